@@ -199,7 +199,6 @@ CDlg_Config_Eib_Unit_List::CDlg_Config_Eib_Unit_List(QWidget* parent)
   m_fkey[3]->setText(QString());
   m_fkey[4]->setText(tr("Speichern"));
   m_fkey[5]->setText(tr("Zurück"));
-  m_link = LinkSubscribe({MSG_FILE}, this);
 }
 
 void CDlg_Config_Eib_Unit_List::OnFKey(int index) {
@@ -231,15 +230,3 @@ void CDlg_Config_Eib_Unit_List::show_list() {
 }
 
 void CDlg_Config_Eib_Unit_List::hide_list() { hide_page(); }
-
-void CDlg_Config_Eib_Unit_List::OnLinkMsg(int, uint32_t size, const char* payload) {
-  if (size < FILE_HEADER_SIZE || payload == nullptr) return;
-  const char* field = payload + FILE_FIELD_SIZE;
-  const std::string name(field, strnlen(field, FILE_FIELD_SIZE));
-  if (name != CDlg_Select_Eib_Unit_Table::UNITS_FILE &&
-      name != CDlg_Select_Eib_Unit_Table::NAMES_FILE) {
-    return;
-  }
-  // Edits not yet saved are dropped only when the installer says so.
-  if (m_eib_unit_table->take_arriving_file(name.c_str())) m_eib_unit_table->slot_load();
-}

@@ -72,12 +72,9 @@ class CDlg_Config_Eib_Unit_List : public CQFrame_FKey {
   // Shows the page with the current book.
   void show_list();
   void hide_list();
-  // Reloads the table when the daemon sends quarzel_eib_units.ini or
-  // quarzel_eib_units_name.ini (message 62), shown or not.
-  void OnLinkMsg(int id, uint32_t size, const char* payload);
 
+  // Reloads when the daemon sends quarzel_eib_units.ini or
+  // quarzel_eib_units_name.ini (message 62), shown or not, and asks first
+  // when it holds unsaved edits: the table frame hears the files itself.
   CDlg_Select_Eib_Unit_Table* m_eib_unit_table;
-
- private:
-  CLinkSubscription m_link;
 };

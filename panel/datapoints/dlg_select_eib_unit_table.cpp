@@ -8,13 +8,20 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <cstring>
+#include <string>
 
 #include "bus_address_notice.h"
 #include "config.h"
+#include "link_path.h"
+#include "msg_ids.h"
+#include "log.h"
 #include "controls/control_common.h"
 #include "shell/base/eis_type_text.h"
 #include "number_text.h"
@@ -57,6 +64,32 @@ bool IsAddressColumn(int column) {
          (column >= CDlg_Select_Eib_Unit_Table::COL_LISTEN_1 &&
           column <= CDlg_Select_Eib_Unit_Table::COL_LISTEN_4);
 }
+
+// Seconds before the notice on an unfinished address closes by itself.
+constexpr int kNoticeSeconds = 60;
+
+// Cell editors of the unit table: Return or Enter that refuses (the
+// editor's text is an address not yet typed to its end) is swallowed, so
+// the editor stays open with the text; every other key as usual.
+class UnitCellDelegate : public QStyledItemDelegate {
+ public:
+  UnitCellDelegate(QObject* parent, std::function<bool(QWidget* editor)> refuses)
+      : QStyledItemDelegate(parent), m_refuses(std::move(refuses)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress) {
+      const int key = static_cast<QKeyEvent*>(event)->key();
+      auto* editor = qobject_cast<QWidget*>(watched);
+      if ((key == Qt::Key_Return || key == Qt::Key_Enter) && editor && m_refuses(editor))
+        return true;
+    }
+    return QStyledItemDelegate::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<bool(QWidget*)> m_refuses;
+};
 
 }  // namespace
 
@@ -191,6 +224,8 @@ CDlg_Select_Eib_Unit_Table::CDlg_Select_Eib_Unit_Table(QWidget* parent) : QFrame
           &CDlg_Select_Eib_Unit_Table::slot_tab_cellDoubleClicked);
   connect(m_table, &QTableWidget::cellChanged, this,
           &CDlg_Select_Eib_Unit_Table::slot_table_cellChanged);
+  m_table->setItemDelegate(new UnitCellDelegate(
+      m_table, [this](QWidget* editor) { return refuse_unfinished_address(editor); }));
   // After the view's own connection, which puts the typed text into the cell.
   connect(m_table->itemDelegate(), &QAbstractItemDelegate::commitData, this,
           &CDlg_Select_Eib_Unit_Table::slot_table_commitData);
@@ -223,6 +258,31 @@ CDlg_Select_Eib_Unit_Table::CDlg_Select_Eib_Unit_Table(QWidget* parent) : QFrame
   m_menu_tree = new QMenu(this);
   build_tree_menu();
   set_select_mode(true);
+
+  m_tree_timer.setSingleShot(true);
+  m_tree_timer.setInterval(0);
+  connect(&m_tree_timer, &QTimer::timeout, this, &CDlg_Select_Eib_Unit_Table::build_group_tree);
+  QAbstractItemModel* model = m_table->model();
+  connect(model, &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& first, const QModelIndex& last) {
+            if (first.column() <= COL_WRITE && last.column() >= COL_NAME) schedule_tree();
+          });
+  connect(model, &QAbstractItemModel::rowsInserted, this, [this] { schedule_tree(); });
+  connect(model, &QAbstractItemModel::rowsRemoved, this, [this] { schedule_tree(); });
+  m_link = LinkSubscribe({MSG_FILE}, this);
+}
+
+void CDlg_Select_Eib_Unit_Table::schedule_tree() {
+  if (!m_tree_timer.isActive()) m_tree_timer.start();
+}
+
+void CDlg_Select_Eib_Unit_Table::OnLinkMsg(int, uint32_t size, const char* payload) {
+  if (m_select_mode || size < FILE_HEADER_SIZE || payload == nullptr) return;
+  const char* field = payload + FILE_FIELD_SIZE;
+  const std::string name(field, strnlen(field, FILE_FIELD_SIZE));
+  if (name != UNITS_FILE && name != NAMES_FILE) return;
+  // Edits not yet saved are dropped only when the installer says so.
+  if (take_arriving_file(name.c_str())) slot_load();
 }
 
 void CDlg_Select_Eib_Unit_Table::build_import_frame() {
@@ -278,6 +338,10 @@ void CDlg_Select_Eib_Unit_Table::build_table_menu() {
 }
 
 void CDlg_Select_Eib_Unit_Table::set_select_mode(bool on) {
+  // A picker's rows, loaded earlier, become the book's edited copy: they
+  // start from the book as it is now (another panel may have saved it
+  // while the picker was hidden).
+  if (!on && m_select_mode && m_table->rowCount() > 0) follow_book();
   m_select_mode = on;
   // Picking a data point (the page editor's narrow column): the find
   // buttons stand in a row below the find field, so the table needs no
@@ -438,6 +502,31 @@ void CDlg_Select_Eib_Unit_Table::slot_tab_cellDoubleClicked(int row, int column)
 void CDlg_Select_Eib_Unit_Table::slot_table_cellChanged(int row, int column) {
   if (m_busy || !IsAddressColumn(column) || m_table->item(row, column) == nullptr) return;
   check_address_cell(row, column);
+}
+
+bool CDlg_Select_Eib_Unit_Table::refuse_unfinished_address(QWidget* editor) {
+  auto* edit = qobject_cast<QLineEdit*>(editor);
+  const QModelIndex index = m_table->indexAt(editor->geometry().center());
+  if (m_select_mode || edit == nullptr || !index.isValid() || !IsAddressColumn(index.column()))
+    return false;
+  const QString typed = edit->text().trimmed();
+  if (!unfinished_address(typed)) return false;
+  write_log("CDlg_Select_Eib_Unit_Table: address \"%s\" not finished, kept in the editor\n",
+            typed.toLatin1().constData());
+  ShowInfoBox(tr("\"%1\" ist keine vollständige Gruppenadresse (z.B. 1/2/3): bitte zu Ende "
+                 "eingeben")
+                  .arg(typed),
+              kNoticeSeconds);
+  return true;
+}
+
+bool CDlg_Select_Eib_Unit_Table::unfinished_address(const QString& text) {
+  if (text.isEmpty()) return false;
+  for (const QChar ch : text) {
+    if (!ch.isDigit() && !QStringLiteral("/-.,; ").contains(ch)) return false;
+  }
+  uint8_t addr[3];
+  return eib_addr_from_string(text, addr) == 0;
 }
 
 void CDlg_Select_Eib_Unit_Table::slot_table_commitData(QWidget* editor) {

@@ -19,11 +19,14 @@
 #include <QString>
 #include <QStringList>
 #include <QTableWidget>
+#include <QTimer>
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <vector>
 
 #include "ini_file.h"
+#include "shell/base/link_port.h"
 #include "shell/base/unsaved_edits.h"
 
 class CQLineEdit;
@@ -183,6 +186,12 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   // The addresses of a row's address cells that cannot reach the bus, as
   // the notice names them.
   QStringList off_bus_addresses(int row);
+  // Return in an address cell's editor whose text is an address not typed
+  // to its end ("20/3/" on the way to "20/3/7", digits and separators that
+  // read as no address): the installer is told, and true keeps the editor
+  // open with his text. Other texts are taken as usual.
+  bool refuse_unfinished_address(QWidget* editor);
+  static bool unfinished_address(const QString& text);
 
   // CSV and ESF files of the data-point list. The exports write the book
   // (the last saved state); the imports add rows to the table.
@@ -228,8 +237,18 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   // written. The save runs it for every rename of the table.
   QStringList rename_unit_references(const QByteArray& old_name, const QByteArray& new_name);
 
-  // Rebuilds the group tree from the book and the group names.
+  // Rebuilds the group tree from the table's rows, the edited copy (so it
+  // shows the addresses the installer typed, saved or not), and the group
+  // names; the groups that were open stay open. A change of a row's name
+  // or write address, and a row added or removed, rebuild it once control
+  // is back in the event loop.
   void build_group_tree();
+
+  // One of the book's files came from the daemon (message 62): in edit
+  // mode, wherever the frame is shown (the list page, the page editor's
+  // dialog, the logic editor's chooser), the table shows it unless the
+  // installer keeps his unsaved edits (take_arriving_file).
+  void OnLinkMsg(int id, uint32_t size, const char* payload);
   // Group names of m_ini_names ("Hauptgruppe" / "Mittelgruppe" when the
   // group has none), and storing both names of a group in it.
   QString main_group_name(int main);
@@ -383,6 +402,10 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   // are no longer the book's is refilled: a data point saved since, here
   // or by the daemon, can be found and picked at once.
   void follow_book();
+  // Rebuilds the tree once control is back in the event loop.
+  QTimer m_tree_timer;
+  void schedule_tree();
+  CLinkSubscription m_link;
   // The table's part in the rule of leaving an editor.
   CUnsavedEdits m_edits{this,
                         {[this] { return has_unsaved_edits(); }, [this] { return save_units(); },

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QSet>
 #include <QMenu>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
@@ -97,9 +98,30 @@ void CDlg_Select_Eib_Unit_Table::build_tree_menu() {
 }
 
 void CDlg_Select_Eib_Unit_Table::build_group_tree() {
+  m_tree_timer.stop();
+  // The groups open now stay open: "main" and "main_middle".
+  QSet<QString> open;
+  for (QTreeWidgetItemIterator it(m_tree); *it != nullptr; ++it) {
+    QTreeWidgetItem* item = *it;
+    if (item->type() == TREE_UNIT || !item->isExpanded()) continue;
+    open << (item->parent() ? item->parent()->text(TREE_KEY) + "_" : QString()) +
+                item->text(TREE_KEY);
+  }
+  const bool busy = m_busy;
+  m_busy = true;
   m_tree->clear();
   m_tree->setSortingEnabled(false);
-  for (const _eib_unit& unit : g_config.EibUnits().Snapshot()) {
+  // Read without creating items, which would ask for another rebuild.
+  auto text = [this](int row, int column) {
+    const QTableWidgetItem* cell = m_table->item(row, column);
+    return cell ? cell->text() : QString();
+  };
+  for (int row = 0; row < m_table->rowCount(); ++row) {
+    _eib_unit unit;
+    unit.set_name(text(row, COL_NAME).toLatin1().constData());
+    if (unit.Name[0] == '\0') continue;
+    // A write address still as typed (no address) stands under 0/0/0.
+    parse_address(text(row, COL_WRITE), unit.Addr_Write);
     const int main = unit.Addr_Write[0];
     const int middle = unit.Addr_Write[1];
     const QString main_text = QString::number(main);
@@ -130,9 +152,14 @@ void CDlg_Select_Eib_Unit_Table::build_group_tree() {
     unit_item->setText(TREE_KEY, eib_addr_to_string(unit.Addr_Write));
     unit_item->setText(TREE_NAME, name);
     unit_item->setText(TREE_ADDR, eib_addr_to_string(unit.Addr_Write));
+    main_item->setExpanded(open.contains(main_text));
+    middle_item->setExpanded(open.contains(main_text + "_" + middle_text));
   }
   m_tree->setSortingEnabled(true);
   m_tree->sortByColumn(TREE_TEXT, Qt::AscendingOrder);
+  m_busy = busy;
+  // The tree's current item follows the table's again.
+  if (!m_busy) slot_currentItemChanged(m_table->currentItem(), nullptr);
 }
 
 void CDlg_Select_Eib_Unit_Table::slot_tree_itemSelectionChanged() {

@@ -37,6 +37,14 @@ int eib_addr_from_string(const QString& text, uint8_t addr[3]) {
     return 1;
   }
   if (parts.size() < 2) return 0;
+  // Two numbers followed by a separator ("20/3/" on the way to "20/3/7"), or
+  // with two "/" ("20//3"), are a three-level address still missing a part,
+  // not the two-level 20/3.
+  const QString trimmed = work.trimmed();
+  if (parts.size() == 2 &&
+      (IsAddressSeparator(trimmed.back()) || work.count(QLatin1Char('/')) > 1)) {
+    return 0;
+  }
   const int used = parts.size() == 2 ? 2 : 3;
   unsigned value[3] = {0, 0, 0};
   for (int i = 0; i < used; ++i) {

@@ -3,7 +3,10 @@
 // reads it in German.
 #pragma once
 
+#include <QApplication>
+#include <QDialog>
 #include <QString>
+#include <QTest>
 
 inline QString ArrivingFileQuestion(const char* file) {
   return QString::fromUtf8(
@@ -11,4 +14,15 @@ inline QString ArrivingFileQuestion(const char* file) {
              "gespeichert.\nDatei vom Server übernehmen und die Änderungen verwerfen?\n(Nein: "
              "die Änderungen bleiben, noch nicht gespeichert)")
       .arg(QString::fromLatin1(file));
+}
+
+// Answers a question as the installer whose Return was meant for the cell
+// or field he types in: the box takes the focus as on the screen (a cell
+// editor sees it go), and Return picks the box's default button. For the
+// scripted prompt's push_fn.
+inline int PressReturnOnTheBox(QDialog* box) {
+  box->activateWindow();
+  QApplication::processEvents();
+  QTest::keyClick(box, Qt::Key_Return);
+  return box->result();
 }

@@ -67,7 +67,8 @@ void CDlg_Keyboard_Button::slot_clicked() {
   if (length > 0) m_edit->setSelection(length - 1, 1);
 }
 
-CDlg_Keyboard::CDlg_Keyboard(QWidget*, bool full, const QString& text) : QDialog(MainWidget()) {
+CDlg_Keyboard::CDlg_Keyboard(QWidget*, bool full, const QString& text)
+    : QDialog(MainWidget()), m_text(text) {
   setModal(true);
   setWindowTitle(tr("Tastatur"));
   m_layout = new QGridLayout(this);

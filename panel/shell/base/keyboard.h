@@ -42,8 +42,9 @@ class CDlg_Keyboard : public QDialog {
   Q_OBJECT
  public:
   // parent is not used: the main window is always the parent. full selects
-  // the full keyboard, else the number pad. The text shown when the dialog
-  // opens is m_text (empty after construction).
+  // the full keyboard, else the number pad. The keyboard opens with text
+  // (m_text, which a caller may still change before exec), so OK with
+  // nothing typed keeps it.
   CDlg_Keyboard(QWidget* parent, bool full, const QString& text);
   ~CDlg_Keyboard() override;
 

@@ -60,13 +60,15 @@ void DeleteInfoBox() {
 
 }  // namespace
 
-int AskYesNo(const QString& text, QMessageBox::StandardButton, QMessageBox::StandardButton) {
+int AskYesNo(const QString& text, QMessageBox::StandardButton button0,
+             QMessageBox::StandardButton) {
   PauseScreensaver();
   ProgressPause pause;
+  CPromptEditorHold hold;
   QMessageBox box(MainWidget());
   box.setText(text);
   box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-  box.setDefaultButton(QMessageBox::Yes);
+  box.setDefaultButton(button0 == QMessageBox::No ? QMessageBox::No : QMessageBox::Yes);
   return Prompt()->run(PromptKind::Question, &box, text);
 }
 
@@ -88,6 +90,7 @@ void ShowInfoBoxNow(const QString& text, int seconds) {
   }
   PauseScreensaver();
   ProgressPause pause;
+  CPromptEditorHold hold;
   QString shown = text;
   int shown_seconds = seconds;
   for (;;) {

@@ -9,9 +9,12 @@
 
 class QWidget;
 
-// Yes/No question, Yes the default button. The two button codes callers
-// pass (Yes and No, in either order) do not change the box. Returns
-// QMessageBox::Yes (0x4000) or QMessageBox::No (0x10000).
+// Yes/No question; button0, the first of the two codes a caller passes
+// (Yes and No, in either order), is the default button, which Return
+// answers: Yes unless the caller names No first. A question the panel asks
+// by itself while the installer may be typing names the answer that loses
+// nothing first. Returns QMessageBox::Yes (0x4000) or QMessageBox::No
+// (0x10000).
 int AskYesNo(const QString& text, QMessageBox::StandardButton button0 = QMessageBox::Yes,
              QMessageBox::StandardButton button1 = QMessageBox::No);
 

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QColorDialog>
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -69,6 +70,31 @@ bool PromptItemEditorOpen() {
     if (view != nullptr && ViewState::editing(view)) return true;
   }
   return false;
+}
+
+CPromptEditorHold::CPromptEditorHold() {
+  std::vector<QPointer<QWidget>> chain;
+  for (QWidget* widget = QApplication::focusWidget(); widget != nullptr;
+       widget = widget->parentWidget()) {
+    chain.emplace_back(widget);
+    QWidget* viewport = widget->parentWidget();
+    auto* view = qobject_cast<QAbstractItemView*>(viewport ? viewport->parentWidget() : nullptr);
+    if (view == nullptr || view->viewport() != viewport) continue;
+    if (!ViewState::editing(view)) return;
+    m_held = std::move(chain);
+    for (const QPointer<QWidget>& held : m_held) held->installEventFilter(this);
+    return;
+  }
+}
+
+CPromptEditorHold::~CPromptEditorHold() {
+  for (const QPointer<QWidget>& held : m_held) {
+    if (held) held->removeEventFilter(this);
+  }
+}
+
+bool CPromptEditorHold::eventFilter(QObject*, QEvent* event) {
+  return event->type() == QEvent::FocusOut;
 }
 
 CPrompt* Prompt() { return s_prompt ? s_prompt : &s_default_prompt; }

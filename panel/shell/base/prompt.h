@@ -9,6 +9,8 @@
 // of notices) are taken through timer_ms(), so tests can shorten them.
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -18,6 +20,7 @@
 
 class QColor;
 class QDialog;
+class QEvent;
 class QWidget;
 
 enum class PromptKind { Question, Notice, Keyboard, TextInput, File, Colour, Dialog };
@@ -124,6 +127,26 @@ class CPromptTurn {
 // text): its loop would let the view delete the editor under the commit,
 // so it is shown once control is back in the event loop.
 bool PromptItemEditorOpen();
+
+// Keeps the cell editor the installer is typing in open while a box is
+// open (hold one for as long as the box runs): the box takes the focus,
+// and an item view ends an editor that loses it by putting its text into
+// the cell, half-typed or not. While the hold stands the editor does not
+// see the focus go; it has it again when the box is gone, with the text as
+// the installer left it. Without an open cell editor it holds nothing.
+class CPromptEditorHold : public QObject {
+ public:
+  CPromptEditorHold();
+  ~CPromptEditorHold() override;
+  CPromptEditorHold(const CPromptEditorHold&) = delete;
+  CPromptEditorHold& operator=(const CPromptEditorHold&) = delete;
+
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // The focus widget and its parents up to the cell editor.
+  std::vector<QPointer<QWidget>> m_held;
+};
 
 // Standard text input (title, label, start text) through the prompt; true
 // and the answer in text when confirmed.

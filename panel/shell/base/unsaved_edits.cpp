@@ -72,7 +72,8 @@ bool TakeArrivingFile(bool has_edits, const char* file) {
                                    "sind nicht gespeichert.\nDatei vom Server übernehmen und die "
                                    "Änderungen verwerfen?\n(Nein: die Änderungen bleiben, noch "
                                    "nicht gespeichert)")
-                           .arg(QString::fromLatin1(file))) == QMessageBox::Yes;
+                           .arg(QString::fromLatin1(file)),
+                       QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
   if (!take) write_log("kept unsaved edits over the received file %s\n", file);
   return take;
 }

@@ -75,10 +75,11 @@ bool LeaveAllEditors();
 // it): whether the editor is to show it now. Without edits it is (true).
 // With edits the installer is asked, through the prompt, whether he takes
 // the server's file: Yes drops his edits (true), No keeps them (false), and
-// the editor goes on showing them, unsaved. The file coming again while
-// its question is open asks nothing more and keeps the edits for now: the
-// open question's answer stands for it, and an editor told Yes shows what
-// came last.
+// the editor goes on showing them, unsaved. The question comes unasked,
+// perhaps while he types: No, which loses nothing, is its default button,
+// and a cell he is typing in stays open with his text (CPromptEditorHold). The file coming again
+// while its question is open asks nothing more and keeps the edits for now: the open question's
+// answer stands for it, and an editor told Yes shows what came last.
 bool TakeArrivingFile(const CUnsavedEdits& editor, const char* file);
 // The same for an editor outside the rule of leaving (the scene page,
 // which saves when it is left), which says whether it holds edits.

@@ -2,6 +2,7 @@
 // and the list page "KNX Liste" (keys, reload on the daemon's files).
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -289,6 +290,56 @@ TEST_F(PanelEibUnitEditors, DialogRealLoopEndsWithEscape) {
   EXPECT_TRUE(m_main.log.empty());
 }
 
+// Another panel saves the book while the installer types an address into
+// a cell of the list, one cell edited before: the question runs in its
+// real loop with No (keep the edits) as its default button, so the Return
+// meant for the cell loses nothing. The cell editor stays open with the
+// half-typed text, not taken as 20/0/3, and he finishes it.
+TEST_F(PanelEibUnitEditors, AQuestionFromTheServerKeepsEveryEditAndTheCellBeingTyped) {
+  Edit();
+  SetPrompt(nullptr);  // the real modal loops
+  m_frame->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame->window()));
+  const int lamp = m_frame->find_unit_row(QStringLiteral("Licht Flur"));
+  const int dimmer = m_frame->find_unit_row(QStringLiteral("Dimmer"));
+  TypeIntoCell(m_frame->m_table, lamp, Table::COL_WRITE, QStringLiteral("1/2/9"));
+  QLineEdit* editor = OpenCellEditor(m_frame->m_table, dimmer, Table::COL_WRITE);
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(editor, QStringLiteral("20/3/"));
+  ASSERT_TRUE(editor->hasFocus());
+
+  QString asked;
+  bool no_is_default = false;
+  ModalDriver driver({ModalDriver::On<QMessageBox>([&](QMessageBox* box) {
+    asked = box->text();
+    no_is_default = box->defaultButton() == box->button(QMessageBox::No);
+    QTest::keyClick(box, Qt::Key_Return);
+  })});
+  const QByteArray units = FileMsg(Table::UNITS_FILE);
+  m_main.dispatch(MSG_FILE, static_cast<uint32_t>(units.size()), units.constData());
+  EXPECT_TRUE(driver.finished());
+  EXPECT_FALSE(driver.timed_out());
+  EXPECT_EQ(asked, ArrivingFileQuestion(Table::UNITS_FILE));
+  EXPECT_TRUE(no_is_default);
+
+  EXPECT_EQ(Cell(lamp, Table::COL_WRITE), Addr(1, 2, 9)) << "the edit is kept";
+  ASSERT_TRUE(m_frame->m_table->is_editing()) << "the cell is still being typed";
+  EXPECT_EQ(editor->text(), QStringLiteral("20/3/"));
+  EXPECT_EQ(Cell(dimmer, Table::COL_WRITE), Addr(1, 2, 4)) << "nothing half-typed taken";
+  // The window back in front (the window system gives it back): the
+  // installer types on where he was.
+  m_frame->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame->window()));
+  EXPECT_TRUE(editor->hasFocus());
+  QTest::keyClick(editor, Qt::Key_7);
+  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !m_frame->m_table->is_editing(); }, 20000));
+  EXPECT_EQ(Cell(dimmer, Table::COL_WRITE), Addr(20, 3, 7));
+  EXPECT_EQ(Cell(lamp, Table::COL_WRITE), Addr(1, 2, 9));
+  EXPECT_TRUE(m_frame->has_unsaved_edits());
+}
+
 TEST_F(PanelEibUnitEditors, ListPageKeysAndReloads) {
   CDlg_Config_Eib_Unit_List list(&m_canvas);
   EXPECT_EQ(list.m_fkey[0]->text(), QStringLiteral("CSV Export"));
@@ -316,7 +367,8 @@ TEST_F(PanelEibUnitEditors, ListPageKeysAndReloads) {
   m_main.dispatch(MSG_FILE, FILE_HEADER_SIZE - 1, names.constData());
   EXPECT_EQ(list.m_eib_unit_table->m_table->rowCount(), 2);
   EXPECT_TRUE(m_prompt.asked().empty());
-  m_prompt.push(QMessageBox::No);
+  // Return, meant for a cell, answers No.
+  m_prompt.push_fn(PressReturnOnTheBox);
   m_main.dispatch(MSG_FILE, static_cast<uint32_t>(names.size()), names.constData());
   ASSERT_EQ(m_prompt.asked().size(), 1u);
   EXPECT_EQ(m_prompt.asked()[0].text, ArrivingFileQuestion("quarzel_eib_units_name.ini"));

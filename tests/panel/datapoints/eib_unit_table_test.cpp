@@ -185,6 +185,44 @@ TEST_F(PanelEibUnitTable, AddressCellsAreNormalisedWhenTheyParse) {
 // (8 to 15 under a main group up to 15) is taken as typed, and the
 // installer is told that it does not reach the bus; bus and internal
 // addresses are taken without a word.
+// An address typed in part ("20/3/" on the way to "20/3/7") and Return:
+// refused with a word, the editor stays open with the text and the cell
+// keeps its address; finished, the address is taken.
+TEST_F(PanelEibUnitTable, AnAddressTypedInPartIsRefusedAndStaysInTheEditor) {
+  Edit();
+  m_frame->window()->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame->window()));
+  for (const char* part : {"20/3/", "20//3", "20.3-", "7", "300/1/1"}) {
+    SCOPED_TRACE(part);
+    m_prompt.clear();
+    const QString before = Cell(0, Table::COL_WRITE);
+    QLineEdit* editor = OpenCellEditor(m_frame->m_table, 0, Table::COL_WRITE);
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QString::fromLatin1(part));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(NoticeTexts(m_prompt),
+              std::vector<QString>{QString::fromUtf8("\"%1\" ist keine vollständige "
+                                                     "Gruppenadresse (z.B. 1/2/3): bitte zu "
+                                                     "Ende eingeben")
+                                       .arg(QString::fromLatin1(part))});
+    ASSERT_TRUE(m_frame->m_table->is_editing());
+    EXPECT_EQ(editor->text(), QString::fromLatin1(part));
+    EXPECT_EQ(Cell(0, Table::COL_WRITE), before);
+
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("20/3/7"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_frame->m_table->is_editing());
+    EXPECT_EQ(Cell(0, Table::COL_WRITE), Addr(20, 3, 7));
+    TypeIntoCell(m_frame->m_table, 0, Table::COL_WRITE, QStringLiteral("1/2/3"));
+  }
+}
+
 TEST_F(PanelEibUnitTable, TypedAddressThatCannotReachTheBusIsTakenAndTold) {
   Edit();
   struct Case {

@@ -29,16 +29,23 @@ inline QString Addr(int a, int b, int c) {
   return eib_addr_to_string(addr);
 }
 
-// Types text into a cell of an address column as the installer does: the
-// cell made current, F2 opens the cell editor, the text replaces what it
-// holds and Return takes it.
-inline void TypeIntoCell(QTableWidget* table, int row, int column, const QString& text) {
+// Opens the editor of a cell as the installer does (the cell made current,
+// F2); null when none opened.
+inline QLineEdit* OpenCellEditor(QTableWidget* table, int row, int column) {
   table->setCurrentCell(row, column);
   QTest::keyClick(table, Qt::Key_F2);
   QLineEdit* editor = nullptr;
   for (QLineEdit* edit : table->viewport()->findChildren<QLineEdit*>()) {
     if (edit->isVisible()) editor = edit;
   }
+  return editor;
+}
+
+// Types text into a cell of an address column as the installer does: the
+// cell made current, F2 opens the cell editor, the text replaces what it
+// holds and Return takes it.
+inline void TypeIntoCell(QTableWidget* table, int row, int column, const QString& text) {
+  QLineEdit* editor = OpenCellEditor(table, row, column);
   ASSERT_NE(editor, nullptr) << "no cell editor at " << row << "/" << column;
   QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
   QTest::keyClick(editor, Qt::Key_Backspace);

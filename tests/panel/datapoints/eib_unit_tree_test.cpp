@@ -1,9 +1,14 @@
 // The group tree of the data-point table (groups by write address, group
 // names, tree and table following each other, the tree menu) and the find.
 #include <QSignalSpy>
+#include <QMessageBox>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <cstring>
 
 #include "eib_unit_test_support.h"
+#include "link_path.h"
+#include "msg_ids.h"
 #include "shell/base/line_edit.h"
 
 namespace {
@@ -72,6 +77,44 @@ TEST_F(PanelEibUnitTree, GroupsByWriteAddressWithTheirNames) {
                              "  1 - Licht|  2 - EG|  3 - Flur",
                              " 10 - Heizung|  0 - Mittelgruppe|  1 - Vorlauf",
                          }));
+}
+
+// The tree shows the addresses the table holds, saved or not: a typed
+// write address moves the data point to its group at once, also while the
+// edit is kept over the book another panel saved; the open groups stay
+// open.
+TEST_F(PanelEibUnitTree, ShowsTheEditedAddressWhileTheEditIsKept) {
+  Edit();
+  auto unit_item = [this](const QString& name) -> QTreeWidgetItem* {
+    for (QTreeWidgetItemIterator it(m_frame->m_tree); *it != nullptr; ++it) {
+      if ((*it)->type() == Table::TREE_UNIT && (*it)->text(2) == name) return *it;
+    }
+    return nullptr;
+  };
+  m_frame->m_tree->topLevelItem(0)->setExpanded(true);  // main group 1
+  const int dimmer = m_frame->find_unit_row(QStringLiteral("Dimmer"));
+  TypeIntoCell(m_frame->m_table, dimmer, Table::COL_WRITE, QStringLiteral("3/1/9"));
+  QCoreApplication::processEvents();
+  QTreeWidgetItem* item = unit_item(QStringLiteral("Dimmer"));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(3), Addr(3, 1, 9));
+  EXPECT_EQ(item->parent()->parent()->text(0), QStringLiteral("  3 - Hauptgruppe"));
+  EXPECT_TRUE(m_frame->m_tree->topLevelItem(0)->isExpanded());
+
+  // Another panel saves the book: the edit is kept, and so is its place.
+  _eib_unit lamp = Unit("Licht Flur", 1, 1, 2, 5);
+  g_config.EibUnits().Replace({lamp, Unit("Temperatur", 5, 2, 0, 10), Unit("Dimmer", 6, 1, 2, 4)});
+  m_prompt.push(QMessageBox::No);
+  QByteArray payload(FILE_HEADER_SIZE + 4, '\0');
+  payload.replace(FILE_FIELD_SIZE, static_cast<int>(std::strlen(Table::UNITS_FILE)),
+                  Table::UNITS_FILE);
+  m_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.constData());
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  QCoreApplication::processEvents();
+  item = unit_item(QStringLiteral("Dimmer"));
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->text(3), Addr(3, 1, 9));
+  EXPECT_EQ(unit_item(QStringLiteral("Licht Flur"))->text(3), Addr(1, 2, 3)) << "the table's";
 }
 
 TEST_F(PanelEibUnitTree, TreeAndTableFollowEachOther) {

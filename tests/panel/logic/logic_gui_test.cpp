@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -20,6 +21,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "datapoints/dlg_select_eib_unit.h"
+#include "datapoints/dlg_select_eib_unit_table.h"
 #include "panel/arriving_file_question.h"
 #include "ini_file.h"
 #include "logic/block_classes.h"
@@ -35,6 +38,7 @@
 #include "logic_test_support.h"
 #include "msg_header.h"
 #include "settings_files.h"
+#include "test_support/units.h"
 #include "shell/base/language.h"
 #include "shell/base/translator.h"
 
@@ -808,9 +812,10 @@ TEST_F(LogicGuiTest, ReceivedLogicFileReloadsButAsksBeforeDroppingEdits) {
   EXPECT_TRUE(gui->has_unsaved_changes());
   // The file comes again and again while the question is open (its loop
   // reads on): one question, whose answer stands for them all.
-  m_prompt.push_fn([&](QDialog*) {
+  m_prompt.push_fn([&](QDialog* box) {
     for (int i = 0; i < 20; ++i) m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
-    return QMessageBox::No;
+    // Return, meant for the sheet, answers No: the edit is kept.
+    return PressReturnOnTheBox(box);
   });
   m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
   ASSERT_EQ(m_prompt.asked().size(), 1u);
@@ -826,6 +831,66 @@ TEST_F(LogicGuiTest, ReceivedLogicFileReloadsButAsksBeforeDroppingEdits) {
   m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
   m_main_logic.dispatch(MSG_FILE, 100, FileMessage(LOGIC_FILE_NAME).constData());
   EXPECT_EQ(gui->controls().size(), 2u);
+}
+
+// "Adressen bearbeiten" edits the book in the editor's chooser, which
+// follows another panel's save of the book as the KNX list does: a book
+// saved while the chooser was hidden shows when it opens, one saved while
+// it is open without edits reloads it, so its Save writes the other
+// panel's change and not a stale copy; with an edit the installer is asked
+// and keeps it.
+TEST_F(LogicGuiTest, EditAddressesFollowsAnotherPanelsSaveOfTheBook) {
+  g_config.EibUnits().Replace({test_support::Unit("Licht", 1, 2, 3, EIS_SWITCH)});
+  CQFrame_Logic_GUI* gui = MakeGui();
+  CDlg_Select_Eib_Unit_Table* table = gui->m_select_eib_unit->m_eib_unit_table;
+  const QByteArray msg = FileMessage(SettingsFileName(SETTINGS_FILE_EIB_UNITS));
+  auto saved_elsewhere = [&](uint8_t sub) {
+    g_config.EibUnits().Replace({test_support::Unit("Licht", 1, 2, sub, EIS_SWITCH)});
+    m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
+  };
+  auto write_cell = [table] {
+    return table->m_table->cell_text(table->find_unit_row("Licht"),
+                                     CDlg_Select_Eib_Unit_Table::COL_WRITE);
+  };
+  auto saved_write = [this] {
+    CIniFile file(config_path(SettingsFileName(SETTINGS_FILE_EIB_UNITS)));
+    return file.GetString("Licht", "Addr_Write", "");
+  };
+  // A pin's data point picked: the chooser holds the book.
+  m_prompt.push(0);
+  gui->m_select_eib_unit->exec_dialog();
+  saved_elsewhere(5);
+
+  QString opened, reloaded;
+  m_prompt.push_fn([&](QDialog* dlg) {
+    opened = write_cell();
+    saved_elsewhere(6);
+    reloaded = write_cell();
+    QTest::mouseClick(table->m_button_save, Qt::LeftButton);
+    return dlg->result();
+  });
+  QTest::mouseClick(gui->m_fkey[LOGIC_KEY_UNITS], Qt::LeftButton);
+  EXPECT_EQ(opened, "  1/  2/  5");
+  EXPECT_EQ(reloaded, "  1/  2/  6");
+  EXPECT_EQ(saved_write(), "1:2:6");
+  EXPECT_EQ(m_prompt.asked().size(), 2u) << "no question without an edit";
+
+  QString kept;
+  m_prompt.push_fn([&](QDialog* dlg) {
+    table->m_table->item(table->find_unit_row("Licht"), CDlg_Select_Eib_Unit_Table::COL_WRITE)
+        ->setText("1/2/7");
+    m_prompt.push(QMessageBox::No);
+    saved_elsewhere(8);
+    kept = write_cell();
+    QTest::mouseClick(table->m_button_save, Qt::LeftButton);
+    return dlg->result();
+  });
+  QTest::mouseClick(gui->m_fkey[LOGIC_KEY_UNITS], Qt::LeftButton);
+  ASSERT_EQ(m_prompt.asked().size(), 4u);
+  EXPECT_EQ(m_prompt.asked()[3].text,
+            ArrivingFileQuestion(SettingsFileName(SETTINGS_FILE_EIB_UNITS)));
+  EXPECT_EQ(kept, "  1/  2/  7");
+  EXPECT_EQ(saved_write(), "1:2:7") << "kept when asked";
 }
 
 // The save a received data-point file makes on its own sends the sheet

@@ -254,10 +254,11 @@ TEST_F(LogicScriptTest, AChangedFileAsksBeforeDroppingAnEdit) {
   // The file comes again, and the timer sees it, while the question is
   // open (its loop reads on): one question.
   QTimerEvent tick(0);
-  m_prompt.push_fn([&](QDialog*) {
+  m_prompt.push_fn([&](QDialog* dlg) {
     for (int i = 0; i < 20; ++i) m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
     QCoreApplication::sendEvent(page, &tick);
-    return QMessageBox::No;
+    // Return, meant for the script, answers No: the edit is kept.
+    return PressReturnOnTheBox(dlg);
   });
   m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
   ASSERT_EQ(m_prompt.asked().size(), 1u);

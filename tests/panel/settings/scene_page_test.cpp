@@ -390,7 +390,8 @@ TEST_F(ScenePage, AFileFromTheServerAsksBeforeItReplacesUnsavedEdits) {
 
   QTest::mouseClick(m_page->m_button_all_on, Qt::LeftButton);
   ASSERT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"1.0"}));
-  m_prompt.push(QMessageBox::No);
+  // Return, meant for the page, answers No.
+  m_prompt.push_fn(PressReturnOnTheBox);
   arrive("[Scene_0]\nName=Anders\n");
   EXPECT_EQ(LastAsked(), ArrivingFileQuestion(SCENE_FILE_NAME));
   EXPECT_EQ(m_page->m_tab_scene_name->text(0, 0), QString("Neu")) << "kept";

@@ -90,7 +90,8 @@ TEST_F(Abi, ReloadsOnlyOnItsOwnFileOnceBuilt) {
 
   // Its own file asks; the typed port is kept, still unsaved.
   const QByteArray header_only = FileMsg("quarzel_abi.ini", FILE_HEADER_SIZE);
-  m_prompt.push(QMessageBox::No);
+  // Return, meant for the page, answers No.
+  m_prompt.push_fn(PressReturnOnTheBox);
   LinkPort()->dispatch(MSG_FILE, header_only.size(), header_only.constData());
   ASSERT_EQ(m_prompt.asked().size(), 1u);
   EXPECT_EQ(m_prompt.asked()[0].text, ArrivingFileQuestion("quarzel_abi.ini"));

@@ -291,7 +291,8 @@ TEST_F(SettingsLeave, EveryPageAsksBeforeAFileFromTheServerReplacesItsEdits) {
     const QStringList edited = page->FormState();
     ASSERT_NE(edited, stored);
 
-    m_prompt.push(QMessageBox::No);
+    // Return, meant for the page, answers No.
+    m_prompt.push_fn(PressReturnOnTheBox);
     dispatch_all();
     if (m_prompt.pending() != 0) {
       unasked << caption;

@@ -203,7 +203,8 @@ TEST_F(FiasPage, ATypedRoomNameIsKeptOrTakenWhenTheFileComes) {
   WriteConfig("quarzel_fias.ini", "[Global]\nm_enable=1\n[Room_1]\nName=Turmzimmer\n");
   ReadFias(g_config.BaseDir, g_config.PathConfig, g_config.m_fias_config, nullptr);
   const QByteArray own = FileMsg("quarzel_fias.ini");
-  m_prompt.push(QMessageBox::No);
+  // Return, meant for the table, answers No.
+  m_prompt.push_fn(PressReturnOnTheBox);
   LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
   EXPECT_EQ(Asked(), std::vector<QString>{ArrivingFileQuestion("quarzel_fias.ini")});
   EXPECT_EQ(table->item(1, 0)->text(), QString("Gartenzimmer"));

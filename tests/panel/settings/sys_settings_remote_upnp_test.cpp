@@ -144,6 +144,38 @@ TEST_F(RemotePage, KeyboardEntryPutsHashOnlyIntoValues) {
   }
 }
 
+// "Wert eingeben" opens the keyboard with the cell's text: OK with nothing
+// typed keeps the learned key, and the daemon's file holds it after the
+// save; a typed character replaces the text as the first key does.
+TEST_F(RemotePage, KeyboardEntryStartsFromTheCellsText) {
+  std::strcpy(g_config.m_logic_remote_config[0].Key[0].Keycode[0], "POWER");
+  g_config.m_logic_remote_config[0].Key[0].Value[1] = 2.5;
+  ShowPage();
+  auto ok_untyped = [this](QString& shown) {
+    m_prompt.push_fn([&shown](QDialog* dlg) {
+      auto* keyboard = qobject_cast<CDlg_Keyboard*>(dlg);
+      shown = keyboard ? keyboard->m_edit->text() : QString();
+      for (auto* key : dlg->findChildren<CDlg_Keyboard_Button*>()) {
+        if (key->m_code == KEY_OK) key->click();
+      }
+      return dlg->result();
+    });
+  };
+  QString shown;
+  ok_untyped(shown);
+  Choose(0, Remote::COL_KEY, Remote::MENU_KEYBOARD);  // "Taste 1"
+  EXPECT_EQ(shown, "POWER");
+  EXPECT_EQ(Cell(0, Remote::COL_KEY), "POWER");
+  ok_untyped(shown);
+  Choose(0, Remote::COL_KEY + 5, Remote::MENU_KEYBOARD);  // "Wert 2"
+  EXPECT_EQ(shown, "#2.5");
+  EXPECT_EQ(Cell(0, Remote::COL_KEY + 5), "#2.5");
+  m_page->m_button_save->click();
+  CIniFile file(ConfigPath("quarzel_logic_remote.ini").toStdString());
+  EXPECT_EQ(file.GetString("Remote_0_0", "Keycode_0", ""), "POWER");
+  EXPECT_DOUBLE_EQ(file.GetDouble("Remote_0_0", "Value_1", 0), 2.5);
+}
+
 // A value that is no number would be stored as 0: it is refused with a word
 // and the cell keeps what it held; a comma reads as the decimal point.
 TEST_F(RemotePage, KeyboardEntryOfAValueThatIsNoNumberIsRefused) {

@@ -196,6 +196,25 @@ TEST_F(PanelShellKeyboard, RunSetsOpenFlagAndRestartsScreensaverCountdown) {
   EXPECT_EQ(m_prompt.asked()[0].title, "Tastatur");
 }
 
+// The keyboard opens with the text it is given, all selected: OK with
+// nothing typed keeps it, the first character key replaces it.
+TEST_F(PanelShellKeyboard, OpensWithTheTextItIsGiven) {
+  for (bool full : {true, false}) {
+    SCOPED_TRACE(full);
+    CDlg_Keyboard untouched(nullptr, full, "42");
+    QString shown;
+    m_prompt.push_fn(PressKeys({"OK"}, &shown));
+    EXPECT_EQ(untouched.exec(), 1);
+    EXPECT_EQ(shown, "42");
+    EXPECT_EQ(untouched.m_text, "42");
+
+    CDlg_Keyboard typed(nullptr, full, "42");
+    m_prompt.push_fn(PressKeys({"7", "OK"}));
+    EXPECT_EQ(typed.exec(), 1);
+    EXPECT_EQ(typed.m_text, "7");
+  }
+}
+
 TEST_F(PanelShellKeyboard, FullKeyboardTypesUmlautSpaceAndHash) {
   CDlg_Keyboard keyboard(nullptr, true, QString());
   QString typed;

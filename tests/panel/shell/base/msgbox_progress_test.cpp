@@ -124,7 +124,8 @@ TEST_F(PanelShellProgress, QuestionHidesProgressAndShowsItAgain) {
     parent = dlg->parentWidget();
     auto* box = qobject_cast<QMessageBox*>(dlg);
     EXPECT_EQ(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
-    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes));
+    // The first code the caller names is the default button.
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::No));
     box->button(QMessageBox::No)->click();
     return dlg->result();
   });
@@ -140,7 +141,12 @@ TEST_F(PanelShellProgress, QuestionHidesProgressAndShowsItAgain) {
   EXPECT_EQ(m_prompt.asked()[0].text, "Wirklich?");
 
   ProgressHide();
-  m_prompt.push(QMessageBox::Yes);
+  m_prompt.push_fn([](QDialog* dlg) {
+    auto* box = qobject_cast<QMessageBox*>(dlg);
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Yes)) << "Yes unless named";
+    box->button(QMessageBox::Yes)->click();
+    return dlg->result();
+  });
   EXPECT_EQ(AskYesNo("Noch einmal?"), QMessageBox::Yes);
   EXPECT_FALSE(ProgressIsVisible());
 }
