@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
   _can_units_config units = FuzzCanUnits();
   CCan_Master master(units);
-  CCan_HHIO hhio(units);
+  CReadingGate gate("CQuarzel_CAND");
+  CCan_HHIO hhio(units, gate);
   while (in.left() > 0) {
     const bool telegram = (in.byte() & 1) != 0;
     CanActions out;

@@ -49,11 +49,11 @@ class PanelEibUnitsDaemon : public DaemonWindowTest {
   }
   // A one-byte counter value written to main/middle/sub by the other panel.
   static _eib_telegram Write(uint8_t main, uint8_t middle, uint8_t sub, uint8_t value) {
-    _eib_telegram t(CMD_WRITE);
-    t.eis = 14;
+    const uint8_t group[3] = {main, middle, sub};
+    const uint8_t source[3] = {0, 0, 0};
+    _eib_telegram t;
+    t.init(CMD_WRITE, group, source, EIS_COUNTER8, value);
     t.from = FROM_QZL;
-    t.set_dest_addr(main, middle, sub);
-    t.set_data(&value, 1);
     return t;
   }
 };

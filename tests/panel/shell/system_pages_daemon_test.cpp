@@ -176,11 +176,10 @@ TEST_F(SystemPagesDaemon, BusMonitorListsEveryTelegramOnceAcrossTheDaemon) {
   send(1, 2, 3, "0");
   EXPECT_EQ(rows_to("1/2/3"), 1);
   // Another panel's telegram.
-  _eib_telegram other(CMD_WRITE);
-  other.eis = EIS_FLOAT2;
-  other.set_dest_addr(20, 1, 2);
-  const uint8_t value[2] = {0x0C, 0x1A};
-  other.set_data(value, 2);
+  const uint8_t group[3] = {20, 1, 2};
+  const uint8_t source[3] = {0, 0, 0};
+  _eib_telegram other;
+  other.init(CMD_WRITE, group, source, EIS_FLOAT2, 21.5);
   m_other->send(other);
   ASSERT_TRUE(WaitFor([&] { return rows_to("20/1/2") == 1; }));
   ASSERT_NO_FATAL_FAILURE(SyncWithDaemon());
