@@ -312,6 +312,41 @@ struct TwoPanels {
 // control writes 5/0/7 with the panels' origin. Once the bus has taken
 // them, every panel is shown each once, the monitor too: the TP-UART's
 // coupler confirms each frame.
+// Starts knxd in dir with a tunnel server on a free port and gives the
+// EIB part's settings that tunnel to it.
+void StartKnxd(const TempWorkDir& dir, test_support::Child& knxd, std::string& eibd) {
+  const int port = FreeUdpPort();
+  const std::string sock = dir.path() + "/knx.sock";
+  dir.WriteFile("knxd.ini", test_support::KnxdIni(port, sock));
+  ASSERT_TRUE(
+      knxd.start({test_support::kKnxdPath, dir.path() + "/knxd.ini"}, dir.path() + "/knxd.log"));
+  ASSERT_TRUE(test_support::wait_until([&] { return access(sock.c_str(), F_OK) == 0; }));
+  eibd =
+      "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\n[Serial]\n"
+      "KnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Use_It_1=1\nKnxNetIp_Port_1=" +
+      std::to_string(port) + "\n";
+}
+
+// The tunnel is up once a write to 5/0/200 comes back from the server; the
+// late copies of the probes are let through before the test goes on.
+void AwaitTunnel(const Started& s, TwoPanels& panels) {
+  const auto probe = MakeTelegram(5, 0, 200, CMD_WRITE);
+  bool up = false;
+  for (int attempt = 0; attempt < 60 && !up; ++attempt) {
+    ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, probe.data(), 24));
+    up = test_support::wait_until(
+        [&] {
+          const std::vector<std::pair<int, int>> seen = WritesTo50(panels.other);
+          return std::find(seen.begin(), seen.end(), std::make_pair(200, 1)) != seen.end();
+        },
+        500);
+  }
+  ASSERT_TRUE(up) << s.daemon.Log();
+  for (TestClient* panel : {&panels.other, &panels.monitor}) {
+    test_support::wait_until([&] { return WritesTo50(*panel).empty(); }, 1000);
+  }
+}
+
 TEST(DaemonProcess, APanelsWriteTheCouplerConfirmsIsShownToEveryPanelOnceWhateverItsOrigin) {
   bustest::PtyPair coupler;
   ASSERT_TRUE(coupler.ok());
@@ -349,37 +384,14 @@ TEST(DaemonProcess, APanelsWriteTheTunnelConfirmsIsShownToEveryPanelOnceWhatever
   if (!test_support::enter_private_network(why)) GTEST_SKIP() << why;
   test_support::Child knxd;
   Started s({}, [&](const TempWorkDir& dir) {
-    const int port = FreeUdpPort();
-    const std::string sock = dir.path() + "/knx.sock";
-    dir.WriteFile("knxd.ini", test_support::KnxdIni(port, sock));
-    ASSERT_TRUE(
-        knxd.start({test_support::kKnxdPath, dir.path() + "/knxd.ini"}, dir.path() + "/knxd.log"));
-    ASSERT_TRUE(test_support::wait_until([&] { return access(sock.c_str(), F_OK) == 0; }));
-    dir.WriteFile("cfg/quarzel_eibd.ini",
-                  "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\n[Serial]\n"
-                  "KnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Use_It_1=1\nKnxNetIp_Port_1=" +
-                      std::to_string(port) + "\n");
+    std::string eibd;
+    ASSERT_NO_FATAL_FAILURE(StartKnxd(dir, knxd, eibd));
+    dir.WriteFile("cfg/quarzel_eibd.ini", eibd);
   });
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
   TwoPanels panels;
   ASSERT_TRUE(panels.LogOn(s.port));
-  // The tunnel is up once a control's write comes back from the server.
-  const auto probe = MakeTelegram(5, 0, 200, CMD_WRITE);
-  bool up = false;
-  for (int attempt = 0; attempt < 60 && !up; ++attempt) {
-    ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, probe.data(), 24));
-    up = test_support::wait_until(
-        [&] {
-          const std::vector<std::pair<int, int>> seen = WritesTo50(panels.other);
-          return std::find(seen.begin(), seen.end(), std::make_pair(200, 1)) != seen.end();
-        },
-        500);
-  }
-  ASSERT_TRUE(up) << s.daemon.Log();
-  // Late copies of the probes are let through first.
-  for (TestClient* panel : {&panels.other, &panels.monitor}) {
-    test_support::wait_until([&] { return WritesTo50(*panel).empty(); }, 1000);
-  }
+  ASSERT_NO_FATAL_FAILURE(AwaitTunnel(s, panels));
   ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, MakeTelegram(5, 0, 6, CMD_WRITE, 0).data(), 24));
   ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, MakeTelegram(5, 0, 7, CMD_WRITE).data(), 24));
   const std::vector<std::pair<int, int>> both = {{6, 1}, {7, 1}};
@@ -474,36 +486,14 @@ TEST(DaemonProcess, APanelsWriteAScriptClampsEndsOnTheClampOnEveryPanelThroughKn
   if (!test_support::enter_private_network(why)) GTEST_SKIP() << why;
   test_support::Child knxd;
   Started s({}, [&](const TempWorkDir& dir) {
-    const int port = FreeUdpPort();
-    const std::string sock = dir.path() + "/knx.sock";
-    dir.WriteFile("knxd.ini", test_support::KnxdIni(port, sock));
-    ASSERT_TRUE(
-        knxd.start({test_support::kKnxdPath, dir.path() + "/knxd.ini"}, dir.path() + "/knxd.log"));
-    ASSERT_TRUE(test_support::wait_until([&] { return access(sock.c_str(), F_OK) == 0; }));
-    PrepareClamp(dir,
-                 "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\n[Serial]\n"
-                 "KnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Use_It_1=1\nKnxNetIp_Port_1=" +
-                     std::to_string(port) + "\n");
+    std::string eibd;
+    ASSERT_NO_FATAL_FAILURE(StartKnxd(dir, knxd, eibd));
+    PrepareClamp(dir, eibd);
   });
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
   TwoPanels panels;
   ASSERT_TRUE(panels.LogOn(s.port));
-  // The tunnel is up once a write comes back from the server.
-  const auto probe = MakeTelegram(5, 0, 200, CMD_WRITE);
-  bool up = false;
-  for (int attempt = 0; attempt < 60 && !up; ++attempt) {
-    ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, probe.data(), 24));
-    up = test_support::wait_until(
-        [&] {
-          const std::vector<std::pair<int, int>> seen = WritesTo50(panels.other);
-          return std::find(seen.begin(), seen.end(), std::make_pair(200, 1)) != seen.end();
-        },
-        500);
-  }
-  ASSERT_TRUE(up) << s.daemon.Log();
-  for (TestClient* panel : {&panels.other, &panels.monitor}) {
-    test_support::wait_until([&] { return WritesTo50(*panel).empty(); }, 1000);
-  }
+  ASSERT_NO_FATAL_FAILURE(AwaitTunnel(s, panels));
   ClampRounds(s, panels, nullptr);
 }
 
