@@ -267,16 +267,17 @@ void CDlg_Config_Import_Controls::move_page(int m, int n) {
   ProgressStep();
   // The background pictures changed places on disk at once; the two page
   // files follow at once too, so that the files never disagree about the
-  // order, whether or not the pages are saved later. Pictures and page
-  // files go to the daemon as every saved file (sent now, or kept until the
-  // link is back), so that every panel shows the new order.
+  // order, whether or not the pages are saved later. Pictures, page files
+  // and the previews written before them go to the daemon as every saved
+  // file (sent now, or kept until the link is back), so that every panel
+  // shows the new order.
   for (CQFrame_Eib_Control_Container* page : {partner, moved}) {
     const QString picture = CQFrame_Eib_Control_Container::bg_image_path(page->m_page_number);
     if (QFile::exists(picture)) LinkSendConfigFile(picture);
+    page->save_preview();
     if (!page->save_page()) {
       write_log("CDlg_Config_Import_Controls - page file %d not written\n", page->m_page_number);
     }
-    page->save_preview();
   }
 
   if (CMainWindow_Services* main = MainServices()) {

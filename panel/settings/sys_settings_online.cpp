@@ -211,8 +211,8 @@ void CQFrame_Sys_Settings_Online::OnLinkMsg(int id, uint32_t size, const char* d
       // Asked again while open: the open question's answer stands for it.
       CPromptTurn turn("restart the server");
       if (!turn) return;
-      if (AskYesNo(tr("Einstellungen geändert, Server muss neu gestartet werden.\nServer neu "
-                      "starten?")) == QMessageBox::Yes) {
+      if (AskUnasked(tr("Einstellungen geändert, Server muss neu gestartet werden.\nServer neu "
+                        "starten?")) == QMessageBox::Yes) {
         LinkSend(MSG_REBOOT);
         if (CSettings_Main_Services* main = SettingsMainServices()) main->relink();
       }

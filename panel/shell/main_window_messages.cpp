@@ -340,9 +340,9 @@ void CDlg_Quarzel_Main::OnConfigName(const char* data, uint32_t size, bool& hand
   CPromptTurn turn(kTopicConfigSwitch);
   if (!turn) return;
   m_config_switch_asked = true;
-  if (AskYesNo(tr("Server auf lokale Konfiguration umschalten?")) != QMessageBox::Yes) return;
-  if (AskYesNo(tr("Server wirklich auf lokale Konfiguration umschalten?\nVorsicht: Server wird "
-                  "dadurch neu gestartet!")) != QMessageBox::Yes) {
+  if (AskUnasked(tr("Server auf lokale Konfiguration umschalten?")) != QMessageBox::Yes) return;
+  if (AskUnasked(tr("Server wirklich auf lokale Konfiguration umschalten?\nVorsicht: Server wird "
+                    "dadurch neu gestartet!")) != QMessageBox::Yes) {
     return;
   }
   SelectRemoteConfig();
@@ -373,14 +373,14 @@ void CDlg_Quarzel_Main::LoadConfigOnConnect(bool& hand_on) {
       logic = choice.m_check_logic->isChecked();
       pages = choice.m_check_pages->isChecked();
       images = choice.m_check_images->isChecked();
-      if (images && AskYesNo(tr("Lokale Grafiken vorher löschen?")) == QMessageBox::Yes) {
+      if (images && AskUnasked(tr("Lokale Grafiken vorher löschen?")) == QMessageBox::Yes) {
         const QString dir = QString::fromLocal8Bit(g_config.BaseDir) +
                             QString::fromLatin1(g_config.PathConfig) + "bg_dlg/";
         for (int n = 0; n < g_config.MaxDlg; ++n)
           QFile::remove(dir + QString("bg_dlg_%1.png").arg(n));
       }
-      if (AskYesNo(tr("Konfiguration wirklich laden?\nLokale Konfiguration wird dadurch mit den "
-                      "Daten vom Server überschrieben.")) != QMessageBox::Yes) {
+      if (AskUnasked(tr("Konfiguration wirklich laden?\nLokale Konfiguration wird dadurch mit den "
+                        "Daten vom Server überschrieben.")) != QMessageBox::Yes) {
         m_status_request_countdown = 4;
         hand_on = false;
         return;

@@ -136,8 +136,13 @@ bool CQFrame_Eib_Control_Container::save_page() {
   if (written) {
     mark_saved();
     // Every page file written goes to the daemon as every saved file does,
-    // which says when it cannot (edit mode runs without the link).
+    // which says when it cannot (edit mode runs without the link). Its
+    // preview, written just before it, goes with it: the graphics the
+    // daemon keeps hold the previews of the pages it holds. A preview made
+    // only because this panel had none stays here, with the page it shows.
     LinkSendFile(name.c_str());
+    const QString preview = preview_path(m_page_number);
+    if (QFile::exists(preview)) LinkSendConfigFile(preview);
   }
   if (!written) {
     write_log("CQFrame_Eib_Control_Container::save_page - cannot write %s\n", name.c_str());

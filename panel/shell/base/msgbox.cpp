@@ -72,6 +72,8 @@ int AskYesNo(const QString& text, QMessageBox::StandardButton button0,
   return Prompt()->run(PromptKind::Question, &box, text);
 }
 
+int AskUnasked(const QString& text) { return AskYesNo(text, QMessageBox::No, QMessageBox::Yes); }
+
 namespace {
 
 // The notice, shown at once: through the guard, so that a notice asked for

@@ -11,12 +11,19 @@ class QWidget;
 
 // Yes/No question; button0, the first of the two codes a caller passes
 // (Yes and No, in either order), is the default button, which Return
-// answers: Yes unless the caller names No first. A question the panel asks
-// by itself while the installer may be typing names the answer that loses
-// nothing first. Returns QMessageBox::Yes (0x4000) or QMessageBox::No
+// answers: Yes unless the caller names No first. For a question that
+// confirms the installer's own click; one the panel asks by itself is
+// AskUnasked. Returns QMessageBox::Yes (0x4000) or QMessageBox::No
 // (0x10000).
 int AskYesNo(const QString& text, QMessageBox::StandardButton button0 = QMessageBox::Yes,
              QMessageBox::StandardButton button1 = QMessageBox::No);
+
+// A question the panel asks by itself: on connecting, for a daemon message,
+// a timer or a received file, not as the answer to the installer's own click
+// at that moment. He may be typing meanwhile, so No is the default button:
+// the caller words the question so that No loses nothing (no file deleted,
+// overwritten or taken, no restart). Returns as AskYesNo.
+int AskUnasked(const QString& text);
 
 // Notice with an OK button; returns when the user closed it or when
 // InfoBoxTick counted seconds down to 0 (seconds <= 0: only the user).

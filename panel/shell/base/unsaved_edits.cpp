@@ -68,12 +68,11 @@ bool TakeArrivingFile(bool has_edits, const char* file) {
   const std::string topic = std::string("file from the server ") + file;
   CPromptTurn turn(topic.c_str());
   const bool take =
-      turn && AskYesNo(QObject::tr("Die Datei %1 ist vom Server gekommen, die Änderungen hier "
-                                   "sind nicht gespeichert.\nDatei vom Server übernehmen und die "
-                                   "Änderungen verwerfen?\n(Nein: die Änderungen bleiben, noch "
-                                   "nicht gespeichert)")
-                           .arg(QString::fromLatin1(file)),
-                       QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+      turn && AskUnasked(QObject::tr("Die Datei %1 ist vom Server gekommen, die Änderungen hier "
+                                     "sind nicht gespeichert.\nDatei vom Server übernehmen und die "
+                                     "Änderungen verwerfen?\n(Nein: die Änderungen bleiben, noch "
+                                     "nicht gespeichert)")
+                             .arg(QString::fromLatin1(file))) == QMessageBox::Yes;
   if (!take) write_log("kept unsaved edits over the received file %s\n", file);
   return take;
 }

@@ -584,10 +584,10 @@ TEST_F(PanelPageEditorDaemon, ARenamedPageShowsItsNewNameAtOnceHereAndOnASecondP
   EXPECT_TRUE(m_window->page(2)->isVisible());
 }
 
-// A page and a new data point saved in edit mode, where the panel has no
-// link: the panel ends, and when it runs again (the real program, as
-// scripts/run starts it, in its own folder) both reach the daemon at its
-// logon.
+// A page (with its preview) and a new data point saved in edit mode, where
+// the panel has no link: the panel ends, and when it runs again (the real
+// program, as scripts/run starts it, in its own folder) all reach the
+// daemon at its logon.
 TEST_F(PanelPageEditorDaemon, APageAndADataPointSavedWithoutTheLinkReachTheDaemonAtTheNextRun) {
   const QString program = QString(QUARZEL_BINARY_DIR) + "/panel/quarzel4";
   if (!QFile::exists(program)) GTEST_SKIP() << "quarzel4 not built";
@@ -604,6 +604,8 @@ TEST_F(PanelPageEditorDaemon, APageAndADataPointSavedWithoutTheLinkReachTheDaemo
   const QByteArray units = ReadAll(ConfigPath("quarzel_eib_units.ini"));
   ASSERT_TRUE(page.contains("Caption=Neu")) << page.toStdString();
   ASSERT_TRUE(units.contains("Licht_Wohnen")) << units.toStdString();
+  const QByteArray preview = ReadAll(ConfigPath("preview/preview_0.png"));
+  ASSERT_FALSE(preview.isEmpty());
   m_window.reset();
   g_config.EditMode = 0;
 
@@ -620,6 +622,7 @@ TEST_F(PanelPageEditorDaemon, APageAndADataPointSavedWithoutTheLinkReachTheDaemo
       [&] {
         output += panel.readAll();
         return ReadAll(daemon.config_path("quarzel_dlg_0.ini")) == page &&
+               ReadAll(daemon.config_path("preview/preview_0.png")) == preview &&
                ReadAll(daemon.config_path("quarzel_eib_units.ini")) == units;
       },
       4 * test_support::kWaitMs);
@@ -630,9 +633,9 @@ TEST_F(PanelPageEditorDaemon, APageAndADataPointSavedWithoutTheLinkReachTheDaemo
   if (!panel.waitForFinished(10000)) panel.kill();
 }
 
-// A page moved with "Ab" while the link stands: both page files and both
-// background pictures reach the daemon at once in their new places, and the
-// editor's save after it leaves them so.
+// A page moved with "Ab" while the link stands: both page files, both
+// background pictures and both previews reach the daemon at once in their
+// new places, and the editor's save after it leaves them so.
 TEST_F(PanelPageEditorDaemon, AMovedPageReachesTheDaemonInItsNewPlace) {
   RealDaemon& daemon = *m_daemon;
   WriteFile("config_test/quarzel_dlg_1.ini", "[Global]\nCaption=Keller\n\n");
@@ -658,6 +661,12 @@ TEST_F(PanelPageEditorDaemon, AMovedPageReachesTheDaemonInItsNewPlace) {
            ReadAll(daemon.config_path("bg_dlg/bg_dlg_0.png")) == blue &&
            ReadAll(daemon.config_path("bg_dlg/bg_dlg_1.png")) == red;
   })) << daemon.output().toStdString();
+  for (int n : {0, 1}) {
+    const QString name = QString("preview/preview_%1.png").arg(n);
+    const QByteArray preview = ReadAll(ConfigPath(name));
+    ASSERT_FALSE(preview.isEmpty()) << n;
+    EXPECT_TRUE(WaitFor([&] { return ReadAll(daemon.config_path(name)) == preview; })) << n;
+  }
   EXPECT_TRUE(m_window->m_unsent_files.names().isEmpty());
 }
 
@@ -687,5 +696,13 @@ TEST_F(PanelPageEditorDaemon, ASaveWritesNoPageThePanelNeverHeld) {
     EXPECT_FALSE(log.contains(("transver: " + name + "\n").toStdString())) << n;
   }
   EXPECT_EQ(ReadAll(daemon.config_path("quarzel_dlg_2.ini")), drawn);
+  // The saved page's new preview goes with it; previews made here only
+  // because this panel had none stay here.
+  const QByteArray preview = ReadAll(ConfigPath("preview/preview_0.png"));
+  ASSERT_FALSE(preview.isEmpty());
+  EXPECT_TRUE(
+      WaitFor([&] { return ReadAll(daemon.config_path("preview/preview_0.png")) == preview; }));
+  EXPECT_TRUE(QFile::exists(ConfigPath("preview/preview_1.png")));
+  EXPECT_FALSE(QFile::exists(daemon.config_path("preview/preview_1.png")));
   EXPECT_TRUE(m_window->m_unsent_files.names().isEmpty());
 }
