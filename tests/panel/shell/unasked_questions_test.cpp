@@ -136,9 +136,14 @@ TEST_F(PanelUnaskedQuestions, ReturnOnTheLoadQuestionsDeletesAndFetchesNothing) 
     QApplication::processEvents();
     QTest::keyClick(box, Qt::Key_Return);
   };
+  // Each step waits for its own question: the events the first Return lets
+  // through must not hand the second step to the box still open.
+  const auto question = [](const char* text) {
+    return [text](QMessageBox* box) { return box->text() == QString::fromUtf8(text); };
+  };
   ModalDriver driver({ModalDriver::On<CDlg_Config_Start_Sel_Load_Cfg>(&ChooseEverything),
-                      ModalDriver::On<QMessageBox>(press_return),
-                      ModalDriver::On<QMessageBox>(press_return)});
+                      ModalDriver::On<QMessageBox>(press_return, question(kDeletePictures)),
+                      ModalDriver::On<QMessageBox>(press_return, question(kLoadReally))});
   daemon.clear();
   Msg(MSG_CONFIG_NAME, std::string("config_test/") + '\0');
   EXPECT_TRUE(driver.finished());
