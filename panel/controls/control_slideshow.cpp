@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "control_common.h"
+#include "shell/base/link_port.h"
 #include "log.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/prompt.h"
@@ -219,7 +220,10 @@ void CQFrame_Eib_Control_SlideShow_Config::slot_button_delete_clicked() {
   if (AskYesNo(tr("Grafik wirklich löschen?") + QStringLiteral("\n") + path) == QMessageBox::No) {
     return;
   }
-  if (!QFile::remove(path)) {
+  if (QFile::remove(path)) {
+    // The daemon's copy goes as well, as every picture changed here.
+    LinkRemoveConfigFile(path);
+  } else {
     ShowInfoBox(tr("Fehler beim Löschen der Datei") + QStringLiteral(":\n") + path, 60);
   }
   m_control->free_picture(n);

@@ -163,7 +163,12 @@ void CDlg_Config_Control::slot_remove_image(const QString& path) {
   if (AskYesNo(tr("Grafik wirklich löschen?") + QLatin1Char('\n') + path) == QMessageBox::No) {
     return;
   }
-  if (!QFile::remove(path)) ReportFailure(tr("Fehler beim Löschen der Datei"), path);
+  if (!QFile::remove(path)) {
+    ReportFailure(tr("Fehler beim Löschen der Datei"), path);
+    return;
+  }
+  // The daemon's copy goes as well, as every file changed here.
+  LinkRemoveConfigFile(ControlsFolder() + file.fileName());
 }
 
 // --- page background --------------------------------------------------------------------
@@ -201,8 +206,12 @@ void CDlg_Config_Control::slot_remove_bg_image() {
   if (AskYesNo(tr("Hintergrundgrafik wirklich löschen?")) == QMessageBox::No) return;
   const int page_number = m_page;
   const QString target = CQFrame_Eib_Control_Container::bg_image_path(page_number);
-  if (QFile::exists(target) && !QFile::remove(target)) {
-    ReportFailure(tr("Fehler beim Löschen der Datei"), target);
+  if (QFile::exists(target)) {
+    if (QFile::remove(target)) {
+      LinkRemoveConfigFile(target);
+    } else {
+      ReportFailure(tr("Fehler beim Löschen der Datei"), target);
+    }
   }
   if (CQFrame_Eib_Control_Container* page = FindPageWidget(page_number)) {
     page->load_bg_image(page_number);

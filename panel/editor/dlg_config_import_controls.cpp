@@ -254,6 +254,8 @@ void CDlg_Config_Import_Controls::move_page(int m, int n) {
   if (partner_empty) partner->m_caption = CQFrame_Eib_Control_Container::default_caption(m);
   ProgressStep();
 
+  const bool pictures = QFile::exists(CQFrame_Eib_Control_Container::bg_image_path(m)) ||
+                        QFile::exists(CQFrame_Eib_Control_Container::bg_image_path(n));
   if (!swap_files(CQFrame_Eib_Control_Container::bg_image_path(m),
                   CQFrame_Eib_Control_Container::bg_image_path(n))) {
     write_log(
@@ -270,10 +272,15 @@ void CDlg_Config_Import_Controls::move_page(int m, int n) {
   // order, whether or not the pages are saved later. Pictures, page files
   // and the previews written before them go to the daemon as every saved
   // file (sent now, or kept until the link is back), so that every panel
-  // shows the new order.
+  // shows the new order; the number whose picture went to the other page
+  // has it removed there the same way.
   for (CQFrame_Eib_Control_Container* page : {partner, moved}) {
     const QString picture = CQFrame_Eib_Control_Container::bg_image_path(page->m_page_number);
-    if (QFile::exists(picture)) LinkSendConfigFile(picture);
+    if (QFile::exists(picture)) {
+      LinkSendConfigFile(picture);
+    } else if (pictures) {
+      LinkRemoveConfigFile(picture);
+    }
     page->save_preview();
     if (!page->save_page()) {
       write_log("CDlg_Config_Import_Controls - page file %d not written\n", page->m_page_number);

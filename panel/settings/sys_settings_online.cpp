@@ -14,6 +14,7 @@
 #include "log.h"
 #include "msg_ids.h"
 #include "settings_main_services.h"
+#include "shell/base/link_port.h"
 #include "shell/base/link_text.h"
 #include "shell/base/line_edit.h"
 #include "shell/base/msgbox.h"
@@ -308,7 +309,10 @@ void CQFrame_Sys_Settings_Online::slot_filelist_delete() {
     return;
   }
   if (AskYesNo(tr("Dateie(n) wirklich löschen?")) != QMessageBox::Yes) return;
-  for (QTableWidgetItem* item : items) SendText(MSG_FILE_REMOVE, item->text().toLatin1());
+  for (QTableWidgetItem* item : items) {
+    const QByteArray payload = FileRemovePayload(item->text().toLatin1());
+    LinkSend(MSG_FILE_REMOVE, static_cast<uint32_t>(payload.size()), payload.constData());
+  }
   slot_filelist_refresh();
 }
 

@@ -137,6 +137,7 @@ class CDlg_Quarzel_Main : public QDialog,
   // --- CLinkPort ---
   int send(int id, uint32_t size, const void* payload) override;
   int send_file(const char* name) override;
+  int remove_file(const char* name) override;
   // --- CPage_Editor_Main_Services ---
   QWidget* create_unit_table(QWidget* parent,
                              std::function<void(const QString&)> on_selected) override;

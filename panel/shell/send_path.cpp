@@ -16,6 +16,7 @@
 #include "msg_ids.h"
 #include "main_window.h"
 #include "top_bar.h"
+#include "shell/base/link_port.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
 #include "shell/base/prompt.h"
@@ -73,6 +74,21 @@ FileTransfer TransferConfigFile(const char* name, QByteArray* sent) {
 
 int TransferFile(const char* name) { return TransferConfigFile(name) == FileTransfer::Sent; }
 
+FileTransfer RemoveConfigFile(const char* name) {
+  if (!IsTransferFileName(name)) {
+    write_log("remove refused, no file of the configuration: %s\n", name);
+    return FileTransfer::Unreadable;
+  }
+  const QByteArray payload = FileRemovePayload(name);
+  write_log("remove: %s\n", name);
+  if (PanelLink().send_msg(MSG_FILE_REMOVE, static_cast<uint32_t>(payload.size()),
+                           payload.constData()) != 1) {
+    write_log("remove failed: %s\n", name);
+    return FileTransfer::NotDelivered;
+  }
+  return FileTransfer::Sent;
+}
+
 void RequestFile(const QString& name) {
   char payload[FILE_HEADER_SIZE] = {};
   CopyText(payload, FILE_FIELD_SIZE, g_config.PathConfig);
@@ -129,7 +145,7 @@ void CUnsentFiles::load() {
   for (const QByteArray& line : file.readAll().split('\n')) {
     const QList<QByteArray> fields = line.split('\t');
     // Only names a file of the link may have: the list names nothing else.
-    if (fields.size() != 3 || !IsTransferDirectory(fields[0].toStdString()) ||
+    if (fields.size() < 3 || fields.size() > 4 || !IsTransferDirectory(fields[0].toStdString()) ||
         !IsTransferFileName(fields[1].toStdString())) {
       continue;
     }
@@ -137,6 +153,7 @@ void CUnsentFiles::load() {
     kept.dir = QString::fromLatin1(fields[0]);
     kept.name = QString::fromLatin1(fields[1]);
     kept.base = fields[2];
+    kept.removed = fields.size() == 4 && fields[3] == UNSENT_KIND_REMOVED;
     if (!find(kept.dir, kept.name)) m_kept << kept;
   }
   if (!m_kept.isEmpty())
@@ -146,7 +163,8 @@ void CUnsentFiles::load() {
 void CUnsentFiles::store() {
   QByteArray text;
   for (const Kept& kept : m_kept)
-    text += kept.dir.toLatin1() + '\t' + kept.name.toLatin1() + '\t' + kept.base + '\n';
+    text += kept.dir.toLatin1() + '\t' + kept.name.toLatin1() + '\t' + kept.base + '\t' +
+            (kept.removed ? UNSENT_KIND_REMOVED : UNSENT_KIND_SAVED) + '\n';
   const std::string path = QFile::encodeName(ListPath()).toStdString();
   if (text.isEmpty()) {
     if (QFile::exists(ListPath()) && !QFile::remove(ListPath()))
@@ -193,27 +211,52 @@ FileTransfer CUnsentFiles::send(const char* name) {
     m_daemon_digests[OpenConfig() + file] = Digest(content);
     drop(file);
   }
-  if (result == FileTransfer::NotDelivered) keep(file);
+  if (result == FileTransfer::NotDelivered) keep(file, false);
+  return result;
+}
+
+FileTransfer CUnsentFiles::remove(const char* name) {
+  load();
+  const FileTransfer result = RemoveConfigFile(name);
+  const QString file = QString::fromLocal8Bit(name);
+  if (result == FileTransfer::Sent) {
+    m_daemon_digests[OpenConfig() + file] = QByteArray();
+    drop(file);
+  }
+  if (result == FileTransfer::NotDelivered) keep(file, true);
   return result;
 }
 
 void CUnsentFiles::send_kept(const QString& name) {
+  const Kept* kept = find(OpenConfig(), name);
   QByteArray content;
   const QByteArray local = name.toLatin1();
-  const FileTransfer result = TransferConfigFile(local.constData(), &content);
-  if (result == FileTransfer::Sent) m_daemon_digests[OpenConfig() + name] = Digest(content);
+  const bool removed = kept != nullptr && kept->removed;
+  const FileTransfer result = removed ? RemoveConfigFile(local.constData())
+                                      : TransferConfigFile(local.constData(), &content);
+  if (result == FileTransfer::Sent)
+    m_daemon_digests[OpenConfig() + name] = removed ? QByteArray() : Digest(content);
   // One that can no longer be read was named in its notice.
   if (result != FileTransfer::NotDelivered) drop(name);
 }
 
-void CUnsentFiles::keep(const QString& name) {
-  if (!find(OpenConfig(), name)) {
-    Kept kept;
-    kept.dir = OpenConfig();
-    kept.name = name;
+void CUnsentFiles::keep(const QString& name, bool removed) {
+  // A file kept already keeps the base its first change started from;
+  // its kind is that of the last change.
+  if (Kept* kept = find(OpenConfig(), name)) {
+    if (kept->removed != removed) {
+      kept->removed = removed;
+      store();
+    }
+  } else {
+    Kept added;
+    added.dir = OpenConfig();
+    added.name = name;
+    added.removed = removed;
     const QString key = OpenConfig() + name;
-    kept.base = m_daemon_digests.value(key, m_folder_digests.value(key));
-    m_kept << kept;
+    added.base =
+        m_daemon_digests.contains(key) ? m_daemon_digests.value(key) : m_folder_digests.value(key);
+    m_kept << added;
     store();
   }
   if (m_told || m_note_names.contains(name)) return;
@@ -267,7 +310,7 @@ bool CUnsentFiles::daemon_copy(const std::string& dir, const std::string& name, 
   const QByteArray digest =
       Digest(QByteArray(payload + FILE_HEADER_SIZE, static_cast<int>(size - FILE_HEADER_SIZE)));
   Kept* kept = find(qdir, qname);
-  if (kept == nullptr || digest == LocalDigest(qname)) {
+  if (kept == nullptr || (!kept->removed && digest == LocalDigest(qname))) {
     // Taken as it comes; a kept file the daemon holds already waits no more.
     m_daemon_digests[qdir + qname] = digest;
     if (kept != nullptr) drop(qname);
@@ -277,7 +320,9 @@ bool CUnsentFiles::daemon_copy(const std::string& dir, const std::string& name, 
   // file was not there before the save, any copy of the daemon's is one
   // this panel never had: the installer is asked, as for a changed copy.
   if (!kept->base.isEmpty() && digest == kept->base) {
-    write_log("sending the file saved here over the server's copy: %s\n", name.c_str());
+    write_log(kept->removed ? "removing the server's copy of a file removed here: %s\n"
+                            : "sending the file saved here over the server's copy: %s\n",
+              name.c_str());
     send_kept(qname);
     return true;
   }
@@ -305,7 +350,13 @@ bool CUnsentFiles::daemon_has_none(const std::string& dir, const std::string& na
   Kept* kept = find(QString::fromLatin1(dir.c_str()), qname);
   if (kept == nullptr || !kept->asked || kept->dir != OpenConfig()) return false;
   kept->asked = false;
-  send_kept(qname);
+  if (kept->removed) {
+    // Nothing left to remove.
+    m_daemon_digests[OpenConfig() + qname] = QByteArray();
+    drop(qname);
+  } else {
+    send_kept(qname);
+  }
   return true;
 }
 
@@ -341,6 +392,10 @@ void CUnsentFiles::ask() {
 
 int CDlg_Quarzel_Main::send_file(const char* name) {
   return m_unsent_files.send(name) == FileTransfer::Sent;
+}
+
+int CDlg_Quarzel_Main::remove_file(const char* name) {
+  return m_unsent_files.remove(name) == FileTransfer::Sent;
 }
 
 size_t StoreTelegramValues(CEibUnitTable& table, const _eib_telegram& telegram) {

@@ -46,18 +46,29 @@ enum class FileTransfer {
 FileTransfer TransferConfigFile(const char* name, QByteArray* sent = nullptr);
 // 1 when TransferConfigFile sent the file, else 0.
 int TransferFile(const char* name);
+// Has the daemon remove the file name of its configuration directory
+// (message 76, which it does not answer); logs "remove: <name>". Sent,
+// NotDelivered (logged "remove failed: <name>"), or Unreadable for a name
+// no file of the link has.
+FileTransfer RemoveConfigFile(const char* name);
 // Asks the daemon for the file name of the configuration directory
 // (message 62 with the two fields and no content).
 void RequestFile(const QString& name);
 
 // The list of the files saved here that the daemon has not got, in the
 // panel's base directory: one line per file, "<configuration
-// directory>\t<file name>\t<digest of the file the save started from,
-// or empty when there was none>".
+// directory>\t<file name>\t<digest of the daemon's copy the change
+// started from, or empty when there was none>\t<kind: UNSENT_KIND_SAVED
+// or UNSENT_KIND_REMOVED>". A line without the kind (a list of an
+// earlier panel) is a saved file.
 constexpr const char* UNSENT_FILES_LIST = "quarzel_unsent_files.txt";
+constexpr const char* UNSENT_KIND_SAVED = "saved";
+constexpr const char* UNSENT_KIND_REMOVED = "removed";
 
-// Files saved here that the daemon has not got. Each name is kept once;
-// what goes when the link is back is what the file holds then. The list
+// Files saved or removed here that the daemon has not got. Each name is
+// kept once, as its last change: a removal replaces a kept save and a
+// save a kept removal; what goes when the link is back is what the file
+// holds then, or its removal. The list
 // is kept on disk (UNSENT_FILES_LIST), so that a panel that ends before
 // the link is back sends them at its next logon.
 //
@@ -78,6 +89,9 @@ constexpr const char* UNSENT_FILES_LIST = "quarzel_unsent_files.txt";
 // there before the save, is put to the installer in one question for all
 // such files: Yes overwrites the daemon's copies with the files saved
 // here, No takes the daemon's. A file the daemon does not have is sent.
+// A kept removal is looked at the same way: the copy it started from, and
+// only that, is removed unasked; a changed copy is in the question (Yes
+// removes it); none left ends its wait.
 //
 // GUI thread only.
 class CUnsentFiles {
@@ -91,6 +105,9 @@ class CUnsentFiles {
   // Sends name: Sent drops it from the kept files, NotDelivered keeps it
   // and has the installer told. The result as TransferConfigFile.
   FileTransfer send(const char* name);
+  // Has the daemon remove name, removed here: Sent drops a kept change of
+  // it, NotDelivered keeps the removal and has the installer told.
+  FileTransfer remove(const char* name);
   // The daemon took the panel's logon: the period without the link is
   // over, and the daemon is asked for its copy of every kept file of the
   // open configuration, in the order kept.
@@ -111,7 +128,8 @@ class CUnsentFiles {
   struct Kept {
     QString dir;
     QString name;
-    QByteArray base;  // digest of the daemon's copy the save started from
+    QByteArray base;  // digest of the daemon's copy the change started from
+    bool removed = false;
     bool asked = false;
   };
   void load();
@@ -120,7 +138,7 @@ class CUnsentFiles {
   void drop(const QString& name);
   // Sends a kept file once more; Sent drops it.
   void send_kept(const QString& name);
-  void keep(const QString& name);
+  void keep(const QString& name, bool removed);
   void tell();
   void ask();
 
@@ -129,7 +147,8 @@ class CUnsentFiles {
   bool m_loaded = false;
   QList<Kept> m_kept;
   // Digests of the daemon's copies of the configurations' files as this
-  // panel last got or sent them, by configuration folder and file name.
+  // panel last got or sent them (empty: removed), by configuration folder
+  // and file name.
   QHash<QString, QByteArray> m_daemon_digests;
   // Digests of the open configuration's files as they lay when the panel
   // started, by configuration folder and file name.

@@ -1,11 +1,13 @@
 #include "link_port.h"
 
+#include <QByteArray>
 #include <QFile>
 #include <QString>
 
 #include <algorithm>
 #include <utility>
 
+#include "msg_ids.h"
 #include "shell_globals.h"
 
 struct CLinkSubscribers {
@@ -86,10 +88,34 @@ int LinkSend(int id, uint32_t size, const void* payload) {
 
 int LinkSendFile(const char* name) { return s_port ? s_port->send_file(name) : 0; }
 
-int LinkSendConfigFile(const QString& path) {
+namespace {
+// The name on the link of a file given by its whole path in the open
+// configuration folder; empty for a path elsewhere.
+QByteArray ConfigFileName(const QString& path) {
   const QString dir = QFile::decodeName(g_config.GetConfigDir().c_str());
-  if (!path.startsWith(dir)) return 0;
-  return LinkSendFile(QFile::encodeName(path.mid(dir.size())).constData());
+  if (!path.startsWith(dir)) return QByteArray();
+  return QFile::encodeName(path.mid(dir.size()));
+}
+}  // namespace
+
+int LinkSendConfigFile(const QString& path) {
+  const QByteArray name = ConfigFileName(path);
+  return name.isEmpty() ? 0 : LinkSendFile(name.constData());
+}
+
+int LinkRemoveConfigFile(const QString& path) {
+  const QByteArray name = ConfigFileName(path);
+  return name.isEmpty() || !s_port ? 0 : s_port->remove_file(name.constData());
+}
+
+QByteArray FileRemovePayload(const QByteArray& name) {
+  // The terminating zero travels with the name.
+  return QByteArray(name.constData(), name.size() + 1);
+}
+
+int CLinkPort::remove_file(const char* name) {
+  const QByteArray payload = FileRemovePayload(name);
+  return send(MSG_FILE_REMOVE, static_cast<uint32_t>(payload.size()), payload.constData());
 }
 
 CLinkSubscription LinkSubscribe(const std::vector<int>& ids, LinkHandler handler) {

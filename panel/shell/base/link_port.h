@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class QByteArray;
 class QString;
 
 struct CLinkSubscribers;
@@ -66,6 +67,11 @@ class CLinkPort {
   // itself, and sends a file the daemon could not take once the link is
   // back: callers need not look.
   virtual int send_file(const char* name) = 0;
+  // Tells the daemon that the file name of the configuration directory is
+  // gone here (message 76, FileRemovePayload). 1 when sent. The main
+  // window keeps a removal the daemon could not take, as a file, until the
+  // link is back; this one only sends it.
+  virtual int remove_file(const char* name);
 
   // handler hears the messages with one of ids, in the order of
   // subscription, until the returned subscription ends.
@@ -95,6 +101,11 @@ int LinkSendFile(const char* name);
 // configuration folder or one of its picture folders (a picture saved
 // there); 0, nothing sent, for a path elsewhere.
 int LinkSendConfigFile(const QString& path);
+// LinkSendConfigFile for a file removed here: the port's remove_file.
+int LinkRemoveConfigFile(const QString& path);
+// The payload of message 76 that has the daemon remove name (a name
+// relative to its configuration directory): the name, zero-terminated.
+QByteArray FileRemovePayload(const QByteArray& name);
 [[nodiscard]] CLinkSubscription LinkSubscribe(const std::vector<int>& ids, LinkHandler handler);
 // The one hook of a receiver: its OnLinkMsg(id, size, data) hears ids.
 template <class Receiver>

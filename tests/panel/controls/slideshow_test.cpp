@@ -12,6 +12,7 @@
 
 #include "controls/control_slideshow.h"
 #include "controls_test_support.h"
+#include "msg_ids.h"
 #include "test_support/log_capture.h"
 
 using test_support::LogCapture;
@@ -248,10 +249,15 @@ TEST_F(PanelControlSlideShow, DeleteRemovesTheFileUnlessTheAnswerIsNo) {
   m_prompt.push(QMessageBox::No);
   dlg.slot_button_delete_clicked();
   EXPECT_TRUE(QFile::exists(Folder() + "teich_2.png"));
+  EXPECT_TRUE(m_page_main.messages.empty());
   m_prompt.push(QMessageBox::Yes);
   dlg.slot_button_delete_clicked();
   EXPECT_FALSE(QFile::exists(Folder() + "teich_2.png"));
   EXPECT_TRUE(show->m_pictures[2]->isNull());
+  // The daemon removes its copy too.
+  using Message = std::pair<int, std::string>;
+  EXPECT_EQ(m_page_main.messages, std::vector<Message>{Message(
+                                      MSG_FILE_REMOVE, std::string("bg_dlg/teich_2.png") + '\0')});
 }
 
 // An English panel shows the picture dialog and its file chooser in English;

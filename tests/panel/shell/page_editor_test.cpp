@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QImage>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QLabel>
 #include <QListWidget>
@@ -506,6 +507,42 @@ class PanelPageEditorDaemon : public PanelPageEditor {
     m_client->start();
   }
 
+  // Runs the real panel program, as scripts/run starts it, in this panel's
+  // folder until arrived() holds and it has nothing left to send.
+  void RunPanelUntil(RealDaemon& daemon, const std::function<bool()>& arrived) {
+    QProcess panel;
+    panel.setWorkingDirectory(m_dir.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    panel.setProcessEnvironment(env);
+    panel.setProcessChannelMode(QProcess::MergedChannels);
+    panel.start(QString(QUARZEL_BINARY_DIR) + "/panel/quarzel4",
+                {"--nostartdlg", "--config", "config_test/", "--serverip", "127.0.0.1"});
+    ASSERT_TRUE(panel.waitForStarted(10000));
+    QByteArray output;
+    const bool done = WaitFor(
+        [&] {
+          output += panel.readAll();
+          return arrived();
+        },
+        4 * test_support::kWaitMs);
+    EXPECT_TRUE(done) << output.toStdString() << daemon.output().toStdString();
+    EXPECT_TRUE(WaitFor([&] { return !QFile::exists(m_dir.path() + "/" + UNSENT_FILES_LIST); }))
+        << "nothing left to send";
+    panel.terminate();
+    if (!panel.waitForFinished(10000)) panel.kill();
+  }
+
+  // Moves page 0 down with "Ab" in the page order dialog.
+  void MovePageZeroDown(CDlg_Config_Control* editor) {
+    m_prompt.push_fn([](QDialog* dlg) {
+      auto* order = qobject_cast<CDlg_Config_Import_Controls*>(dlg);
+      if (order && order->m_listbox_dlg->currentRow() == 0) order->m_button_dlg_down->click();
+      return 0;
+    });
+    editor->m_button_import->click();
+  }
+
   QTemporaryDir m_daemon_dir;
   // The second panel's working folder.
   QTemporaryDir m_second_dir;
@@ -589,8 +626,9 @@ TEST_F(PanelPageEditorDaemon, ARenamedPageShowsItsNewNameAtOnceHereAndOnASecondP
 // program, as scripts/run starts it, in its own folder) all reach the
 // daemon at its logon.
 TEST_F(PanelPageEditorDaemon, APageAndADataPointSavedWithoutTheLinkReachTheDaemonAtTheNextRun) {
-  const QString program = QString(QUARZEL_BINARY_DIR) + "/panel/quarzel4";
-  if (!QFile::exists(program)) GTEST_SKIP() << "quarzel4 not built";
+  if (!QFile::exists(QString(QUARZEL_BINARY_DIR) + "/panel/quarzel4")) {
+    GTEST_SKIP() << "quarzel4 not built";
+  }
   RealDaemon& daemon = *m_daemon;
   CDlg_Config_Control* editor = ShowEditingFor(daemon);
   EditCaption(editor, "Neu");
@@ -609,28 +647,34 @@ TEST_F(PanelPageEditorDaemon, APageAndADataPointSavedWithoutTheLinkReachTheDaemo
   m_window.reset();
   g_config.EditMode = 0;
 
-  QProcess panel;
-  panel.setWorkingDirectory(m_dir.path());
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  panel.setProcessEnvironment(env);
-  panel.setProcessChannelMode(QProcess::MergedChannels);
-  panel.start(program, {"--nostartdlg", "--config", "config_test/", "--serverip", "127.0.0.1"});
-  ASSERT_TRUE(panel.waitForStarted(10000));
-  QByteArray output;
-  const bool arrived = WaitFor(
-      [&] {
-        output += panel.readAll();
-        return ReadAll(daemon.config_path("quarzel_dlg_0.ini")) == page &&
-               ReadAll(daemon.config_path("preview/preview_0.png")) == preview &&
-               ReadAll(daemon.config_path("quarzel_eib_units.ini")) == units;
-      },
-      4 * test_support::kWaitMs);
-  EXPECT_TRUE(arrived) << output.toStdString() << daemon.output().toStdString();
-  EXPECT_TRUE(WaitFor([&] { return !QFile::exists(m_dir.path() + "/" + UNSENT_FILES_LIST); }))
-      << "nothing left to send";
-  panel.terminate();
-  if (!panel.waitForFinished(10000)) panel.kill();
+  RunPanelUntil(daemon, [&] {
+    return ReadAll(daemon.config_path("quarzel_dlg_0.ini")) == page &&
+           ReadAll(daemon.config_path("preview/preview_0.png")) == preview &&
+           ReadAll(daemon.config_path("quarzel_eib_units.ini")) == units;
+  });
+}
+
+// A page's background removed in edit mode, where the panel has no link:
+// the panel ends, and when it runs again the daemon's copy, the one this
+// panel had, goes at its logon.
+TEST_F(PanelPageEditorDaemon, ABackgroundRemovedWithoutTheLinkGoesFromTheDaemonAtTheNextRun) {
+  if (!QFile::exists(QString(QUARZEL_BINARY_DIR) + "/panel/quarzel4")) {
+    GTEST_SKIP() << "quarzel4 not built";
+  }
+  RealDaemon& daemon = *m_daemon;
+  WriteTwinPictures(ConfigPath("bg_dlg/bg_dlg_0.png"), ConfigPath("bg_dlg/bg_dlg_1.png"));
+  const QString on_daemon = daemon.config_path("bg_dlg/bg_dlg_0.png");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(on_daemon).path()));
+  ASSERT_TRUE(QFile::copy(ConfigPath("bg_dlg/bg_dlg_0.png"), on_daemon));
+  CDlg_Config_Control* editor = ShowEditingFor(daemon);
+  m_prompt.push(QMessageBox::Yes);
+  editor->m_button_remove_bg_image->click();
+  ASSERT_FALSE(QFile::exists(ConfigPath("bg_dlg/bg_dlg_0.png")));
+  EXPECT_TRUE(QFile::exists(on_daemon)) << "no link";
+  m_window.reset();
+  g_config.EditMode = 0;
+
+  RunPanelUntil(daemon, [&] { return !QFile::exists(on_daemon); });
 }
 
 // A page moved with "Ab" while the link stands: both page files, both
@@ -648,12 +692,7 @@ TEST_F(PanelPageEditorDaemon, AMovedPageReachesTheDaemonInItsNewPlace) {
     ASSERT_NO_FATAL_FAILURE(PutOnDaemon(daemon, name));
   }
 
-  m_prompt.push_fn([](QDialog* dlg) {
-    auto* order = qobject_cast<CDlg_Config_Import_Controls*>(dlg);
-    if (order && order->m_listbox_dlg->currentRow() == 0) order->m_button_dlg_down->click();
-    return 0;
-  });
-  editor->m_button_import->click();
+  MovePageZeroDown(editor);
   editor->m_button_save->click();
   EXPECT_TRUE(WaitFor([&] {
     return ReadAll(daemon.config_path("quarzel_dlg_0.ini")).contains("Caption=Keller") &&
@@ -667,6 +706,28 @@ TEST_F(PanelPageEditorDaemon, AMovedPageReachesTheDaemonInItsNewPlace) {
     ASSERT_FALSE(preview.isEmpty()) << n;
     EXPECT_TRUE(WaitFor([&] { return ReadAll(daemon.config_path(name)) == preview; })) << n;
   }
+  EXPECT_TRUE(m_window->m_unsent_files.names().isEmpty());
+}
+
+// A page moved with "Ab" where only it has a background: the daemon has
+// the picture at the page's new number and none at its old one.
+TEST_F(PanelPageEditorDaemon, AMovedPageTakesItsOnlyBackgroundAlongOnTheDaemon) {
+  RealDaemon& daemon = *m_daemon;
+  WriteFile("config_test/quarzel_dlg_1.ini", "[Global]\nCaption=Keller\n\n");
+  WriteTwinPictures(ConfigPath("bg_dlg/bg_dlg_0.png"), ConfigPath("bg_dlg/bg_dlg_1.png"));
+  ASSERT_TRUE(QFile::remove(ConfigPath("bg_dlg/bg_dlg_1.png")));
+  const QByteArray red = ReadAll(ConfigPath("bg_dlg/bg_dlg_0.png"));
+  CDlg_Config_Control* editor = ShowEditingFor(daemon);
+  for (const char* name : {"quarzel_dlg_0.ini", "quarzel_dlg_1.ini", "bg_dlg/bg_dlg_0.png"}) {
+    ASSERT_NO_FATAL_FAILURE(PutOnDaemon(daemon, name));
+  }
+
+  MovePageZeroDown(editor);
+  EXPECT_TRUE(WaitFor([&] {
+    return ReadAll(daemon.config_path("bg_dlg/bg_dlg_1.png")) == red &&
+           !QFile::exists(daemon.config_path("bg_dlg/bg_dlg_0.png"));
+  })) << daemon.output().toStdString();
+  EXPECT_FALSE(QFile::exists(ConfigPath("bg_dlg/bg_dlg_0.png")));
   EXPECT_TRUE(m_window->m_unsent_files.names().isEmpty());
 }
 

@@ -13,6 +13,7 @@
 #include "link_path.h"
 #include "msg_ids.h"
 #include "main_test_support.h"
+#include "shell/base/link_port.h"
 #include "shell/base/msgbox.h"
 #include "shell/panel_messages.h"
 #include "shell/send_path.h"
@@ -150,13 +151,15 @@ std::vector<std::string> AnswerRequests(
   return asked;
 }
 
-std::vector<ReceivedMsg> Puts(FakeDaemon& daemon) {
+std::vector<ReceivedMsg> Sent(FakeDaemon& daemon, int id) {
   std::vector<ReceivedMsg> files;
   for (const ReceivedMsg& m : daemon.got()) {
-    if (m.id == MSG_FILE_PUT) files.push_back(m);
+    if (m.id == id) files.push_back(m);
   }
   return files;
 }
+std::vector<ReceivedMsg> Puts(FakeDaemon& daemon) { return Sent(daemon, MSG_FILE_PUT); }
+std::vector<ReceivedMsg> Removals(FakeDaemon& daemon) { return Sent(daemon, MSG_FILE_REMOVE); }
 
 void PanelSendPath::GetTheDaemonsCopyThenLoseTheLink(const char* name) {
   WriteFile(QString("config_test/") + name, "[Global]\nx=0\n");
@@ -255,7 +258,9 @@ TEST_F(PanelSendPath, FilesSavedWithoutALinkAreSaidOncePerPeriodAndSentWhenItIsB
 // without a word, one equal to the saved file ends the wait, one that
 // changed meanwhile, or any copy of a file that was not there before the
 // save, is put to the installer: Yes overwrites it, No takes the daemon's.
-// A file the daemon does not have goes.
+// A file the daemon does not have goes. A file removed here is kept the
+// same way and its removal follows the same rule; the last of a save and
+// a removal of the same file is what goes.
 TEST_F(PanelSendPath, AKeptFileOverwritesUnaskedOnlyTheDaemonsCopyItsSaveStartedFrom) {
   const char* const kName = "quarzel_herz.ini";
   const std::string question =
@@ -265,29 +270,48 @@ TEST_F(PanelSendPath, AKeptFileOverwritesUnaskedOnlyTheDaemonsCopyItsSaveStarted
   // What the panel had of the file before the save: the daemon's copy
   // "x=1" got in this run, the file "x=1" in the folder only, or nothing.
   enum class Before { DaemonsCopy, Folder, None };
+  // What this panel did to the file without the link.
+  enum class Change { Save, Remove, RemoveThenSave, SaveThenRemove };
   struct Case {
+    Change change;
     Before before;
     const char* daemon_now;  // the daemon's copy at the logon; null: none
     int answer;              // to the question, when asked
     bool asked;
     bool sent;
-    const char* local_after;
+    const char* local_after;  // null: none
   };
   const char* const x1 = "[Global]\nx=1\n";
   const char* const x2 = "[Global]\nx=2\n";
   const char* const x3 = "[Global]\nx=3\n";
   const Case cases[] = {
-      {Before::DaemonsCopy, x1, QMessageBox::Yes, false, true, x2},   // unchanged
-      {Before::DaemonsCopy, x2, QMessageBox::Yes, false, false, x2},  // already there
-      {Before::DaemonsCopy, x3, QMessageBox::Yes, true, true, x2},
-      {Before::DaemonsCopy, x3, QMessageBox::No, true, false, x3},
-      {Before::Folder, x1, QMessageBox::Yes, false, true, x2},
-      {Before::Folder, x3, QMessageBox::No, true, false, x3},
-      {Before::None, x3, QMessageBox::No, true, false, x3},
-      {Before::None, nullptr, QMessageBox::Yes, false, true, x2},
+      {Change::Save, Before::DaemonsCopy, x1, QMessageBox::Yes, false, true, x2},   // unchanged
+      {Change::Save, Before::DaemonsCopy, x2, QMessageBox::Yes, false, false, x2},  // there
+      {Change::Save, Before::DaemonsCopy, x3, QMessageBox::Yes, true, true, x2},
+      {Change::Save, Before::DaemonsCopy, x3, QMessageBox::No, true, false, x3},
+      {Change::Save, Before::Folder, x1, QMessageBox::Yes, false, true, x2},
+      {Change::Save, Before::Folder, x3, QMessageBox::No, true, false, x3},
+      {Change::Save, Before::None, x3, QMessageBox::No, true, false, x3},
+      {Change::Save, Before::None, nullptr, QMessageBox::Yes, false, true, x2},
+      {Change::Remove, Before::DaemonsCopy, x1, QMessageBox::Yes, false, true, nullptr},
+      {Change::Remove, Before::DaemonsCopy, x3, QMessageBox::Yes, true, true, nullptr},
+      {Change::Remove, Before::DaemonsCopy, x3, QMessageBox::No, true, false, x3},
+      {Change::Remove, Before::DaemonsCopy, nullptr, QMessageBox::Yes, false, false, nullptr},
+      {Change::Remove, Before::Folder, x1, QMessageBox::Yes, false, true, nullptr},
+      {Change::RemoveThenSave, Before::DaemonsCopy, x1, QMessageBox::Yes, false, true, x2},
+      {Change::SaveThenRemove, Before::DaemonsCopy, x1, QMessageBox::Yes, false, true, nullptr},
+  };
+  const auto save = [&] {
+    WriteFile(QString("config_test/") + kName, x2);
+    EXPECT_EQ(LinkSendFile(kName), 0);
+  };
+  const auto remove = [&] {
+    ASSERT_TRUE(QFile::remove(ConfigPath(kName)));
+    EXPECT_EQ(LinkRemoveConfigFile(ConfigPath(kName)), 0);
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(static_cast<int>(c.before)) + " " +
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.change)) + " " +
+                 std::to_string(static_cast<int>(c.before)) + " " +
                  (c.daemon_now ? c.daemon_now : "none") +
                  (c.answer == QMessageBox::Yes ? " yes" : " no"));
     m_prompt.clear();
@@ -298,8 +322,9 @@ TEST_F(PanelSendPath, AKeptFileOverwritesUnaskedOnlyTheDaemonsCopyItsSaveStarted
       if (c.before == Before::Folder) WriteFile(QString("config_test/") + kName, x1);
       Show();  // the link is down
     }
-    WriteFile(QString("config_test/") + kName, x2);
-    EXPECT_EQ(LinkSendFile(kName), 0);
+    if (c.change != Change::Remove) save();
+    if (c.change != Change::Save) remove();
+    if (c.change == Change::RemoveThenSave) save();
 
     // The panel ends and starts again; the daemon's copy is now daemon_now.
     m_window.reset();
@@ -313,19 +338,53 @@ TEST_F(PanelSendPath, AKeptFileOverwritesUnaskedOnlyTheDaemonsCopyItsSaveStarted
     ASSERT_TRUE(WaitFor([&] { return m_window->m_unsent_files.names().isEmpty(); }));
     WaitFor([] { return false; }, 100);
     const std::vector<ReceivedMsg> puts = Puts(daemon);
-    if (c.sent) {
+    const std::vector<ReceivedMsg> removals = Removals(daemon);
+    const bool removed = c.local_after == nullptr;
+    if (c.sent && !removed) {
       ASSERT_EQ(puts.size(), 1u);
       EXPECT_EQ(puts[0].payload, FileHead(kName) + x2);
     } else {
       EXPECT_TRUE(puts.empty());
     }
+    if (c.sent && removed) {
+      ASSERT_EQ(removals.size(), 1u);
+      EXPECT_EQ(removals[0].payload, std::string(kName) + '\0');
+    } else {
+      EXPECT_TRUE(removals.empty());
+    }
     EXPECT_EQ(
         Asked(PromptKind::Question),
         c.asked ? std::vector<QString>{QString::fromStdString(question)} : std::vector<QString>{});
-    EXPECT_EQ(ReadAll(ConfigPath(kName)), c.local_after);
+    if (removed) {
+      EXPECT_FALSE(QFile::exists(ConfigPath(kName)));
+    } else {
+      EXPECT_EQ(ReadAll(ConfigPath(kName)), c.local_after);
+    }
     m_window.reset();
     NewLink();
   }
+}
+
+// The list as an earlier panel kept it names no kind: its files are saved
+// ones, and go as such; the list kept now names each file's kind.
+TEST_F(PanelSendPath, AListWithoutKindsHoldsSavedFiles) {
+  WriteFile("config_test/quarzel_herz.ini", "[Global]\nx=2\n");
+  WriteFile(UNSENT_FILES_LIST, "config_test/\tquarzel_herz.ini\t\n");
+  Show();
+  WriteFile("config_test/quarzel_eib_names.ini", "[Global]\n");
+  EXPECT_EQ(LinkSendFile("quarzel_eib_names.ini"), 0);
+  EXPECT_EQ(
+      ReadAll(m_dir.path() + "/" + UNSENT_FILES_LIST),
+      "config_test/\tquarzel_herz.ini\t\tsaved\nconfig_test/\tquarzel_eib_names.ini\t\tsaved\n");
+  FakeDaemon daemon;
+  Connect(daemon);
+  daemon.send(MSG_PASSWORD_OK);
+  AnswerRequests(daemon, 2, [](const std::string&) { return nullptr; });
+  ASSERT_TRUE(WaitFor([&] { return m_window->m_unsent_files.names().isEmpty(); }));
+  const std::vector<ReceivedMsg> puts = Puts(daemon);
+  ASSERT_FALSE(puts.empty());
+  EXPECT_EQ(puts[0].payload, FileHead("quarzel_herz.ini") + "[Global]\nx=2\n");
+  EXPECT_TRUE(Removals(daemon).empty());
 }
 
 // What the panel knows of the daemon's copy of a file belongs to its
