@@ -1022,6 +1022,7 @@ void CLua_Script::MarkRunning(bool running) {
 }
 
 void CLua_Script::ClearRunningMark() {
+  script_crash_mark::Disarm();
   std::lock_guard<std::mutex> guard(m_marker_lock);
   const char mark = script_crash_mark::kOut;
   if (m_marker_fd >= 0 && pwrite(m_marker_fd, &mark, 1, m_running_at) != 1)

@@ -166,4 +166,9 @@ void Leave() {
   g_thread.store(0);
 }
 
+void Disarm() {
+  g_fd.store(-1);
+  g_thread.store(0);
+}
+
 }  // namespace script_crash_mark

@@ -28,5 +28,9 @@ void Install();
 void Enter(int fd, off_t offset);
 // The calling thread's script code has returned.
 void Leave();
+// The daemon ends in order: from now on no signal marks a crash, whichever
+// thread is still inside the script's code (one left to finish a call may
+// fault on what the end takes down).
+void Disarm();
 
 }  // namespace script_crash_mark
