@@ -257,10 +257,9 @@ bool CDlg_Config_Control::take_mask(_eib_control& c) {
 bool CDlg_Config_Control::take_address(QLineEdit* edit, const QString& caption, uint8_t addr[3]) {
   const QString typed = edit->text();
   if (eib_addr_from_string(typed, addr)) return true;
-  const bool filling = m_filling;
-  m_filling = true;
-  edit->setText(eib_addr_to_string(addr));
-  m_filling = filling;
+  // The control keeps its address; the field keeps what was typed, for the
+  // installer to finish (a save on the timer or a box taking the focus
+  // answers a half-typed address too).
   ShowInfoBox(tr("Adresse %1 \"%2\" ist keine Gruppenadresse, es bleibt %3")
                   .arg(caption, typed, eib_addr_to_string(addr).remove(QLatin1Char(' '))),
               60);

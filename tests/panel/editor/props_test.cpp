@@ -190,7 +190,15 @@ TEST_F(EditorProps, LockAndHideAddressesAreTakenOrRefused) {
   ASSERT_EQ(Notices().size(), 1u);
   EXPECT_TRUE(Notices()[0].contains("21/0/300")) << Notices()[0].toStdString();
   EXPECT_TRUE(std::equal(hide, hide + 3, a->m_eib_control.Addr_Hide));
-  EXPECT_EQ(m_dlg->m_edit_hide->text(), "  4/  5/  6");
+  EXPECT_EQ(m_dlg->m_edit_hide->text(), "21/0/300");
+  // A half-typed address met by a save (the editor's timer saves too):
+  // refused, and the text stays to be finished.
+  m_dlg->m_edit_hide->setText("20/3/");
+  m_dlg->update_control();
+  ASSERT_EQ(Notices().size(), 2u);
+  EXPECT_TRUE(Notices()[1].contains("20/3/")) << Notices()[1].toStdString();
+  EXPECT_TRUE(std::equal(hide, hide + 3, a->m_eib_control.Addr_Hide));
+  EXPECT_EQ(m_dlg->m_edit_hide->text(), "20/3/");
 }
 
 // A lock or hide address typed into its field is answered as the field is
@@ -214,10 +222,10 @@ TEST_F(EditorProps, AnAddressFieldAnswersWhenConfirmed) {
   type(m_dlg->m_edit_sperre, QStringLiteral("21/0/300"));
   ASSERT_EQ(Notices().size(), 1u);
   EXPECT_TRUE(Notices()[0].contains("21/0/300")) << Notices()[0].toStdString();
-  EXPECT_EQ(m_dlg->m_edit_sperre->text(), "  0/  0/  0");
+  EXPECT_EQ(m_dlg->m_edit_sperre->text(), "21/0/300");
   type(m_dlg->m_edit_hide, QStringLiteral("Flur"));
   ASSERT_EQ(Notices().size(), 2u);
-  EXPECT_EQ(m_dlg->m_edit_hide->text(), "  4/  5/  6");
+  EXPECT_EQ(m_dlg->m_edit_hide->text(), "Flur");
   EXPECT_TRUE(std::equal(hide, hide + 3, a->m_eib_control.Addr_Hide));
 }
 
