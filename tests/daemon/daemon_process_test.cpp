@@ -1123,6 +1123,11 @@ TEST(DaemonProcess, AScriptOfByteCodeIsNotRun) {
 // again; a crash of the daemon while the script's code does not run stops
 // nothing.
 TEST(DaemonProcess, ACrashInTheScriptsTenthCallStopsItAtTheNextStart) {
+  // ThreadSanitizer at times takes the SEGV another process sends for a
+  // fault of its own and ends the process before the daemon's handler has
+  // marked it ("nested bug in the same thread"); the normal and the
+  // AddressSanitizer builds run this.
+  if (test_support::kThreadSanitizerBuild) GTEST_SKIP() << "crash signals under ThreadSanitizer";
   // The script waits in its call until the daemon has died: a sanitizer
   // build takes seconds to report the signal before it ends the process.
   Started s({"-d"}, [&](const TempWorkDir& dir) {

@@ -13,5 +13,10 @@
 namespace test_support {
 
 constexpr bool kSanitizerBuild = QUARZEL_SANITIZER_BUILD != 0;
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizerBuild = true;
+#else
+constexpr bool kThreadSanitizerBuild = false;
+#endif
 
 }  // namespace test_support
