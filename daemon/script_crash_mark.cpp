@@ -72,10 +72,13 @@ bool StartedByTheDaemon(pid_t pid) {
 // runs (a fault, an abort), or sent meanwhile by a program the script's
 // daemon started. A fault or abort of another thread is that thread's; a
 // signal from any other process is a kill from outside.
+// A signal another process sent may be delivered to any thread, the
+// script's too: only a fault (si_code above 0) or one the process raised
+// itself counts by the thread it lands on.
 bool TheScripts(const siginfo_t* info) {
-  if (g_thread.load() == ThisThread()) return true;
-  return info != nullptr && info->si_code <= 0 && info->si_pid != getpid() &&
-         StartedByTheDaemon(info->si_pid);
+  const bool on_script_thread = g_thread.load() == ThisThread();
+  if (info == nullptr || info->si_code > 0 || info->si_pid == getpid()) return on_script_thread;
+  return StartedByTheDaemon(info->si_pid);
 }
 
 void OnCrash(int sig, siginfo_t* info, void* context) {
