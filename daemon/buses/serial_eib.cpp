@@ -13,6 +13,10 @@
 
 namespace {
 
+// A read that took this long waited for its octets: they had not come
+// before.
+constexpr std::chrono::microseconds kFreshRead{300};
+
 // One bounded wait of CSerial_Eib::read; ten of them make one read call.
 const int kReadAttempts = 10;
 const int kReadWaitMs = 20;
@@ -326,8 +330,8 @@ void CEibMessage_Uart_Local::set_handler(Handler handler) { m_handler = std::mov
 
 void CEibMessage_Uart_Local::start_reader() {
   m_thread.Stop();
-  m_line_pos = m_line_len = m_line_broken = m_line_resume = 0;
-  m_line_silent = false;
+  m_cutter.clear();
+  m_read_waited = false;
   m_thread.Start(&CEibMessage_Uart_Local::static_reader, this);
 }
 
@@ -394,153 +398,102 @@ int CEibMessage_Uart_Local::read_message(CEibMessage_Uart& msg, int& accept) {
   return m_mode.load() == UART_MODE_PEER ? read_peer(msg, accept) : read_tpuart(msg, accept);
 }
 
-bool CEibMessage_Uart_Local::line_read(bool idle) {
-  if (m_line_pos > 0) {
-    memmove(m_line, m_line + m_line_pos, static_cast<size_t>(m_line_len - m_line_pos));
-    m_line_len -= m_line_pos;
-    m_line_broken = std::max(0, m_line_broken - m_line_pos);
-    m_line_pos = 0;
+int CEibMessage_Uart_Local::read_tpuart(CEibMessage_Uart& msg, int& accept) {
+  accept = 0;
+  memset(msg.frame(), 0, kBufferSize);
+  uint8_t bytes[kBufferSize];
+  for (;;) {
+    TpUartPiece piece;
+    while (m_cutter.next(piece)) {
+      int count = 0;
+      if (take_piece(piece, msg, count, accept)) return count;
+    }
+    if (!m_port.is_open()) return 0;
+    // First the wait for the pause; then, with octets held, the rest of the
+    // cut time, else the idle wait, as long as a read of the port (the
+    // reader looks at its run flag between two).
+    const bool held = !m_cutter.empty();
+    const int pause_ms = std::max(1, m_timings.pause_ms);
+    const int wait_ms = !m_cutter.silent() ? pause_ms
+                        : held             ? std::max(1, m_timings.cut_ms - pause_ms)
+                                           : kReadAttempts * kReadWaitMs;
+    const int room = std::min(m_cutter.room(), static_cast<int>(sizeof(bytes)));
+    const auto began = std::chrono::steady_clock::now();
+    const int got = m_port.read_available(bytes, room, wait_ms);
+    const auto ended = std::chrono::steady_clock::now();
+    if (got > 0) {
+      // The reader saw the line go on where it waited for these octets, as
+      // it had for the ones before, and the two waits together were
+      // shorter than the pause: no pause fits between the octet before and
+      // the first of these.
+      const auto elapsed = ended - began;
+      const bool waited = elapsed >= kFreshRead;
+      const bool soon = waited && m_read_waited &&
+                        ended - m_read_ended + m_read_elapsed < std::chrono::milliseconds(pause_ms);
+      m_read_waited = waited;
+      m_read_ended = ended;
+      m_read_elapsed = elapsed;
+      m_cutter.push(bytes, got, soon);
+    } else if (!m_cutter.silent()) {
+      m_cutter.pause();
+    } else if (held) {
+      m_cutter.expire();
+    } else {
+      return 0;
+    }
   }
-  // The idle wait is as long as a read of the port; the reader looks at its
-  // run flag between two.
-  const int wait_ms = idle ? kReadAttempts * kReadWaitMs : m_timings.frame_gap_ms;
-  const int got = m_port.read_available(m_line + m_line_len, kLineSize - m_line_len, wait_ms);
-  if (got <= 0) {
-    if (!idle) m_line_silent = true;  // a port closed meanwhile brings no more either
-    return false;
+}
+
+bool CEibMessage_Uart_Local::take_piece(const TpUartPiece& piece, CEibMessage_Uart& msg, int& count,
+                                        int& accept) {
+  const uint8_t* b = piece.octets;
+  switch (piece.kind) {
+    case TpUartPieceKind::Byte:
+      msg.frame()[0] = b[0];
+      if (b[0] != TPUART_CONFIRM_NEGATIVE && b[0] != TPUART_CONFIRM_POSITIVE &&
+          !IsTpUartStateIndication(b[0])) {
+        // Noise: a wrong speed, another device on the port.
+        m_log_limit.log(kLogKeyNoise, log_now(), "WRONG CONTROL BYTE: 0x%x\n", b[0]);
+      }
+      count = 1;
+      return true;
+    case TpUartPieceKind::Frame:
+      if ((b[0] & TPUART_STANDARD_FRAME_FLAG) == 0) {
+        count = take_extended(msg, b, accept);
+        return count > 0;
+      }
+      memcpy(msg.frame(), b, static_cast<size_t>(piece.size));
+      count = take_frame(msg, accept);
+      return true;
+    case TpUartPieceKind::Cut:
+      log_cut(b, piece.size, piece.claimed);
+      return false;
+    case TpUartPieceKind::Checksum:
+      // The frame's decode comes with the first of a period only.
+      if (m_log_limit.log(kLogKeyChecksum, log_now(), "check_eib_message - wrong checksum\n") &&
+          (b[0] & TPUART_STANDARD_FRAME_FLAG) != 0) {
+        memcpy(msg.frame(), b, static_cast<size_t>(piece.size));
+        msg.dump();
+        memset(msg.frame(), 0, kBufferSize);
+      }
+      return false;
   }
-  m_line_len += got;
-  m_line_silent = false;
-  return true;
+  return false;
 }
 
-bool CEibMessage_Uart_Local::line_holds(int n, int from) {
-  while (m_line_len - m_line_pos - from < n) {
-    if (m_line_silent || !line_read(false)) return false;
-  }
-  return true;
-}
-
-int CEibMessage_Uart_Local::line_frame_size(int from) {
-  const uint8_t first = m_line[m_line_pos + from];
-  const bool extended = (first & TPUART_CONTROL_MASK) == TPUART_CONTROL_EXTENDED;
-  if (!extended && (first & TPUART_CONTROL_MASK) != TPUART_CONTROL_STANDARD) return 0;
-  const int header = extended ? kExtendedHeaderSize : kHeaderSize;
-  if (!line_holds(header, from)) return 0;
-  const uint8_t* h = m_line + m_line_pos + from;
-  return extended ? kExtendedHeaderSize + h[kExtendedHeaderSize - 1] + 2
-                  : kHeaderSize + (h[5] & 0x0F) + 2;
-}
-
-bool CEibMessage_Uart_Local::line_frame_whole(int from) {
-  const int size = line_frame_size(from);
-  if (size == 0 || !line_holds(size, from)) return false;
-  const uint8_t* b = m_line + m_line_pos + from;
-  const bool unchecked = (b[0] & TPUART_STANDARD_FRAME_FLAG) != 0 && (b[5] & 0x0F) == 0;
-  return !unchecked && b[size - 1] == CEibMessage_Uart::checksum(b, size - 1);
-}
-
-void CEibMessage_Uart_Local::log_cut(int got) {
-  const uint8_t* b = m_line + m_line_pos;
+void CEibMessage_Uart_Local::log_cut(const uint8_t* b, int got, int claimed) {
   const bool extended = (b[0] & TPUART_STANDARD_FRAME_FLAG) == 0;
-  const int header = extended ? kExtendedHeaderSize : kHeaderSize;
-  const int size = got < header ? 0
-                   : extended   ? kExtendedHeaderSize + b[kExtendedHeaderSize - 1] + 2
-                                : kHeaderSize + (b[5] & 0x0F) + 2;
+  const int header = extended ? TpUartFrameCutter::kExtendedHeaderSize : kHeaderSize;
   const bool logged =
-      size == 0
+      got < header || claimed == 0
           ? m_log_limit.log(kLogKeyShortHeader, log_now(),
                             "BYTES_READ_COMPLETE: %d != EIB_HEADER_SIZE: %d\n", got, header)
           : m_log_limit.log(kLogKeyShortFrame, log_now(), "bytes_read: %d != bytes_to_read: %d\n",
-                            got - header, size - header);
+                            got - header, claimed - header);
   if (logged && !extended) {
     LogHexDump(b, got);
     write_log("\n");
   }
-}
-
-int CEibMessage_Uart_Local::read_tpuart(CEibMessage_Uart& msg, int& accept) {
-  accept = 0;
-  uint8_t* f = msg.frame();
-  memset(f, 0, kBufferSize);
-  for (;;) {
-    if (m_line_pos >= m_line_len) {
-      m_line_pos = m_line_len = m_line_broken = m_line_resume = 0;
-      m_line_silent = false;
-      if (!line_read(true)) return 0;
-    }
-    if (m_line_resume > 0) {
-      // The line fell silent within the frame at the head. The first byte
-      // that comes after the silence starts a frame where a whole one
-      // starts there; where none does, the silence lay within the frame
-      // (bytes passed on late by the port) when it is whole with them. A
-      // frame not whole either way was cut short: dropped whole.
-      const int before = m_line_resume;
-      const bool came = m_line_len - m_line_pos > before || line_read(true);
-      m_line_resume = 0;
-      if (came && !line_frame_whole(before) && line_frame_whole(0)) continue;
-      log_cut(before);
-      m_line_pos += before;
-      return 0;
-    }
-    // Within a broken frame's bytes only what runs on beyond them counts
-    // (a frame that a frame cut short swallowed); the rest is passed over.
-    const bool in_broken = m_line_pos < m_line_broken;
-    const uint8_t first = m_line[m_line_pos];
-    const bool extended = (first & TPUART_CONTROL_MASK) == TPUART_CONTROL_EXTENDED;
-    if (!extended && (first & TPUART_CONTROL_MASK) != TPUART_CONTROL_STANDARD) {
-      m_line_pos++;
-      if (in_broken) continue;
-      f[0] = first;
-      if (first != TPUART_CONFIRM_NEGATIVE && first != TPUART_CONFIRM_POSITIVE &&
-          !IsTpUartStateIndication(first)) {
-        // Noise: a wrong speed, another device on the port.
-        m_log_limit.log(kLogKeyNoise, log_now(), "WRONG CONTROL BYTE: 0x%x\n", first);
-      }
-      return 1;
-    }
-    const int size = line_frame_size(0);
-    if (size == 0 || !line_holds(size)) {
-      // The line fell silent within the frame.
-      if (in_broken) {
-        m_line_pos++;
-        continue;
-      }
-      m_line_resume = m_line_len - m_line_pos;
-      return 0;
-    }
-    const uint8_t* b = m_line + m_line_pos;
-    const bool sum_right = b[size - 1] == CEibMessage_Uart::checksum(b, size - 1);
-    // A frame of length 0 carries no checksum: taken only where it starts a
-    // frame for sure.
-    const bool unchecked = !extended && (b[5] & 0x0F) == 0;
-    if (in_broken) {
-      if ((sum_right && !unchecked) && m_line_pos + size > m_line_broken) {
-        return extended ? take_extended(msg, b, accept) : take_standard(msg, b, size, accept);
-      }
-      m_line_pos++;
-      continue;
-    }
-    if (sum_right || unchecked) {
-      return extended ? take_extended(msg, b, accept) : take_standard(msg, b, size, accept);
-    }
-    // The frame's decode comes with the first of a period only.
-    if (m_log_limit.log(kLogKeyChecksum, log_now(), "check_eib_message - wrong checksum\n") &&
-        !extended) {
-      memcpy(f, b, static_cast<size_t>(size));
-      msg.dump();
-    }
-    m_line_broken = m_line_pos + size;
-    m_line_pos++;
-    return 0;
-  }
-}
-
-int CEibMessage_Uart_Local::take_standard(CEibMessage_Uart& msg, const uint8_t* f, int size,
-                                          int& accept) {
-  memcpy(msg.frame(), f, static_cast<size_t>(size));
-  m_line_pos += size;
-  return take_frame(msg, accept);
 }
 
 int CEibMessage_Uart_Local::take_extended(CEibMessage_Uart& msg, const uint8_t* e, int& accept) {
@@ -549,8 +502,8 @@ int CEibMessage_Uart_Local::take_extended(CEibMessage_Uart& msg, const uint8_t* 
   const uint8_t extended_control = e[1];
   const uint8_t format = extended_control & TPUART_EXTENDED_FORMAT_MASK;
   // The length counts the octets behind the transport control octet.
+  constexpr int kExtendedHeaderSize = TpUartFrameCutter::kExtendedHeaderSize;
   const int length = e[kExtendedHeaderSize - 1];
-  m_line_pos += kExtendedHeaderSize + length + 2;
   if (format != 0 || length > kMaxLength) {
     m_log_limit.log(kLogKeyExtendedSkipped, log_now(),
                     "CEibMessage_Uart_Local::extended frame from %u.%u.%u, format %u, length %d "
@@ -628,7 +581,6 @@ void* CEibMessage_Uart_Local::static_reader(void* cthread) {
     if (count == 1) self->on_service_byte(msg.frame()[0]);
     if ((count == 1 || accept) && self->m_handler) self->m_handler(msg, count, accept);
     self->m_log_limit.flush(log_now());
-    sleep_ms(1);
   }
   self->m_log_limit.flush_all();
   self->m_reader_alive.store(false);

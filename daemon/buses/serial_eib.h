@@ -12,11 +12,13 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
 #include "buses/knx_frame.h"
 #include "buses/serial_port.h"
+#include "buses/tpuart_cutter.h"
 #include "eib_telegram.h"
 #include "log_limit.h"
 #include "thread.h"
@@ -24,39 +26,34 @@
 constexpr int UART_MODE_TPUART = 0;
 constexpr int UART_MODE_PEER = 1;
 
-// TP-UART service bytes.
+// TP-UART service bytes (the confirmations and the control fields: the
+// frame cutter's).
 constexpr uint8_t TPUART_RESET_REQUEST = 0x01;
 constexpr uint8_t TPUART_DATA_START = 0x80;  // OR octet index
 constexpr uint8_t TPUART_DATA_END = 0x40;    // OR octet count, checksum follows
-constexpr uint8_t TPUART_CONFIRM_POSITIVE = 0x8B;
 // Control field bit of a frame sent the first time (clear in a repetition).
 constexpr uint8_t TPUART_REPEAT_FLAG = 0x20;
-constexpr uint8_t TPUART_CONFIRM_NEGATIVE = 0x0B;
-// The control field of a TP1 data frame reads 1 0 x 1 x x 0 0 for a
-// standard frame and 0 0 x 1 x x 0 0 for an extended frame (long or
-// secured telegrams): bit 7 tells the two apart.
-constexpr uint8_t TPUART_CONTROL_MASK = 0xD3;
-constexpr uint8_t TPUART_CONTROL_STANDARD = 0x90;
-constexpr uint8_t TPUART_CONTROL_EXTENDED = 0x10;
-constexpr uint8_t TPUART_STANDARD_FRAME_FLAG = 0x80;
 // The low four bits of an extended frame's extended control field: its
 // format, 0 for a frame addressed as a standard frame is.
 constexpr uint8_t TPUART_EXTENDED_FORMAT_MASK = 0x0F;
 
-// A state indication of the coupler: low four bits 0111.
-inline bool IsTpUartStateIndication(uint8_t b) { return (b & 0x0F) == 0x07; }
-
 // The coupler passes a frame's octets on as the bus brings them, one every
 // 13 bit times at 9600 bit/s (about 1.4 ms); a frame on the bus is followed
 // by at least 50 bit times of silence (about 5.2 ms) before the next may
-// start. A silence of this length ends what the line brought: a frame not
-// complete by then never will be, and the next byte starts a frame.
-constexpr int TPUART_FRAME_GAP_MS = 5;
+// start. A reader that waits this long for a byte in vain has seen a pause:
+// a hint of a frame edge (a USB adapter makes such pauses inside frames).
+constexpr int TPUART_PAUSE_MS = 5;
+// A frame that had no octet for this long never comes whole: the line
+// brings the next octet within 1.4 ms, a USB adapter within its latency
+// (16 ms as delivered).
+constexpr int TPUART_CUT_MS = 100;
 
 struct TpUartTimings {
-  // The silence, measured as time without a byte to read, that ends a
-  // frame.
-  int frame_gap_ms = TPUART_FRAME_GAP_MS;
+  // The wait without a byte that counts as a pause seen.
+  int pause_ms = TPUART_PAUSE_MS;
+  // The time without a byte after which an incomplete frame is dropped
+  // (at least pause_ms).
+  int cut_ms = TPUART_CUT_MS;
 };
 
 // The serial port of the bus coupler. One thread reads while another
@@ -181,12 +178,6 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   // message, byte count, accept flag.
   typedef std::function<void(const CEibMessage_Uart&, int, int)> Handler;
 
-  // An extended frame: control field, extended control field, source,
-  // destination and an 8-bit length, then the transport control octet, the
-  // length's octets and the checksum.
-  static constexpr int kExtendedHeaderSize = 7;
-  static constexpr int kExtendedFrameMaxSize = kExtendedHeaderSize + 1 + 255 + 1;
-
   static constexpr int kConfirmPolls = 100;  // times
   static constexpr int kConfirmPollMs = 2;
 
@@ -235,37 +226,19 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   static void* static_reader(void* cthread);
 
  private:
-  // Mode 0 takes frames as the line delimits them: the bytes read wait in
-  // the line buffer until they are taken. A frame whose octets are all
-  // there is taken at once (frames back to back are all taken); one still
-  // incomplete when the line falls silent is dropped whole, and the next
-  // byte starts a frame (unless no whole frame starts there and the bytes
-  // make the frame whole: a port that passed them on late). After a frame with a wrong checksum the
-  // bytes behind its first octet are looked through for a frame start (standard or extended) or a
-  // service byte, but nothing that ends within the broken frame is taken.
+  // Mode 0: the frame cutter takes frames by their structure from what the
+  // port brings, with the pauses seen as hints; this reads the port for it
+  // and hands on what it cuts. It never waits while the cutter can tell
+  // the next piece.
   int read_tpuart(CEibMessage_Uart& msg, int& accept);
-  // Whether the line buffer holds n bytes from the one from bytes behind
-  // its head on: waits for more while the line goes on; false once it fell
-  // silent.
-  bool line_holds(int n, int from = 0);
-  // The size of the frame that starts from bytes behind the head of the
-  // line buffer, by its header (0: no frame start, or the line fell silent
-  // within the header).
-  int line_frame_size(int from);
-  // Whether a whole frame with its checksum right starts there.
-  bool line_frame_whole(int from);
-  // Logs the frame at the head of the line buffer, cut short after got
-  // bytes.
-  void log_cut(int got);
-  // Reads what the line brings into the line buffer: with idle, the wait
-  // for the first byte of a burst; otherwise a wait of the frame gap, and
-  // without a byte the line counts as silent. True when bytes came.
-  bool line_read(bool idle);
-  // The frame at the head of the line buffer, of size octets with its
-  // checksum right, into msg; an extended frame in the form of a standard
-  // one, when its data fit a telegram (otherwise skipped: 0). Returns the
-  // reader's count.
-  int take_standard(CEibMessage_Uart& msg, const uint8_t* f, int size, int& accept);
+  // One piece of the cutter: a frame or a single byte into msg with the
+  // reader's count; false (logged) for what was dropped.
+  bool take_piece(const TpUartPiece& piece, CEibMessage_Uart& msg, int& count, int& accept);
+  // Logs a frame cut short after got of its octets (claimed: the size its
+  // header gave, 0 when the header was cut).
+  void log_cut(const uint8_t* octets, int got, int claimed);
+  // An extended frame in the form of a standard one, when its data fit a
+  // telegram (otherwise skipped: 0). Returns the reader's count.
   int take_extended(CEibMessage_Uart& msg, const uint8_t* e, int& accept);
   // The frame in msg taken from the line: accepted unless it repeats the
   // last frame taken; returns its size.
@@ -297,20 +270,14 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   // sending never arrived here.
   uint8_t m_last_frame[CEibMessage_Uart::kBufferSize] = {};
   int m_last_size = 0;
-  // Reader thread only: the bytes read and not yet taken,
-  // m_line[m_line_pos .. m_line_len); those before m_line_broken belong to
-  // a frame with a wrong checksum; m_line_silent: the line fell silent
-  // after the last of them.
-  static constexpr int kLineSize = 2 * kExtendedFrameMaxSize;
+  // Reader thread only: the octets read and not yet handed on.
   TpUartTimings m_timings;
-  uint8_t m_line[kLineSize] = {};
-  int m_line_pos = 0;
-  int m_line_len = 0;
-  int m_line_broken = 0;
-  bool m_line_silent = false;
-  // The bytes of the frame at the head that came before the line fell
-  // silent within it (0: none).
-  int m_line_resume = 0;
+  TpUartFrameCutter m_cutter;
+  // The last read that brought octets: whether it waited for them, when it
+  // ended and how long it took.
+  bool m_read_waited = false;
+  std::chrono::steady_clock::time_point m_read_ended;
+  std::chrono::steady_clock::duration m_read_elapsed{};
 
   CCriticalSection m_confirm_lock;
   std::atomic<bool> m_confirm_positive{false};

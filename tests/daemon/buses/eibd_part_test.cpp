@@ -808,21 +808,24 @@ TEST_F(EibPart, TheTpUartRoutesEveryStandardFrameBetweenExtendedOnes) {
 // silence of the line: frames cut short (their first 1 to 8 octets, the
 // rest lost) and frames with a wrong checksum whose data hold a whole frame
 // between whole ones. Every whole frame is routed, in order, standard or
-// extended, and nothing made of a cut or broken frame's bytes reaches the
-// router or the log.
-TEST_F(EibPart, TheTpUartRoutesEveryFrameBehindACutOneAndNothingOfABrokenOne) {
+// extended, the one inside a broken frame too (by its own checksum), and
+// nothing else made of a cut or broken frame's bytes reaches the router or
+// the log.
+TEST_F(EibPart, TheTpUartRoutesEveryFrameBehindACutOneAndTheFrameInsideABrokenOne) {
   PtyPair pty;
   ASSERT_TRUE(pty.ok());
   ASSERT_NO_FATAL_FAILURE(start_on_coupler(pty));
   LogCapture log;
   constexpr int kFrames = 100;
-  constexpr int kSilenceMs = 30;  // clearly longer than the gap that ends a frame
+  constexpr int kSilenceMs = 30;  // clearly longer than a pause
+  constexpr uint8_t kInnerSub = 250;
   // A group write to 4/1/250 inside the data of a frame whose checksum is
   // wrong.
-  std::vector<uint8_t> inner = tp_frame(0xE0, kHigh413, 250, 0x00, {0x81});
+  std::vector<uint8_t> inner = tp_frame(0xE0, kHigh413, kInnerSub, 0x00, {0x81});
   inner.insert(inner.begin(), 0x80);
   std::vector<uint8_t> broken = tp_extended_frame(251, inner);
   broken.back() ^= 0x55;
+  std::vector<uint8_t> expected_subs;
   for (int i = 0; i < kFrames; i++) {
     const uint8_t value = static_cast<uint8_t>(i);
     const std::vector<uint8_t> whole =
@@ -833,21 +836,28 @@ TEST_F(EibPart, TheTpUartRoutesEveryFrameBehindACutOneAndNothingOfABrokenOne) {
     std::vector<uint8_t> line = whole;
     line.insert(line.end(), cut.begin(), cut.end());
     pty.write(line);
-    ASSERT_TRUE(wait_until([&] { return recorder.size() >= static_cast<size_t>(i) + 1; }))
+    expected_subs.push_back(static_cast<uint8_t>(i % 200));
+    ASSERT_TRUE(wait_until([&] { return recorder.size() >= expected_subs.size(); }))
         << i << ": " << recorder.size();
     std::this_thread::sleep_for(std::chrono::milliseconds(kSilenceMs));
     if (i % 10 == 0) {
       pty.write(broken);
+      expected_subs.push_back(kInnerSub);
       std::this_thread::sleep_for(std::chrono::milliseconds(kSilenceMs));
     }
   }
-  ASSERT_EQ(recorder.size(), static_cast<size_t>(kFrames));
-  for (int i = 0; i < kFrames; i++) {
-    const _eib_telegram t = recorder.at(static_cast<size_t>(i)).t;
-    EXPECT_EQ(t.dest[2], i % 200) << i;
+  ASSERT_TRUE(wait_until([&] { return recorder.size() >= expected_subs.size(); }));
+  ASSERT_EQ(recorder.size(), expected_subs.size());
+  int whole = 0;
+  for (size_t i = 0; i < expected_subs.size(); i++) {
+    const _eib_telegram t = recorder.at(i).t;
+    EXPECT_EQ(t.dest[2], expected_subs[i]) << i;
     EXPECT_EQ(t.cmd, CMD_WRITE) << i;
-    EXPECT_EQ(t.data[0], i) << i;
+    if (expected_subs[i] != kInnerSub) {
+      EXPECT_EQ(t.data[0], whole++) << i;
+    }
   }
+  EXPECT_EQ(whole, kFrames);
   EXPECT_EQ(LogCapture::count("not routed"), 0);
   EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE"), 0);
   part->stop();

@@ -361,7 +361,7 @@ class TpUartLink : public ::testing::Test {
   // a frame.
   void start_tpuart_reader(int frame_gap_ms) {
     TpUartTimings timings;
-    timings.frame_gap_ms = frame_gap_ms;
+    timings.pause_ms = frame_gap_ms;
     local.set_timings(timings);
     local.set_mode(UART_MODE_TPUART);
     local.start_reader();
@@ -507,9 +507,8 @@ TEST_F(TpUartLink, ExtendedFramesAreTakenWholeAndCostNoStandardFrame) {
 
 // An extended frame cut off on the line. When the line falls silent after
 // it, it is dropped whole and every standard frame behind it arrives. When
-// the standard frames follow at once, its length reaches into them: those
-// it swallowed whole are lost with it (nothing tells them from frames
-// inside its data), those that run on beyond it arrive, and none is made
+// the standard frames follow at once, its length reaches into them: every
+// one of them still arrives, by its own right checksum, and none is made
 // up.
 TEST_F(TpUartLink, AnExtendedFrameCutOffCostsNoStandardFrameBehindIt) {
   CManualClock clock(1700000000000);  // one line about it per row
@@ -541,7 +540,6 @@ TEST_F(TpUartLink, AnExtendedFrameCutOffCostsNoStandardFrameBehindIt) {
     data[1] = 0x80;
     std::vector<uint8_t> line = extended_frame(0x3C, 0xE0, data);
     line.resize(static_cast<size_t>(row.cut));
-    std::vector<std::vector<uint8_t>> expected = standard;
     if (row.pause) {
       const int cut_before = LogCapture::count("bytes_to_read") + LogCapture::count("HEADER_SIZE");
       pty.write(line);
@@ -551,22 +549,15 @@ TEST_F(TpUartLink, AnExtendedFrameCutOffCostsNoStandardFrameBehindIt) {
       pty.write(standards);
     } else {
       line.insert(line.end(), standards.begin(), standards.end());
-      const size_t claimed = 7u + line[6] + 2u;
-      size_t end = static_cast<size_t>(row.cut);
-      expected.clear();
-      for (const auto& frame : standard) {
-        end += frame.size();
-        if (end > claimed) expected.push_back(frame);
-      }
-      ASSERT_LT(expected.size(), standard.size());
+      ASSERT_GT(7u + line[6] + 2u, static_cast<size_t>(row.cut) + standard[0].size());
       pty.write(line);
     }
-    ASSERT_TRUE(wait_until([&] { return received_count() >= arrived + expected.size(); }))
+    ASSERT_TRUE(wait_until([&] { return received_count() >= arrived + standard.size(); }))
         << row.length << "/" << row.cut << ": " << received_count() - arrived;
-    for (size_t i = 0; i < expected.size(); i++) {
-      EXPECT_EQ(received_at(arrived + i).frame, expected[i]) << row.length << "/" << row.cut;
+    for (size_t i = 0; i < standard.size(); i++) {
+      EXPECT_EQ(received_at(arrived + i).frame, standard[i]) << row.length << "/" << row.cut;
     }
-    arrived += expected.size();
+    arrived += standard.size();
     clock.advance_ms(local.log_limit().period_ms());
   }
   EXPECT_EQ(received_count(), arrived);
@@ -635,22 +626,25 @@ TEST_F(TpUartLink, AFrameThePortPassesOnInTwoPiecesIsTakenWhole) {
   EXPECT_EQ(LogCapture::count("bytes_to_read"), 0);
 }
 
-// A frame with a wrong checksum whose data hold whole frames: nothing of it
-// is taken, whether the line falls silent after it or the next frame
-// follows at once.
-TEST_F(TpUartLink, NothingOfAFrameWithAWrongChecksumIsTaken) {
+// A frame with a wrong checksum whose data hold a whole frame, a standard
+// and an extended one: the frame inside is taken by its own right checksum
+// (a device may have sent it), the other octets go nowhere (none of them
+// is handed on as a service byte), whether the line falls silent after it
+// or the next frame follows at once.
+TEST_F(TpUartLink, AFrameInsideOneWithAWrongChecksumIsTakenAndNothingElseOfIt) {
   local.set_mode(UART_MODE_TPUART);
   local.start_reader();
   LogCapture log;
-  std::vector<uint8_t> inner = bus_frame(0xBC, CMD_WRITE, {0x01}, 1);
-  inner.insert(inner.end(), {0x8B, 0x17});  // and what reads as service bytes
+  const std::vector<uint8_t> inner = bus_frame(0xBC, CMD_WRITE, {0x01}, 1);
   // The longest standard frame: length 15.
   std::vector<uint8_t> standard = {0xBC, 0x11, 20, (2 << 3) | 3, 4, 0xE0 | 15, 0x00, 0x80};
   standard.insert(standard.end(), inner.begin(), inner.end());
+  standard.insert(standard.end(), {TPUART_CONFIRM_POSITIVE, 0x17});
   standard.resize(22, 0x41);
   standard.push_back(CEibMessage_Uart::checksum(standard.data(), 22) ^ 0x55);
-  std::vector<uint8_t> extended_data = frame_like_data(60);
-  extended_data.insert(extended_data.begin(), {0x00, 0x80});
+  std::vector<uint8_t> extended_data = {0x00, 0x80};
+  extended_data.insert(extended_data.end(), inner.begin(), inner.end());
+  extended_data.resize(60, 0x41);
   std::vector<uint8_t> extended = extended_frame(0x3C, 0xE0, extended_data);
   extended.back() ^= 0x55;
 
@@ -664,16 +658,15 @@ TEST_F(TpUartLink, NothingOfAFrameWithAWrongChecksumIsTaken) {
         line.insert(line.end(), next.begin(), next.end());
         pty.write(line);
       } else {
-        // The line falls silent behind it (the outcome is the same when
-        // the reader does not see the silence).
         pty.write(line);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         pty.write(next);
       }
-      ASSERT_TRUE(wait_until([&] { return received_count() > taken; }));
-      ASSERT_EQ(received_count(), taken + 1);
-      EXPECT_EQ(received_at(taken).frame, next);
-      taken++;
+      ASSERT_TRUE(wait_until([&] { return received_count() >= taken + 2; }));
+      ASSERT_EQ(received_count(), taken + 2);
+      EXPECT_EQ(received_at(taken).frame, inner);
+      EXPECT_EQ(received_at(taken + 1).frame, next);
+      taken += 2;
     }
   }
   EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE"), 0);

@@ -1,0 +1,245 @@
+#include "tpuart_cutter.h"
+
+#include <algorithm>
+#include <cstring>
+
+int TpUartFrameCutter::frame_size(const uint8_t* h, int n) {
+  if ((h[0] & TPUART_CONTROL_MASK) == TPUART_CONTROL_EXTENDED) {
+    return n < kExtendedHeaderSize ? 0 : kExtendedHeaderSize + h[kExtendedHeaderSize - 1] + 2;
+  }
+  return n < kStandardHeaderSize ? 0 : kStandardHeaderSize + (h[kStandardHeaderSize - 1] & 0x0F) + 2;
+}
+
+void TpUartFrameCutter::push(const uint8_t* octets, int n, bool soon) {
+  n = std::min(n, room());
+  if (n <= 0) return;
+  if (m_len + n > kCapacity) compact();
+  for (int i = 0; i < n; i++) {
+    m_octets[m_len + i] = octets[i];
+    m_gap[m_len + i] = i > 0 ? Gap::Unknown : m_silent ? Gap::Pause : soon ? Gap::Soon : Gap::Unknown;
+    m_parity[m_len + i + 1] = static_cast<uint8_t>(m_parity[m_len + i] ^ octets[i]);
+  }
+  m_len += n;
+  m_silent = false;
+  m_expired = false;
+}
+
+void TpUartFrameCutter::pause() { m_silent = true; }
+
+void TpUartFrameCutter::expire() {
+  m_silent = true;
+  m_expired = true;
+}
+
+void TpUartFrameCutter::clear() {
+  m_pos = m_len = m_passed_end = 0;
+  m_silent = m_expired = m_noisy = false;
+}
+
+void TpUartFrameCutter::compact() {
+  if (m_pos == 0) return;
+  const int held = m_len - m_pos;
+  memmove(m_octets, m_octets + m_pos, static_cast<size_t>(held));
+  memmove(m_gap, m_gap + m_pos, static_cast<size_t>(held) * sizeof(Gap));
+  for (int i = 0; i < held; i++) {
+    m_parity[i + 1] = static_cast<uint8_t>(m_parity[i] ^ m_octets[i]);
+  }
+  m_passed_end = std::max(0, m_passed_end - m_pos);
+  m_len = held;
+  m_pos = 0;
+}
+
+TpUartFrameCutter::Whole TpUartFrameCutter::whole_at(int i, int& size) const {
+  size = 0;
+  const uint8_t* f = m_octets + i;
+  if (!IsTpUartFrameStart(f[0])) return Whole::NoStart;
+  size = frame_size(f, m_len - i);
+  if (size == 0 || i + size > m_len) return Whole::Incomplete;
+  const uint8_t sum = static_cast<uint8_t>(0xFF ^ m_parity[i + size - 1] ^ m_parity[i]);
+  return sum == f[size - 1] ? Whole::Yes : Whole::Wrong;
+}
+
+int TpUartFrameCutter::first_pause(int from, int to) const {
+  const int last = std::min(to, m_len - 1);
+  for (int i = from + 1; i <= last; i++) {
+    if (paused(i)) return i;
+  }
+  return to >= m_len && m_silent ? m_len : -1;
+}
+
+TpUartFrameCutter::Follow TpUartFrameCutter::follows(int i) const {
+  // What is not there yet counts as fine once nothing more is waited for.
+  const Follow unknown = decided() ? Follow::Yes : Follow::Unknown;
+  if (i >= m_len) return m_silent ? Follow::Yes : unknown;
+  if (paused(i)) return Follow::Yes;
+  const uint8_t b = m_octets[i];
+  if (b == TPUART_CONFIRM_POSITIVE || b == TPUART_CONFIRM_NEGATIVE) return Follow::Yes;
+  int size = 0;
+  switch (whole_at(i, size)) {
+    case Whole::Yes:
+      return Follow::Yes;
+    case Whole::Incomplete:
+      return first_pause(i, m_len) >= 0 ? Follow::Yes : unknown;
+    case Whole::Wrong:
+      return first_pause(i, i + size - 1) >= 0 ? Follow::Yes : Follow::No;
+    case Whole::NoStart:
+      break;
+  }
+  return Follow::No;
+}
+
+bool TpUartFrameCutter::take_head(int size, int& edge, bool& undecided) const {
+  undecided = false;
+  const int p = m_pos;
+  const int end = p + size;
+  // A pause inside the frame with a whole frame behind it: the frame is
+  // one only where that leaves the line continue whole and the frame
+  // behind the pause does not.
+  for (int q = first_pause(p, end - 1); q >= 0; q = first_pause(q, end - 1)) {
+    int inner = 0;
+    const Whole behind = whole_at(q, inner);
+    if (behind == Whole::Incomplete && !decided()) {
+      undecided = true;
+      return false;
+    }
+    if (behind != Whole::Yes) continue;
+    const Follow after_head = follows(end);
+    const Follow after_inner = follows(q + inner);
+    if (after_head == Follow::Unknown || after_inner == Follow::Unknown) {
+      undecided = true;
+      return false;
+    }
+    if (after_head == Follow::Yes && after_inner == Follow::No) continue;
+    edge = q;
+    return false;
+  }
+  // Frames that start inside it (whole, or not all there yet): only where
+  // they, not it, leave the line continue whole, it is no frame.
+  const Follow after_head = follows(end);
+  for (int q = p + 1; q < end; q++) {
+    int inner = 0;
+    const Whole w = whole_at(q, inner);
+    if (w == Whole::Incomplete && first_pause(q, m_len) < 0 && after_head != Follow::Yes) {
+      if (!decided()) {
+        undecided = true;
+        return false;
+      }
+      continue;
+    }
+    if (w != Whole::Yes || after_head == Follow::Yes) continue;
+    if (after_head == Follow::Unknown) {
+      undecided = true;
+      return false;
+    }
+    const Follow after_inner = follows(q + inner);
+    if (after_inner == Follow::Unknown) {
+      undecided = true;
+      return false;
+    }
+    if (after_inner == Follow::Yes) {
+      edge = q;
+      return false;
+    }
+  }
+  // Behind noise, a frame the line goes on from at once with more noise is
+  // noise too.
+  if (m_noisy && after_head != Follow::Yes) {
+    if (after_head == Follow::Unknown) {
+      undecided = true;
+      return false;
+    }
+    if (m_gap[end] == Gap::Soon) {
+      edge = end;
+      return false;
+    }
+  }
+  return true;
+}
+
+void TpUartFrameCutter::give(TpUartPiece& piece, TpUartPieceKind kind, int size, int claimed) {
+  piece.kind = kind;
+  piece.size = std::min(size, TpUartPiece::kMaxSize);
+  piece.claimed = claimed;
+  memcpy(piece.octets, m_octets + m_pos, static_cast<size_t>(piece.size));
+}
+
+bool TpUartFrameCutter::next(TpUartPiece& piece) {
+  for (;;) {
+    if (m_pos == m_len) {
+      m_pos = m_len = m_passed_end = 0;
+      return false;
+    }
+    const int p = m_pos;
+    if (paused(p)) m_noisy = false;
+    // Within a run passed over only whole frames count.
+    const bool passing = p < m_passed_end;
+    const uint8_t b = m_octets[p];
+    if (!IsTpUartFrameStart(b)) {
+      if (passing) {
+        m_pos++;
+        continue;
+      }
+      give(piece, TpUartPieceKind::Byte, 1);
+      m_noisy = b != TPUART_CONFIRM_POSITIVE && b != TPUART_CONFIRM_NEGATIVE &&
+                !IsTpUartStateIndication(b);
+      m_pos++;
+      return true;
+    }
+    int size = 0;
+    const Whole whole = whole_at(p, size);
+    int edge = -1;
+    TpUartPieceKind dropped = TpUartPieceKind::Cut;
+    int passed_end = 0;  // what the frame that is none covers
+    if (whole == Whole::Incomplete) {
+      // Cut short where a pause has a whole frame behind it that the line
+      // continues.
+      bool undecided = false;
+      for (int q = first_pause(p, m_len - 1); q >= 0 && edge < 0; q = first_pause(q, m_len - 1)) {
+        int inner = 0;
+        if (whole_at(q, inner) != Whole::Yes) continue;
+        const Follow after = follows(q + inner);
+        if (after == Follow::Yes) edge = q;
+        if (after == Follow::Unknown) undecided = true;
+      }
+      passed_end = edge;
+      if (edge < 0) {
+        if (undecided || !decided()) return false;
+        // No octet for the cut time: it never comes whole.
+        const int pause = first_pause(p, m_len - 1);
+        edge = pause >= 0 ? pause : m_len;
+        passed_end = m_len;
+      }
+    } else if (whole == Whole::Wrong) {
+      // Reaching over a pause: a frame cut short there.
+      edge = first_pause(p, p + size - 1);
+      passed_end = edge;
+      if (edge < 0) {
+        dropped = TpUartPieceKind::Checksum;
+        edge = passed_end = p + size;
+      }
+    } else {
+      bool undecided = false;
+      if (take_head(size, edge, undecided)) {
+        give(piece, TpUartPieceKind::Frame, size);
+        m_pos += size;
+        m_noisy = false;
+        return true;
+      }
+      if (undecided) return false;
+      passed_end = edge;
+    }
+    m_noisy = true;
+    // A frame start inside a run passed over that is no frame is one of
+    // its octets.
+    if (passing) {
+      m_pos++;
+      continue;
+    }
+    // Noise that reads as a frame goes nowhere; the rest is logged.
+    const bool noise = whole == Whole::Yes && edge == p + size;
+    if (!noise) give(piece, dropped, edge - p, dropped == TpUartPieceKind::Cut ? size : 0);
+    m_passed_end = std::max(m_passed_end, passed_end);
+    m_pos++;
+    if (!noise) return true;
+  }
+}

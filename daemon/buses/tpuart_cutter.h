@@ -1,0 +1,139 @@
+// The frames in what a TP-UART bus coupler passes on, told by their own
+// structure: a control field that starts a frame, the length in its header,
+// the checksum at its end. The time between octets is only a hint: a serial
+// port (a USB adapter hands on what came every few milliseconds) and a
+// reader the machine wakes late both move it. Bytes go in as they were read,
+// with the pauses the reader saw between them; frames, single bytes and what
+// was dropped come out, in the order of the line.
+//
+// - A whole frame at the head is taken; where a frame that starts inside it
+//   is whole too, the reading whose frame the following octets continue
+//   with a whole frame (or a pause) is taken.
+// - A run that does not begin with a whole frame (a frame cut short, a frame
+//   with a wrong checksum, noise) is passed over octet by octet: every whole
+//   frame in it is taken, also one that lies inside a frame with a wrong
+//   checksum; the octets that start no frame in it go nowhere. Behind noise
+//   a frame is taken only where the line does not go on at once with more
+//   noise: the checksum alone makes a frame of noise too often.
+// - A pause the reader saw is a frame edge where a whole frame starts behind
+//   it: a frame that begins before it and reaches over it is taken only
+//   where that reading alone leaves the following octets whole.
+// - A frame still incomplete is waited for while octets come; one that had
+//   no octet for the cut time (the owner calls expire()) is dropped. No
+//   frame is dropped because its octets came in pieces.
+#pragma once
+
+#include <cstdint>
+
+// TP-UART octets that are read alone.
+constexpr uint8_t TPUART_CONFIRM_POSITIVE = 0x8B;
+constexpr uint8_t TPUART_CONFIRM_NEGATIVE = 0x0B;
+// The control field of a TP1 data frame reads 1 0 x 1 x x 0 0 for a
+// standard frame and 0 0 x 1 x x 0 0 for an extended frame (long or
+// secured telegrams): bit 7 tells the two apart.
+constexpr uint8_t TPUART_CONTROL_MASK = 0xD3;
+constexpr uint8_t TPUART_CONTROL_STANDARD = 0x90;
+constexpr uint8_t TPUART_CONTROL_EXTENDED = 0x10;
+constexpr uint8_t TPUART_STANDARD_FRAME_FLAG = 0x80;
+
+// A state indication of the coupler: low four bits 0111.
+inline bool IsTpUartStateIndication(uint8_t b) { return (b & 0x0F) == 0x07; }
+
+inline bool IsTpUartFrameStart(uint8_t b) {
+  return (b & TPUART_CONTROL_MASK) == TPUART_CONTROL_STANDARD ||
+         (b & TPUART_CONTROL_MASK) == TPUART_CONTROL_EXTENDED;
+}
+
+// What the cutter hands on.
+enum class TpUartPieceKind : uint8_t {
+  Frame,     // a whole frame, its checksum right
+  Byte,      // one octet that starts no frame: a service byte or noise
+  Cut,       // a frame that never came whole: the octets that came before the line fell silent
+  Checksum,  // a frame whose octets all came with a wrong checksum
+};
+
+struct TpUartPiece {
+  // The largest frame: an extended frame's header of 7 octets, the
+  // transport control octet, 255 octets and the checksum.
+  static constexpr int kMaxSize = 7 + 1 + 255 + 1;
+
+  TpUartPieceKind kind = TpUartPieceKind::Byte;
+  int size = 0;     // octets held
+  int claimed = 0;  // Cut: the size its header gave (0: the header itself was cut)
+  uint8_t octets[kMaxSize] = {};
+};
+
+class TpUartFrameCutter {
+ public:
+  static constexpr int kStandardHeaderSize = 6;  // octets 0..5, the length in octet 5
+  static constexpr int kExtendedHeaderSize = 7;  // octets 0..6, the length in octet 6
+  // Room for the longest frame, the frame after it that tells whether it
+  // was one and what a late reader brings in one read.
+  static constexpr int kCapacity = 4 * TpUartPiece::kMaxSize;
+
+  // The octets of one read. Where the line was silent before them
+  // (pause()), the first of them comes after a pause. soon: the reader saw
+  // the line go on, the first of them came within the pause of the octet
+  // before (it waited for them, and for the octets before).
+  void push(const uint8_t* octets, int n, bool soon = false);
+  // The reader waited the pause and nothing came.
+  void pause();
+  // The reader waited the cut time and nothing came: what is incomplete
+  // now never comes whole.
+  void expire();
+  // Forgets everything held (a port opened again).
+  void clear();
+
+  // The next piece in the line's order; false when the octets held do not
+  // tell it yet.
+  bool next(TpUartPiece& piece);
+
+  bool empty() const { return m_pos == m_len; }
+  // A pause was seen after the last octet held.
+  bool silent() const { return m_silent; }
+  // Octets push() takes now.
+  int room() const { return kCapacity - (m_len - m_pos); }
+
+  // The size of the frame starting with the header at h (n octets of it
+  // there): 0 where the header is not all there.
+  static int frame_size(const uint8_t* h, int n);
+
+ private:
+  enum class Follow : uint8_t { Yes, No, Unknown };
+  // What lay between an octet and the one before it.
+  enum class Gap : uint8_t { Unknown, Soon, Pause };
+  enum class Whole : uint8_t { Yes, Wrong, Incomplete, NoStart };
+
+  // The frame starting at i: its state and its size (0 while the header is
+  // incomplete).
+  Whole whole_at(int i, int& size) const;
+  // The first octet in (from, to] that comes after a pause the reader saw
+  // (to == m_len: the pause after the last octet); -1 when none.
+  int first_pause(int from, int to) const;
+  // Whether the octets from i on continue the line the way a frame that
+  // ends before i leaves it: a pause, a whole frame, a confirmation, or a
+  // frame cut short by a pause.
+  Follow follows(int i) const;
+  // The frame at the head, whole with its checksum right, of size octets:
+  // true when it is taken; otherwise the octets up to where is_edge ends
+  // are passed over.
+  bool take_head(int size, int& edge, bool& undecided) const;
+  bool paused(int i) const { return m_gap[i] == Gap::Pause; }
+  void give(TpUartPiece& piece, TpUartPieceKind kind, int size, int claimed = 0);
+  void compact();
+  bool decided() const { return m_expired || room() == 0; }
+
+  uint8_t m_octets[kCapacity] = {};
+  // m_parity[i]: the exclusive-or of m_octets[0 .. i).
+  uint8_t m_parity[kCapacity + 1] = {};
+  Gap m_gap[kCapacity] = {};
+  int m_pos = 0;
+  int m_len = 0;
+  // The octets before it belong to a run being passed over: those that
+  // start no frame go nowhere.
+  int m_passed_end = 0;
+  bool m_silent = false;
+  bool m_expired = false;
+  // Noise came since the last frame, confirmation or pause.
+  bool m_noisy = false;
+};

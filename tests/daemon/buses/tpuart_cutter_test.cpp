@@ -1,0 +1,486 @@
+// The TP-UART frame cutter: a table of what comes in (octets, pauses the
+// reader saw, the cut time passing) and what goes out; then streams of a
+// thousand frames as a bus, a USB adapter and a reader that is stopped now
+// and then bring them, timed in simulation.
+#include "buses/tpuart_cutter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "buses/serial_eib.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+uint8_t checksum(const Bytes& b, size_t n) {
+  return CEibMessage_Uart::checksum(b.data(), static_cast<int>(n));
+}
+
+// A standard group write from the 16-bit source to 2/3/4 with data (the
+// length field is data.size() + 1, the command octet counted).
+Bytes standard(uint16_t source, const Bytes& data) {
+  Bytes f = {0xBC, static_cast<uint8_t>(source >> 8), static_cast<uint8_t>(source), (2 << 3) | 3, 4,
+             static_cast<uint8_t>(0xE0 | (data.size() + 1)), 0x00, 0x80};
+  f.insert(f.end(), data.begin(), data.end());
+  f.push_back(checksum(f, f.size()));
+  return f;
+}
+
+// An extended group write from source to 2/3/4: the 8-bit length counts the
+// octets behind the transport control octet.
+Bytes extended(uint16_t source, const Bytes& data) {
+  Bytes f = {0x3C,
+             0xE0,
+             static_cast<uint8_t>(source >> 8),
+             static_cast<uint8_t>(source),
+             (2 << 3) | 3,
+             4,
+             static_cast<uint8_t>(data.size() + 1),
+             0x00,
+             0x80};
+  f.insert(f.end(), data.begin(), data.end());
+  f.push_back(checksum(f, f.size()));
+  return f;
+}
+
+Bytes cat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+Bytes head(const Bytes& b, size_t n) { return Bytes(b.begin(), b.begin() + static_cast<long>(n)); }
+Bytes tail(const Bytes& b, size_t from) {
+  return Bytes(b.begin() + static_cast<long>(from), b.end());
+}
+
+const Bytes F1 = standard(0x1101, {0x0C, 0x01});
+const Bytes F2 = standard(0x1102, {0x0C, 0x02});
+const Bytes F3 = standard(0x1103, {0x0C, 0x03});
+const Bytes F4 = standard(0x1104, {0x0C, 0x04});
+
+// The first six octets of a frame cut short whose header claims length, its
+// source chosen so that, read on into the octets that follow it, it is a
+// whole frame with its checksum right: a frame the checksum cannot tell
+// from a real one.
+Bytes made_up_prefix(int length, const Bytes& following) {
+  Bytes c = {0xBC, 0x00, 0x14, 0x13, 0x04, static_cast<uint8_t>(0xE0 | length)};
+  Bytes all = cat({c, following});
+  const size_t size = 8 + static_cast<size_t>(length);
+  c[1] = static_cast<uint8_t>(checksum(all, size - 1) ^ all[size - 1]);
+  return c;
+}
+
+std::string kind_name(TpUartPieceKind kind) {
+  switch (kind) {
+    case TpUartPieceKind::Frame:
+      return "frame";
+    case TpUartPieceKind::Byte:
+      return "byte";
+    case TpUartPieceKind::Cut:
+      return "cut";
+    case TpUartPieceKind::Checksum:
+      return "checksum";
+  }
+  return "?";
+}
+
+// What the cutter hands on, as text: "frame 11:BC..", "cut 3/0", ..
+std::string describe(const TpUartPiece& p) {
+  std::string s = kind_name(p.kind);
+  if (p.kind == TpUartPieceKind::Cut) return s + " " + std::to_string(p.size) + "/" + std::to_string(p.claimed);
+  char hex[4];
+  s += " ";
+  for (int i = 0; i < p.size; i++) {
+    snprintf(hex, sizeof(hex), "%02X", p.octets[i]);
+    s += hex;
+  }
+  return s;
+}
+std::string frame(const Bytes& b) {
+  TpUartPiece p;
+  p.kind = b.size() == 1 && !IsTpUartFrameStart(b[0]) ? TpUartPieceKind::Byte : TpUartPieceKind::Frame;
+  p.size = static_cast<int>(b.size());
+  std::copy(b.begin(), b.end(), p.octets);
+  return describe(p);
+}
+std::string byte(uint8_t b) {
+  TpUartPiece p;
+  p.size = 1;
+  p.octets[0] = b;
+  return describe(p);
+}
+std::string wrong(const Bytes& b) {
+  TpUartPiece p;
+  p.kind = TpUartPieceKind::Checksum;
+  p.size = static_cast<int>(b.size());
+  std::copy(b.begin(), b.end(), p.octets);
+  return describe(p);
+}
+std::string cut(int got, int claimed) {
+  return "cut " + std::to_string(got) + "/" + std::to_string(claimed);
+}
+
+std::vector<std::string> drain(TpUartFrameCutter& cutter) {
+  std::vector<std::string> out;
+  TpUartPiece piece;
+  while (cutter.next(piece)) out.push_back(describe(piece));
+  return out;
+}
+
+enum class Op { Push, Pause, Expire };
+struct Step {
+  Op op;
+  Bytes bytes;
+  std::vector<std::string> out;  // handed on after the step
+  bool soon = false;             // the reader saw the line go on before the bytes
+};
+Step push(const Bytes& b, std::vector<std::string> out = {}) { return {Op::Push, b, out}; }
+Step push_soon(const Bytes& b, std::vector<std::string> out = {}) {
+  return {Op::Push, b, out, true};
+}
+Step silence(std::vector<std::string> out = {}) { return {Op::Pause, {}, out}; }
+Step expire(std::vector<std::string> out = {}) { return {Op::Expire, {}, out}; }
+
+}  // namespace
+
+TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
+  const Bytes plain = standard(0x1140, Bytes(14, 0x41));  // length 15, nothing inside
+  // Frames of length 15 whose data hold a whole frame: with its checksum
+  // right, and with a wrong one.
+  const Bytes holding = standard(0x1120, cat({F3, {0x00, 0x00}}));
+  Bytes broken = standard(0x1121, cat({F3, {0x8B, 0x17}}));
+  broken.back() ^= 0x55;
+  // Length 0: a transport service, its checksum right; and the same with
+  // a wrong one.
+  Bytes zero = {0xBC, 0x11, 0x05, 0x13, 0x04, 0xE0, 0x00};
+  zero.push_back(checksum(zero, zero.size()));
+  Bytes zero_wrong = zero;
+  zero_wrong.back() ^= 0x55;
+  // A long extended frame whose data are whole frames.
+  Bytes frames;
+  for (int i = 0; i < 20; i++) frames = cat({frames, F3});
+  const Bytes long_frame = extended(0x1130, frames);
+  const Bytes made_up = made_up_prefix(15, cat({F2, F3}));  // reaches into F3
+  const Bytes made_up_exact = made_up_prefix(9, F2);         // ends where F2 ends
+  const Bytes cut_f1_f2 = cat({head(F1, 3), F2});
+
+  struct Row {
+    const char* what;
+    std::vector<Step> steps;
+  };
+  const Row rows[] = {
+      {"frames back to back in one read", {push(cat({F1, F2, F3}), {frame(F1), frame(F2), frame(F3)})}},
+      {"a frame in three pieces with pauses between them",
+       {push(head(plain, 8)), silence(), push(head(tail(plain, 8), 8)), silence(),
+        push(tail(plain, 16), {frame(plain)})}},
+      {"service bytes and noise around a frame",
+       {push(cat({{0x8B, 0x42}, F1, {0x17}}), {byte(0x8B), byte(0x42), frame(F1), byte(0x17)})}},
+      {"a frame cut short, the pause, the next frame",
+       {push(head(F1, 3)), silence(), push(F2, {cut(3, 10), frame(F2)})}},
+      {"a cut frame reaching over the pause",
+       {push(head(F1, 7)), silence(), push(cat({F2, F3}), {cut(7, 11), frame(F2), frame(F3)})}},
+      {"a cut frame and the next in one read, the cut one claiming octets that never come",
+       {push(cat({head(F1, 5), F2})), silence(), expire({cut(16, 20), frame(F2)})}},
+      {"a cut frame and the next in one read, more behind",
+       {push(cat({cut_f1_f2, F3}), {wrong(head(cut_f1_f2, 10)), frame(F2), frame(F3)})}},
+      {"a cut frame whose octets and the next frame's pass the checksum, in one read",
+       {push(cat({made_up, F2, F3, F4}), {cut(6, 23), frame(F2), frame(F3), frame(F4)})}},
+      {"the same with the pause seen",
+       {push(made_up), silence(), push(cat({F2, F3}), {cut(6, 23), frame(F2), frame(F3)})}},
+      {"a made-up frame that ends where the next frame ends, with the pause seen",
+       {push(made_up_exact), silence(), push(cat({F2, F3}), {cut(6, 17), frame(F2), frame(F3)})}},
+      {"a frame inside one with a wrong checksum is taken, its other octets go nowhere",
+       {push(cat({broken, F1}), {wrong(broken), frame(F3)}), silence(), expire({frame(F1)})}},
+      {"a whole frame holding a frame is one frame",
+       {push(cat({holding, F1}), {frame(holding), frame(F1)})}},
+      {"a pause just before a frame in a frame's data",
+       {push(head(holding, 8)), silence(), push(tail(holding, 8)), push(F1, {frame(holding), frame(F1)})}},
+      {"a long extended frame of whole frames, then a frame",
+       {push(head(long_frame, 100)), push(tail(long_frame, 100)),
+        push(F1, {frame(long_frame), frame(F1)})}},
+      {"a long extended frame of whole frames last on the line: taken at the pause",
+       {push(long_frame), silence({frame(long_frame)})}},
+      {"a header cut short, then nothing for the cut time",
+       {push({0xBC, 0x11, 0x14}), silence(), expire({cut(3, 0)}), push(F1, {frame(F1)})}},
+      {"a frame of length 0 is taken by its checksum too; behind a dropped one the next frame "
+       "waits for what follows it",
+       {push(cat({zero, F1}), {frame(zero), frame(F1)}), push(cat({zero_wrong, F2}), {wrong(zero_wrong)}),
+        silence({frame(F2)})}},
+      {"behind noise, a frame the line goes on from at once with more noise is noise",
+       {push({0x42}, {byte(0x42)}), push_soon(F1), push_soon({0x42}, {byte(0x42)})}},
+      {"behind noise, a frame the line goes on from after a pause is a frame",
+       {push({0x42}, {byte(0x42)}), push_soon(F1), silence({frame(F1)}), push({0x42}, {byte(0x42)})}},
+      {"behind noise, a frame the line may have paused after (a late reader) is a frame",
+       {push({0x42}, {byte(0x42)}), push_soon(F1), push({0x42}, {frame(F1), byte(0x42)})}},
+  };
+  for (const Row& row : rows) {
+    TpUartFrameCutter cutter;
+    int i = 0;
+    for (const Step& step : row.steps) {
+      if (step.op == Op::Push) {
+        cutter.push(step.bytes.data(), static_cast<int>(step.bytes.size()), step.soon);
+      }
+      if (step.op == Op::Pause) cutter.pause();
+      if (step.op == Op::Expire) cutter.expire();
+      EXPECT_EQ(drain(cutter), step.out) << row.what << ", step " << i;
+      i++;
+    }
+    EXPECT_TRUE(cutter.empty()) << row.what;
+  }
+}
+
+// ------------------------------------------------------------- streams
+
+namespace {
+
+constexpr double kOctetMs = 1.35;    // 13 bit times at 9600 bit/s
+constexpr double kLinePauseMs = 6.5;  // the silence between two frames
+constexpr int kFrames = 1000;
+
+// The octets of a stream and when the port hands each to the reader.
+struct Stream {
+  Bytes octets;
+  std::vector<double> at;
+  std::map<Bytes, int> whole;  // the whole frames, by their place
+  std::map<Bytes, int> inner;  // frames inside frames with a wrong checksum
+  int runs = 0;                // runs without a whole frame at their head
+};
+
+class StreamMaker {
+ public:
+  explicit StreamMaker(unsigned seed) : m_rng(seed) {}
+
+  int random(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_rng); }
+  Bytes random_bytes(int n) {
+    Bytes b;
+    for (int i = 0; i < n; i++) b.push_back(static_cast<uint8_t>(random(0, 255)));
+    return b;
+  }
+  // A group write with a random value of length field length, its source
+  // telling it from every other.
+  Bytes frame(uint16_t source, int length) { return standard(source, random_bytes(length - 1)); }
+  Bytes whole_frame(int length) {
+    const int place = static_cast<int>(m_stream.whole.size());
+    const Bytes f = frame(static_cast<uint16_t>(0x1000 + place), length);
+    m_stream.whole[f] = place;
+    return f;
+  }
+  // Octets on the line one after the other at its rate, then the pause.
+  void line(const Bytes& b, bool pause_after = true) {
+    for (uint8_t o : b) {
+      m_stream.octets.push_back(o);
+      m_stream.at.push_back(m_t);
+      m_t += kOctetMs;
+    }
+    if (pause_after) m_t += kLinePauseMs;
+  }
+  // Octets the port hands on at once, then a wait.
+  void piece(const Bytes& b, double wait_ms) {
+    for (uint8_t o : b) {
+      m_stream.octets.push_back(o);
+      m_stream.at.push_back(m_t);
+    }
+    m_t += wait_ms;
+  }
+  void cut_run() { m_stream.runs++; }
+  void inner(const Bytes& f) { m_stream.inner[f] = static_cast<int>(m_stream.inner.size()); }
+  // What a USB adapter makes of the line: what came is handed on every
+  // period_ms.
+  Stream take(double period_ms = 0) {
+    if (period_ms > 0) {
+      for (double& t : m_stream.at) t = (std::floor(t / period_ms) + 1) * period_ms;
+    }
+    return m_stream;
+  }
+
+ private:
+  std::mt19937 m_rng;
+  Stream m_stream;
+  double m_t = 0;
+};
+
+struct Outcome {
+  int routed = 0;
+  int made_up = 0;
+  int inner = 0;
+  int disorder = 0;  // out of order or twice
+};
+
+// The reader of the link in simulated time: it waits for the pause, then
+// for the rest of the cut time, as CEibMessage_Uart_Local does; a reader
+// stopped wakes at the end of the stop and finds all that came meanwhile.
+Outcome read_stream(const Stream& s, const std::vector<std::pair<double, double>>& stops) {
+  const TpUartTimings timings;
+  TpUartFrameCutter cutter;
+  Outcome out;
+  int last = -1;
+  double t = 0;
+  double read_began = 0;
+  double last_read = 0;
+  double last_elapsed = 0;
+  bool last_waited = false;
+  size_t next = 0;
+  const size_t n = s.octets.size();
+  auto woken = [&](double when) {
+    for (const auto& stop : stops) {
+      if (when >= stop.first && when < stop.second) return stop.second;
+    }
+    return when;
+  };
+  for (;;) {
+    TpUartPiece piece;
+    while (cutter.next(piece)) {
+      if (piece.kind != TpUartPieceKind::Frame) continue;
+      const Bytes f(piece.octets, piece.octets + piece.size);
+      const auto whole = s.whole.find(f);
+      if (whole == s.whole.end()) {
+        (s.inner.count(f) ? out.inner : out.made_up)++;
+      } else if (whole->second <= last) {
+        out.disorder++;
+      } else {
+        out.routed++;
+        last = whole->second;
+      }
+    }
+    if (next < n && s.at[next] <= t) {
+      // Octets that came while the reader waited, within the pause of the
+      // octets before that it had waited for too: the line went on.
+      const bool waited = t > read_began;
+      const bool soon =
+          waited && last_waited && t - last_read + last_elapsed < timings.pause_ms;
+      last_waited = waited;
+      last_elapsed = t - read_began;
+      last_read = t;
+      read_began = t;  // a read now finds what is left at once
+      size_t end = next;
+      const size_t room = static_cast<size_t>(std::min(cutter.room(), 255));
+      while (end < n && s.at[end] <= t && end - next < room) end++;
+      cutter.push(s.octets.data() + next, static_cast<int>(end - next), soon);
+      next = end;
+      continue;
+    }
+    const bool held = !cutter.empty();
+    if (!held && next >= n) break;
+    const double wait = !cutter.silent() ? timings.pause_ms
+                        : held           ? timings.cut_ms - timings.pause_ms
+                                         : 200;
+    read_began = t;
+    const double deadline = t + wait;
+    t = woken(next < n && s.at[next] <= deadline ? s.at[next] : deadline);
+    if (next < n && s.at[next] <= t) continue;
+    if (!cutter.silent()) {
+      cutter.pause();
+    } else if (held) {
+      cutter.expire();
+    }
+  }
+  return out;
+}
+
+// Stops of 10 to 200 ms every 100 to 600 ms.
+std::vector<std::pair<double, double>> stops_now_and_then(const Stream& s, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::pair<double, double>> stops;
+  const double end = s.at.empty() ? 0 : s.at.back();
+  for (double t = 0; t < end;) {
+    t += std::uniform_real_distribution<double>(100, 600)(rng);
+    const double length = std::uniform_real_distribution<double>(10, 200)(rng);
+    stops.push_back({t, t + length});
+    t += length;
+  }
+  return stops;
+}
+
+}  // namespace
+
+// Each stream holds a thousand whole frames. Taken: at least 999, in order,
+// none twice; made up: no more than one in 256 of the runs without a whole
+// frame at their head, none where the reader sees the line's pauses.
+TEST(TpUartCutter, StreamsOfAThousandFramesAsPortsAndLateReadersBringThem) {
+  struct Case {
+    const char* name;
+    Stream stream;
+    bool pauses_seen;  // the reader sees every pause of the line
+  };
+  std::vector<Case> cases;
+  {
+    StreamMaker m(1);
+    for (int i = 0; i < kFrames; i++) {
+      const Bytes f = m.whole_frame(15);  // 23 octets
+      m.piece(head(f, 8), 16);
+      m.piece(head(tail(f, 8), 8), 16);
+      m.piece(tail(f, 16), 16);
+    }
+    cases.push_back({"a 23-octet frame in three pieces 16 ms apart", m.take(), false});
+  }
+  for (double period : {16.0, 4.0}) {
+    StreamMaker m(2);
+    for (int i = 0; i < kFrames; i++) m.line(m.whole_frame(m.random(1, 15)));
+    cases.push_back({period > 10 ? "the line's rate handed on every 16 ms"
+                                 : "the line's rate handed on every 4 ms",
+                     m.take(period), false});
+  }
+  {
+    StreamMaker m(3);
+    for (int i = 0; i < kFrames; i++) {
+      if (m.random(0, 1) == 1) {
+        m.line(head(m.frame(0x2000, m.random(1, 15)), static_cast<size_t>(m.random(1, 8))));
+        m.cut_run();
+      }
+      m.line(m.whole_frame(m.random(1, 15)));
+    }
+    cases.push_back({"frames cut short (1-8 octets, then the pause)", m.take(), true});
+  }
+  {
+    StreamMaker m(4);
+    for (int i = 0; i < kFrames; i++) {
+      m.line(m.random_bytes(m.random(1, 40)), false);
+      m.cut_run();
+      m.line(m.whole_frame(m.random(1, 15)));
+    }
+    cases.push_back({"1-40 noise octets before each frame", m.take(), false});
+  }
+  {
+    StreamMaker m(5);
+    for (int i = 0; i < kFrames; i++) {
+      if (m.random(0, 1) == 1) {
+        const Bytes in = m.frame(static_cast<uint16_t>(0xF000 + i), 3);  // 11 octets
+        m.inner(in);
+        const size_t at = static_cast<size_t>(m.random(0, 3));
+        Bytes data = m.random_bytes(14);
+        std::copy(in.begin(), in.end(), data.begin() + static_cast<long>(at));
+        Bytes broken = standard(0x3000, data);
+        broken.back() ^= static_cast<uint8_t>(m.random(1, 255));
+        m.line(broken);
+        m.cut_run();
+      }
+      m.line(m.whole_frame(m.random(1, 15)));
+    }
+    cases.push_back({"frames with a wrong checksum holding a frame", m.take(), false});
+  }
+  for (const Case& c : cases) {
+    for (bool late : {false, true}) {
+      const Outcome o = read_stream(c.stream, late ? stops_now_and_then(c.stream, 7) : decltype(stops_now_and_then(c.stream, 7)){});
+      std::printf("%s%s: %d of %d routed, %d made up (runs to cut %d), %d inner, %d out of order\n",
+                  c.name, late ? ", reader stopped now and then" : "", o.routed,
+                  static_cast<int>(c.stream.whole.size()), o.made_up, c.stream.runs, o.inner,
+                  o.disorder);
+      EXPECT_GE(o.routed, kFrames - 1) << c.name << late;
+      EXPECT_EQ(o.disorder, 0) << c.name << late;
+      EXPECT_LE(o.made_up * 256, c.stream.runs) << c.name << late;
+      if (c.pauses_seen && !late) {
+        EXPECT_EQ(o.made_up, 0) << c.name;
+      }
+    }
+  }
+}
