@@ -7,7 +7,8 @@ int TpUartFrameCutter::frame_size(const uint8_t* h, int n) {
   if ((h[0] & TPUART_CONTROL_MASK) == TPUART_CONTROL_EXTENDED) {
     return n < kExtendedHeaderSize ? 0 : kExtendedHeaderSize + h[kExtendedHeaderSize - 1] + 2;
   }
-  return n < kStandardHeaderSize ? 0 : kStandardHeaderSize + (h[kStandardHeaderSize - 1] & 0x0F) + 2;
+  return n < kStandardHeaderSize ? 0
+                                 : kStandardHeaderSize + (h[kStandardHeaderSize - 1] & 0x0F) + 2;
 }
 
 void TpUartFrameCutter::push(const uint8_t* octets, int n, bool soon) {
@@ -16,7 +17,10 @@ void TpUartFrameCutter::push(const uint8_t* octets, int n, bool soon) {
   if (m_len + n > kCapacity) compact();
   for (int i = 0; i < n; i++) {
     m_octets[m_len + i] = octets[i];
-    m_gap[m_len + i] = i > 0 ? Gap::Unknown : m_silent ? Gap::Pause : soon ? Gap::Soon : Gap::Unknown;
+    m_gap[m_len + i] = i > 0      ? Gap::Unknown
+                       : m_silent ? Gap::Pause
+                       : soon     ? Gap::Soon
+                                  : Gap::Unknown;
     m_parity[m_len + i + 1] = static_cast<uint8_t>(m_parity[m_len + i] ^ octets[i]);
   }
   m_len += n;

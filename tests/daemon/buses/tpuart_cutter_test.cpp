@@ -28,8 +28,14 @@ uint8_t checksum(const Bytes& b, size_t n) {
 // A standard group write from the 16-bit source to 2/3/4 with data (the
 // length field is data.size() + 1, the command octet counted).
 Bytes standard(uint16_t source, const Bytes& data) {
-  Bytes f = {0xBC, static_cast<uint8_t>(source >> 8), static_cast<uint8_t>(source), (2 << 3) | 3, 4,
-             static_cast<uint8_t>(0xE0 | (data.size() + 1)), 0x00, 0x80};
+  Bytes f = {0xBC,
+             static_cast<uint8_t>(source >> 8),
+             static_cast<uint8_t>(source),
+             (2 << 3) | 3,
+             4,
+             static_cast<uint8_t>(0xE0 | (data.size() + 1)),
+             0x00,
+             0x80};
   f.insert(f.end(), data.begin(), data.end());
   f.push_back(checksum(f, f.size()));
   return f;
@@ -38,15 +44,10 @@ Bytes standard(uint16_t source, const Bytes& data) {
 // An extended group write from source to 2/3/4: the 8-bit length counts the
 // octets behind the transport control octet.
 Bytes extended(uint16_t source, const Bytes& data) {
-  Bytes f = {0x3C,
-             0xE0,
-             static_cast<uint8_t>(source >> 8),
-             static_cast<uint8_t>(source),
-             (2 << 3) | 3,
-             4,
-             static_cast<uint8_t>(data.size() + 1),
-             0x00,
-             0x80};
+  Bytes f = {
+      0x3C,         0xE0, static_cast<uint8_t>(source >> 8),     static_cast<uint8_t>(source),
+      (2 << 3) | 3, 4,    static_cast<uint8_t>(data.size() + 1), 0x00,
+      0x80};
   f.insert(f.end(), data.begin(), data.end());
   f.push_back(checksum(f, f.size()));
   return f;
@@ -97,7 +98,8 @@ std::string kind_name(TpUartPieceKind kind) {
 // What the cutter hands on, as text: "frame 11:BC..", "cut 3/0", ..
 std::string describe(const TpUartPiece& p) {
   std::string s = kind_name(p.kind);
-  if (p.kind == TpUartPieceKind::Cut) return s + " " + std::to_string(p.size) + "/" + std::to_string(p.claimed);
+  if (p.kind == TpUartPieceKind::Cut)
+    return s + " " + std::to_string(p.size) + "/" + std::to_string(p.claimed);
   char hex[4];
   s += " ";
   for (int i = 0; i < p.size; i++) {
@@ -108,7 +110,8 @@ std::string describe(const TpUartPiece& p) {
 }
 std::string frame(const Bytes& b) {
   TpUartPiece p;
-  p.kind = b.size() == 1 && !IsTpUartFrameStart(b[0]) ? TpUartPieceKind::Byte : TpUartPieceKind::Frame;
+  p.kind =
+      b.size() == 1 && !IsTpUartFrameStart(b[0]) ? TpUartPieceKind::Byte : TpUartPieceKind::Frame;
   p.size = static_cast<int>(b.size());
   std::copy(b.begin(), b.end(), p.octets);
   return describe(p);
@@ -171,7 +174,7 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
   for (int i = 0; i < 20; i++) frames = cat({frames, F3});
   const Bytes long_frame = extended(0x1130, frames);
   const Bytes made_up = made_up_prefix(15, cat({F2, F3}));  // reaches into F3
-  const Bytes made_up_exact = made_up_prefix(9, F2);         // ends where F2 ends
+  const Bytes made_up_exact = made_up_prefix(9, F2);        // ends where F2 ends
   const Bytes cut_f1_f2 = cat({head(F1, 3), F2});
 
   struct Row {
@@ -179,7 +182,8 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
     std::vector<Step> steps;
   };
   const Row rows[] = {
-      {"frames back to back in one read", {push(cat({F1, F2, F3}), {frame(F1), frame(F2), frame(F3)})}},
+      {"frames back to back in one read",
+       {push(cat({F1, F2, F3}), {frame(F1), frame(F2), frame(F3)})}},
       {"a frame in three pieces with pauses between them",
        {push(head(plain, 8)), silence(), push(head(tail(plain, 8), 8)), silence(),
         push(tail(plain, 16), {frame(plain)})}},
@@ -204,7 +208,8 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
       {"a whole frame holding a frame is one frame",
        {push(cat({holding, F1}), {frame(holding), frame(F1)})}},
       {"a pause just before a frame in a frame's data",
-       {push(head(holding, 8)), silence(), push(tail(holding, 8)), push(F1, {frame(holding), frame(F1)})}},
+       {push(head(holding, 8)), silence(), push(tail(holding, 8)),
+        push(F1, {frame(holding), frame(F1)})}},
       {"a long extended frame of whole frames, then a frame",
        {push(head(long_frame, 100)), push(tail(long_frame, 100)),
         push(F1, {frame(long_frame), frame(F1)})}},
@@ -214,12 +219,13 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
        {push({0xBC, 0x11, 0x14}), silence(), expire({cut(3, 0)}), push(F1, {frame(F1)})}},
       {"a frame of length 0 is taken by its checksum too; behind a dropped one the next frame "
        "waits for what follows it",
-       {push(cat({zero, F1}), {frame(zero), frame(F1)}), push(cat({zero_wrong, F2}), {wrong(zero_wrong)}),
-        silence({frame(F2)})}},
+       {push(cat({zero, F1}), {frame(zero), frame(F1)}),
+        push(cat({zero_wrong, F2}), {wrong(zero_wrong)}), silence({frame(F2)})}},
       {"behind noise, a frame the line goes on from at once with more noise is noise",
        {push({0x42}, {byte(0x42)}), push_soon(F1), push_soon({0x42}, {byte(0x42)})}},
       {"behind noise, a frame the line goes on from after a pause is a frame",
-       {push({0x42}, {byte(0x42)}), push_soon(F1), silence({frame(F1)}), push({0x42}, {byte(0x42)})}},
+       {push({0x42}, {byte(0x42)}), push_soon(F1), silence({frame(F1)}),
+        push({0x42}, {byte(0x42)})}},
       {"behind noise, a frame the line may have paused after (a late reader) is a frame",
        {push({0x42}, {byte(0x42)}), push_soon(F1), push({0x42}, {frame(F1), byte(0x42)})}},
   };
@@ -243,7 +249,7 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
 
 namespace {
 
-constexpr double kOctetMs = 1.35;    // 13 bit times at 9600 bit/s
+constexpr double kOctetMs = 1.35;     // 13 bit times at 9600 bit/s
 constexpr double kLinePauseMs = 6.5;  // the silence between two frames
 constexpr int kFrames = 1000;
 
@@ -356,8 +362,7 @@ Outcome read_stream(const Stream& s, const std::vector<std::pair<double, double>
       // Octets that came while the reader waited, within the pause of the
       // octets before that it had waited for too: the line went on.
       const bool waited = t > read_began;
-      const bool soon =
-          waited && last_waited && t - last_read + last_elapsed < timings.pause_ms;
+      const bool soon = waited && last_waited && t - last_read + last_elapsed < timings.pause_ms;
       last_waited = waited;
       last_elapsed = t - read_began;
       last_read = t;
@@ -470,7 +475,8 @@ TEST(TpUartCutter, StreamsOfAThousandFramesAsPortsAndLateReadersBringThem) {
   }
   for (const Case& c : cases) {
     for (bool late : {false, true}) {
-      const Outcome o = read_stream(c.stream, late ? stops_now_and_then(c.stream, 7) : decltype(stops_now_and_then(c.stream, 7)){});
+      const Outcome o = read_stream(c.stream, late ? stops_now_and_then(c.stream, 7)
+                                                   : decltype(stops_now_and_then(c.stream, 7)){});
       std::printf("%s%s: %d of %d routed, %d made up (runs to cut %d), %d inner, %d out of order\n",
                   c.name, late ? ", reader stopped now and then" : "", o.routed,
                   static_cast<int>(c.stream.whole.size()), o.made_up, c.stream.runs, o.inner,
