@@ -208,9 +208,14 @@ bool TpUartFrameCutter::next(TpUartPiece& piece) {
       passed_end = edge;
       if (edge < 0) {
         if (undecided || !decided()) return false;
-        // No octet for the cut time: it never comes whole.
+        // No octet for the cut time: it never comes whole. What came of it
+        // ends at a pause or where a whole frame starts.
         const int pause = first_pause(p, m_len - 1);
         edge = pause >= 0 ? pause : m_len;
+        for (int q = p + 1; q < edge; q++) {
+          int inner = 0;
+          if (whole_at(q, inner) == Whole::Yes) edge = q;
+        }
         passed_end = m_len;
       }
     } else if (whole == Whole::Wrong) {

@@ -16,29 +16,15 @@
 #include <vector>
 
 #include "buses/serial_eib.h"
+#include "test_support/tpuart_streams.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using tpuart_streams::Bytes;
+using tpuart_streams::standard;
 
 uint8_t checksum(const Bytes& b, size_t n) {
   return CEibMessage_Uart::checksum(b.data(), static_cast<int>(n));
-}
-
-// A standard group write from the 16-bit source to 2/3/4 with data (the
-// length field is data.size() + 1, the command octet counted).
-Bytes standard(uint16_t source, const Bytes& data) {
-  Bytes f = {0xBC,
-             static_cast<uint8_t>(source >> 8),
-             static_cast<uint8_t>(source),
-             (2 << 3) | 3,
-             4,
-             static_cast<uint8_t>(0xE0 | (data.size() + 1)),
-             0x00,
-             0x80};
-  f.insert(f.end(), data.begin(), data.end());
-  f.push_back(checksum(f, f.size()));
-  return f;
 }
 
 // An extended group write from source to 2/3/4: the 8-bit length counts the
@@ -194,7 +180,7 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
       {"a cut frame reaching over the pause",
        {push(head(F1, 7)), silence(), push(cat({F2, F3}), {cut(7, 11), frame(F2), frame(F3)})}},
       {"a cut frame and the next in one read, the cut one claiming octets that never come",
-       {push(cat({head(F1, 5), F2})), silence(), expire({cut(16, 20), frame(F2)})}},
+       {push(cat({head(F1, 5), F2})), silence(), expire({cut(5, 20), frame(F2)})}},
       {"a cut frame and the next in one read, more behind",
        {push(cat({cut_f1_f2, F3}), {wrong(head(cut_f1_f2, 10)), frame(F2), frame(F3)})}},
       {"a cut frame whose octets and the next frame's pass the checksum, in one read",
@@ -249,78 +235,10 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
 
 namespace {
 
-constexpr double kOctetMs = 1.35;     // 13 bit times at 9600 bit/s
-constexpr double kLinePauseMs = 6.5;  // the silence between two frames
+using tpuart_streams::Outcome;
+using tpuart_streams::Stream;
+
 constexpr int kFrames = 1000;
-
-// The octets of a stream and when the port hands each to the reader.
-struct Stream {
-  Bytes octets;
-  std::vector<double> at;
-  std::map<Bytes, int> whole;  // the whole frames, by their place
-  std::map<Bytes, int> inner;  // frames inside frames with a wrong checksum
-  int runs = 0;                // runs without a whole frame at their head
-};
-
-class StreamMaker {
- public:
-  explicit StreamMaker(unsigned seed) : m_rng(seed) {}
-
-  int random(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_rng); }
-  Bytes random_bytes(int n) {
-    Bytes b;
-    for (int i = 0; i < n; i++) b.push_back(static_cast<uint8_t>(random(0, 255)));
-    return b;
-  }
-  // A group write with a random value of length field length, its source
-  // telling it from every other.
-  Bytes frame(uint16_t source, int length) { return standard(source, random_bytes(length - 1)); }
-  Bytes whole_frame(int length) {
-    const int place = static_cast<int>(m_stream.whole.size());
-    const Bytes f = frame(static_cast<uint16_t>(0x1000 + place), length);
-    m_stream.whole[f] = place;
-    return f;
-  }
-  // Octets on the line one after the other at its rate, then the pause.
-  void line(const Bytes& b, bool pause_after = true) {
-    for (uint8_t o : b) {
-      m_stream.octets.push_back(o);
-      m_stream.at.push_back(m_t);
-      m_t += kOctetMs;
-    }
-    if (pause_after) m_t += kLinePauseMs;
-  }
-  // Octets the port hands on at once, then a wait.
-  void piece(const Bytes& b, double wait_ms) {
-    for (uint8_t o : b) {
-      m_stream.octets.push_back(o);
-      m_stream.at.push_back(m_t);
-    }
-    m_t += wait_ms;
-  }
-  void cut_run() { m_stream.runs++; }
-  void inner(const Bytes& f) { m_stream.inner[f] = static_cast<int>(m_stream.inner.size()); }
-  // What a USB adapter makes of the line: what came is handed on every
-  // period_ms.
-  Stream take(double period_ms = 0) {
-    if (period_ms > 0) {
-      for (double& t : m_stream.at) t = (std::floor(t / period_ms) + 1) * period_ms;
-    }
-    return m_stream;
-  }
-
- private:
-  std::mt19937 m_rng;
-  Stream m_stream;
-  double m_t = 0;
-};
-
-struct Outcome {
-  int routed = 0;
-  int made_up = 0;
-  int inner = 0;
-  int disorder = 0;  // out of order or twice
-};
 
 // The reader of the link in simulated time: it waits for the pause, then
 // for the rest of the cut time, as CEibMessage_Uart_Local does; a reader
@@ -329,7 +247,6 @@ Outcome read_stream(const Stream& s, const std::vector<std::pair<double, double>
   const TpUartTimings timings;
   TpUartFrameCutter cutter;
   Outcome out;
-  int last = -1;
   double t = 0;
   double read_began = 0;
   double last_read = 0;
@@ -346,16 +263,8 @@ Outcome read_stream(const Stream& s, const std::vector<std::pair<double, double>
   for (;;) {
     TpUartPiece piece;
     while (cutter.next(piece)) {
-      if (piece.kind != TpUartPieceKind::Frame) continue;
-      const Bytes f(piece.octets, piece.octets + piece.size);
-      const auto whole = s.whole.find(f);
-      if (whole == s.whole.end()) {
-        (s.inner.count(f) ? out.inner : out.made_up)++;
-      } else if (whole->second <= last) {
-        out.disorder++;
-      } else {
-        out.routed++;
-        last = whole->second;
+      if (piece.kind == TpUartPieceKind::Frame) {
+        out.frame(s, Bytes(piece.octets, piece.octets + piece.size));
       }
     }
     if (next < n && s.at[next] <= t) {
@@ -392,98 +301,25 @@ Outcome read_stream(const Stream& s, const std::vector<std::pair<double, double>
   return out;
 }
 
-// Stops of 10 to 200 ms every 100 to 600 ms.
-std::vector<std::pair<double, double>> stops_now_and_then(const Stream& s, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::vector<std::pair<double, double>> stops;
-  const double end = s.at.empty() ? 0 : s.at.back();
-  for (double t = 0; t < end;) {
-    t += std::uniform_real_distribution<double>(100, 600)(rng);
-    const double length = std::uniform_real_distribution<double>(10, 200)(rng);
-    stops.push_back({t, t + length});
-    t += length;
-  }
-  return stops;
-}
-
 }  // namespace
 
 // Each stream holds a thousand whole frames. Taken: at least 999, in order,
 // none twice; made up: no more than one in 256 of the runs without a whole
 // frame at their head, none where the reader sees the line's pauses.
 TEST(TpUartCutter, StreamsOfAThousandFramesAsPortsAndLateReadersBringThem) {
-  struct Case {
-    const char* name;
-    Stream stream;
-    bool pauses_seen;  // the reader sees every pause of the line
-  };
-  std::vector<Case> cases;
-  {
-    StreamMaker m(1);
-    for (int i = 0; i < kFrames; i++) {
-      const Bytes f = m.whole_frame(15);  // 23 octets
-      m.piece(head(f, 8), 16);
-      m.piece(head(tail(f, 8), 8), 16);
-      m.piece(tail(f, 16), 16);
-    }
-    cases.push_back({"a 23-octet frame in three pieces 16 ms apart", m.take(), false});
-  }
-  for (double period : {16.0, 4.0}) {
-    StreamMaker m(2);
-    for (int i = 0; i < kFrames; i++) m.line(m.whole_frame(m.random(1, 15)));
-    cases.push_back({period > 10 ? "the line's rate handed on every 16 ms"
-                                 : "the line's rate handed on every 4 ms",
-                     m.take(period), false});
-  }
-  {
-    StreamMaker m(3);
-    for (int i = 0; i < kFrames; i++) {
-      if (m.random(0, 1) == 1) {
-        m.line(head(m.frame(0x2000, m.random(1, 15)), static_cast<size_t>(m.random(1, 8))));
-        m.cut_run();
-      }
-      m.line(m.whole_frame(m.random(1, 15)));
-    }
-    cases.push_back({"frames cut short (1-8 octets, then the pause)", m.take(), true});
-  }
-  {
-    StreamMaker m(4);
-    for (int i = 0; i < kFrames; i++) {
-      m.line(m.random_bytes(m.random(1, 40)), false);
-      m.cut_run();
-      m.line(m.whole_frame(m.random(1, 15)));
-    }
-    cases.push_back({"1-40 noise octets before each frame", m.take(), false});
-  }
-  {
-    StreamMaker m(5);
-    for (int i = 0; i < kFrames; i++) {
-      if (m.random(0, 1) == 1) {
-        const Bytes in = m.frame(static_cast<uint16_t>(0xF000 + i), 3);  // 11 octets
-        m.inner(in);
-        const size_t at = static_cast<size_t>(m.random(0, 3));
-        Bytes data = m.random_bytes(14);
-        std::copy(in.begin(), in.end(), data.begin() + static_cast<long>(at));
-        Bytes broken = standard(0x3000, data);
-        broken.back() ^= static_cast<uint8_t>(m.random(1, 255));
-        m.line(broken);
-        m.cut_run();
-      }
-      m.line(m.whole_frame(m.random(1, 15)));
-    }
-    cases.push_back({"frames with a wrong checksum holding a frame", m.take(), false});
-  }
-  for (const Case& c : cases) {
+  const std::vector<tpuart_streams::Case> cases = tpuart_streams::cases(kFrames);
+  for (const tpuart_streams::Case& c : cases) {
     for (bool late : {false, true}) {
-      const Outcome o = read_stream(c.stream, late ? stops_now_and_then(c.stream, 7)
-                                                   : decltype(stops_now_and_then(c.stream, 7)){});
+      const Outcome o = read_stream(c.stream, late ? tpuart_streams::stops_now_and_then(c.stream, 7)
+                                                   : std::vector<std::pair<double, double>>{});
       std::printf("%s%s: %d of %d routed, %d made up (runs to cut %d), %d inner, %d out of order\n",
                   c.name, late ? ", reader stopped now and then" : "", o.routed,
                   static_cast<int>(c.stream.whole.size()), o.made_up, c.stream.runs, o.inner,
                   o.disorder);
-      EXPECT_GE(o.routed, kFrames - 1) << c.name << late;
-      EXPECT_EQ(o.disorder, 0) << c.name << late;
-      EXPECT_LE(o.made_up * 256, c.stream.runs) << c.name << late;
+      const std::string what = std::string(c.name) + (late ? ", reader stopped" : "");
+      EXPECT_GE(o.routed, kFrames - 1) << what;
+      EXPECT_EQ(o.disorder, 0) << what;
+      EXPECT_LE(o.made_up * 256, c.stream.runs) << what;
       if (c.pauses_seen && !late) {
         EXPECT_EQ(o.made_up, 0) << c.name;
       }

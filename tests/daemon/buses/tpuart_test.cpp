@@ -7,6 +7,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "buses/serial_eib.h"
@@ -335,8 +336,8 @@ TEST(SerialEib, OpenFailuresAreLoggedAndLeaveThePortClosed) {
 
 class TpUartLink : public ::testing::Test {
  protected:
-  // A frame gap the tests' silences (tens of milliseconds) clearly exceed.
-  static constexpr int kShortFrameGapMs = 3;
+  // A pause the tests' silences (tens of milliseconds) clearly exceed.
+  static constexpr int kShortPauseMs = 3;
 
   struct Received {
     std::vector<uint8_t> frame;
@@ -357,11 +358,11 @@ class TpUartLink : public ::testing::Test {
     local.stop_reader();
     port.close();
   }
-  // The reader in TP-UART mode, with frame_gap_ms as the silence that ends
-  // a frame.
-  void start_tpuart_reader(int frame_gap_ms) {
+  // The reader in TP-UART mode, with pause_ms as the silence that counts as
+  // a pause seen.
+  void start_tpuart_reader(int pause_ms) {
     TpUartTimings timings;
-    timings.pause_ms = frame_gap_ms;
+    timings.pause_ms = pause_ms;
     local.set_timings(timings);
     local.set_mode(UART_MODE_TPUART);
     local.start_reader();
@@ -571,7 +572,7 @@ TEST_F(TpUartLink, AnExtendedFrameCutOffCostsNoStandardFrameBehindIt) {
 // that follow each other without a silence are all taken, and no frame is
 // made of a cut one's bytes.
 TEST_F(TpUartLink, AFrameCutShortCostsNoFrameBehindItWhenTheLineFallsSilent) {
-  start_tpuart_reader(kShortFrameGapMs);
+  start_tpuart_reader(kShortPauseMs);
   LogCapture log;
   constexpr int kWrites = 120;
   // Clearly longer than the gap; bytes without a silence between them go
@@ -612,7 +613,7 @@ TEST_F(TpUartLink, AFrameCutShortCostsNoFrameBehindItWhenTheLineFallsSilent) {
 // one between frames: where no whole frame starts after the silence, the
 // bytes before and after it that make one whole frame are that frame.
 TEST_F(TpUartLink, AFrameThePortPassesOnInTwoPiecesIsTakenWhole) {
-  start_tpuart_reader(kShortFrameGapMs);
+  start_tpuart_reader(kShortPauseMs);
   LogCapture log;
   const std::vector<uint8_t> frame = bus_frame(0xBC, CMD_WRITE, {0x0C, 0x1A}, 3);
   for (size_t k = 1; k < frame.size(); k++) {
@@ -624,6 +625,78 @@ TEST_F(TpUartLink, AFrameThePortPassesOnInTwoPiecesIsTakenWhole) {
   }
   EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE"), 0);
   EXPECT_EQ(LogCapture::count("bytes_to_read"), 0);
+}
+
+// Streams as a USB adapter, a late reader and a noisy line bring them, on a
+// pseudo-terminal: every whole frame arrives, in order, once, and nothing
+// else is taken as a frame.
+TEST_F(TpUartLink, WholeFramesArriveHoweverThePortAndTheReaderBringThem) {
+  // The reader is stopped (its handler held) while the test writes.
+  std::atomic<bool> hold{false};
+  local.set_handler([this, &hold](const CEibMessage_Uart& m, int count, int accept) {
+    while (hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (count < 2 || accept == 0) return;
+    std::lock_guard<std::mutex> g(mutex);
+    received.push_back({std::vector<uint8_t>(m.frame(), m.frame() + count), count, accept});
+  });
+  local.set_mode(UART_MODE_TPUART);
+  local.start_reader();
+  LogCapture log;
+  std::vector<std::vector<uint8_t>> expected;
+  uint16_t number = 0;
+  // A group write of length 15 (23 octets) or 3 telling its place.
+  auto next_frame = [&](int length) {
+    std::vector<uint8_t> data(static_cast<size_t>(length - 1), 0x41);
+    data[0] = static_cast<uint8_t>(number >> 8);
+    data[1] = static_cast<uint8_t>(number++);
+    expected.push_back(bus_frame(0xBC, CMD_WRITE, data, length));
+    return expected.back();
+  };
+  auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  auto piece = [](const std::vector<uint8_t>& f, size_t from, size_t to) {
+    return std::vector<uint8_t>(f.begin() + static_cast<long>(from),
+                                f.begin() + static_cast<long>(std::min(to, f.size())));
+  };
+  // A USB adapter with its latency timer of 16 ms: each frame in three
+  // pieces.
+  for (int i = 0; i < 15; i++) {
+    const std::vector<uint8_t> f = next_frame(15);
+    for (size_t at = 0; at < f.size(); at += 8) {
+      pty.write(piece(f, at, at + 8));
+      pause(16);
+    }
+  }
+  // A frame cut short (1 to 8 octets) before each frame, the reader stopped
+  // while five such pairs come: it finds them in one read.
+  for (int round = 0; round < 4; round++) {
+    hold.store(true);
+    pty.write(next_frame(3));  // the reader holds at this one
+    pause(10);
+    for (int k = 0; k < 5; k++) {
+      const std::vector<uint8_t> cut = bus_frame(0xBC, CMD_WRITE, {0x0C, 0x7F}, 3);
+      pty.write(piece(cut, 0, static_cast<size_t>(1 + (round * 5 + k) % 8)));
+      pause(7);
+      pty.write(next_frame(3));
+      pause(7);
+    }
+    hold.store(false);
+    pause(10);
+  }
+  // 1 to 40 octets of noise before a frame.
+  std::mt19937 random(102);
+  for (int i = 0; i < 20; i++) {
+    std::vector<uint8_t> line(1 + random() % 40);
+    for (uint8_t& b : line) b = static_cast<uint8_t>(random());
+    const std::vector<uint8_t> f = next_frame(i % 2 == 0 ? 3 : 15);
+    line.insert(line.end(), f.begin(), f.end());
+    pty.write(line);
+    pause(8);
+  }
+  ASSERT_TRUE(wait_until([&] { return received_count() >= expected.size(); }))
+      << received_count() << " of " << expected.size();
+  pause(150);  // what is left waits no longer than the cut time
+  ASSERT_EQ(received_count(), expected.size());
+  for (size_t i = 0; i < expected.size(); i++) EXPECT_EQ(received_at(i).frame, expected[i]) << i;
 }
 
 // A frame with a wrong checksum whose data hold a whole frame, a standard

@@ -1,0 +1,203 @@
+// Streams of TP-UART frames as the bus brings them and as a port hands them
+// on: the line at its rate, a USB adapter's pieces, frames cut short, noise,
+// frames with a wrong checksum holding a frame; each octet with the time the
+// port hands it to the reader. The frame cutter's test reads them in
+// simulated time, the benchmark on a pseudo-terminal in real time.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "buses/serial_eib.h"
+
+namespace tpuart_streams {
+
+using Bytes = std::vector<uint8_t>;
+
+// A standard group write from the 16-bit source to 2/3/4 with data (the
+// length field is data.size() + 1, the command octet counted).
+inline Bytes standard(uint16_t source, const Bytes& data) {
+  const Bytes header = {0xBC, static_cast<uint8_t>(source >> 8), static_cast<uint8_t>(source),
+                        (2 << 3) | 3, 4, static_cast<uint8_t>(0xE0 | (data.size() + 1)), 0x00, 0x80};
+  Bytes f(header.size() + data.size() + 1);
+  std::copy(header.begin(), header.end(), f.begin());
+  std::copy(data.begin(), data.end(), f.begin() + static_cast<long>(header.size()));
+  f.back() = CEibMessage_Uart::checksum(f.data(), static_cast<int>(f.size()) - 1);
+  return f;
+}
+
+constexpr double kOctetMs = 1.35;     // 13 bit times at 9600 bit/s
+constexpr double kLinePauseMs = 6.5;  // the silence between two frames
+
+// The octets of a stream and when the port hands each to the reader.
+struct Stream {
+  Bytes octets;
+  std::vector<double> at;
+  std::map<Bytes, int> whole;  // the whole frames, by their place
+  std::map<Bytes, int> inner;  // frames inside frames with a wrong checksum
+  int runs = 0;                // runs without a whole frame at their head
+};
+
+class StreamMaker {
+ public:
+  explicit StreamMaker(unsigned seed) : m_rng(seed) {}
+
+  int random(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_rng); }
+  Bytes random_bytes(int n) {
+    Bytes b;
+    for (int i = 0; i < n; i++) b.push_back(static_cast<uint8_t>(random(0, 255)));
+    return b;
+  }
+  // A group write with a random value of length field length, its source
+  // telling it from every other.
+  Bytes frame(uint16_t source, int length) { return standard(source, random_bytes(length - 1)); }
+  Bytes whole_frame(int length) {
+    const int place = static_cast<int>(m_stream.whole.size());
+    const Bytes f = frame(static_cast<uint16_t>(0x1000 + place), length);
+    m_stream.whole[f] = place;
+    return f;
+  }
+  // Octets on the line one after the other at its rate, then the pause.
+  void line(const Bytes& b, bool pause_after = true) {
+    for (uint8_t o : b) {
+      m_stream.octets.push_back(o);
+      m_stream.at.push_back(m_t);
+      m_t += kOctetMs;
+    }
+    if (pause_after) m_t += kLinePauseMs;
+  }
+  // Octets the port hands on at once, then a wait.
+  void piece(const Bytes& b, double wait_ms) {
+    for (uint8_t o : b) {
+      m_stream.octets.push_back(o);
+      m_stream.at.push_back(m_t);
+    }
+    m_t += wait_ms;
+  }
+  void cut_run() { m_stream.runs++; }
+  void inner(const Bytes& f) { m_stream.inner[f] = static_cast<int>(m_stream.inner.size()); }
+  // What a USB adapter makes of the line: what came is handed on every
+  // period_ms.
+  Stream take(double period_ms = 0) {
+    if (period_ms > 0) {
+      for (double& t : m_stream.at) t = (std::floor(t / period_ms) + 1) * period_ms;
+    }
+    return m_stream;
+  }
+
+ private:
+  std::mt19937 m_rng;
+  Stream m_stream;
+  double m_t = 0;
+};
+
+struct Case {
+  const char* name;
+  Stream stream;
+  bool pauses_seen;  // the reader on time sees every pause of the line
+};
+
+// The streams, each of frames whole frames.
+inline std::vector<Case> cases(int frames) {
+  std::vector<Case> cases;
+  {
+    StreamMaker m(1);
+    for (int i = 0; i < frames; i++) {
+      const Bytes f = m.whole_frame(15);  // 23 octets
+      m.piece(Bytes(f.begin(), f.begin() + 8), 16);
+      m.piece(Bytes(f.begin() + 8, f.begin() + 16), 16);
+      m.piece(Bytes(f.begin() + 16, f.end()), 16);
+    }
+    cases.push_back({"a 23-octet frame in three pieces 16 ms apart", m.take(), false});
+  }
+  for (double period : {16.0, 4.0}) {
+    StreamMaker m(2);
+    for (int i = 0; i < frames; i++) m.line(m.whole_frame(m.random(1, 15)));
+    cases.push_back({period > 10 ? "the line's rate handed on every 16 ms"
+                                 : "the line's rate handed on every 4 ms",
+                     m.take(period), false});
+  }
+  {
+    StreamMaker m(3);
+    for (int i = 0; i < frames; i++) {
+      if (m.random(0, 1) == 1) {
+        const Bytes cut = m.frame(0x2000, m.random(1, 15));
+        m.line(Bytes(cut.begin(), cut.begin() + m.random(1, 8)));
+        m.cut_run();
+      }
+      m.line(m.whole_frame(m.random(1, 15)));
+    }
+    cases.push_back({"frames cut short (1-8 octets, then the pause)", m.take(), true});
+  }
+  {
+    StreamMaker m(4);
+    for (int i = 0; i < frames; i++) {
+      m.line(m.random_bytes(m.random(1, 40)), false);
+      m.cut_run();
+      m.line(m.whole_frame(m.random(1, 15)));
+    }
+    cases.push_back({"1-40 noise octets before each frame", m.take(), false});
+  }
+  {
+    StreamMaker m(5);
+    for (int i = 0; i < frames; i++) {
+      if (m.random(0, 1) == 1) {
+        const Bytes in = m.frame(static_cast<uint16_t>(0xF000 + i), 3);  // 11 octets
+        m.inner(in);
+        const size_t at = static_cast<size_t>(m.random(0, 3));
+        Bytes data = m.random_bytes(14);
+        std::copy(in.begin(), in.end(), data.begin() + static_cast<long>(at));
+        Bytes broken = standard(0x3000, data);
+        broken.back() ^= static_cast<uint8_t>(m.random(1, 255));
+        m.line(broken);
+        m.cut_run();
+      }
+      m.line(m.whole_frame(m.random(1, 15)));
+    }
+    cases.push_back({"frames with a wrong checksum holding a frame", m.take(), false});
+  }
+  return cases;
+}
+
+// Stops of the reader, [from, to) in ms: 10 to 200 ms every 100 to 600 ms.
+inline std::vector<std::pair<double, double>> stops_now_and_then(const Stream& s, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::pair<double, double>> stops;
+  const double end = s.at.empty() ? 0 : s.at.back();
+  for (double t = 0; t < end;) {
+    t += std::uniform_real_distribution<double>(100, 600)(rng);
+    const double length = std::uniform_real_distribution<double>(10, 200)(rng);
+    stops.push_back({t, t + length});
+    t += length;
+  }
+  return stops;
+}
+
+// What a reader took of a stream.
+struct Outcome {
+  int routed = 0;
+  int made_up = 0;
+  int inner = 0;
+  int disorder = 0;  // out of order or twice
+  int last = -1;
+
+  void frame(const Stream& s, const Bytes& f) {
+    const auto whole = s.whole.find(f);
+    if (whole == s.whole.end()) {
+      (s.inner.count(f) ? inner : made_up)++;
+    } else if (whole->second <= last) {
+      disorder++;
+    } else {
+      routed++;
+      last = whole->second;
+    }
+  }
+};
+
+}  // namespace tpuart_streams
