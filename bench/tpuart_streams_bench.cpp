@@ -78,9 +78,9 @@ void run(benchmark::State& state, const tpuart_streams::Case& c, bool late) {
     for (size_t i = 0; i < octets.size();) {
       size_t end = i;
       while (end < octets.size() && c.stream.at[end] == c.stream.at[i]) end++;
-      std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
-                                                std::chrono::duration<double, std::milli>(
-                                                    c.stream.at[i])));
+      std::this_thread::sleep_until(start +
+                                    std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double, std::milli>(c.stream.at[i])));
       if (::write(pty.master, octets.data() + i, end - i) != static_cast<ssize_t>(end - i)) {
         state.SkipWithError("write");
         return;
@@ -108,9 +108,10 @@ const int kRegistered = [] {
   for (const tpuart_streams::Case& c : cases) {
     for (bool late : {false, true}) {
       const std::string name = std::string(c.name) + (late ? ", reader stopped now and then" : "");
-      benchmark::RegisterBenchmark(name.c_str(), [&c, late](benchmark::State& state) {
-        run(state, c, late);
-      })->Iterations(1)->Unit(benchmark::kSecond);
+      benchmark::RegisterBenchmark(name.c_str(),
+                                   [&c, late](benchmark::State& state) { run(state, c, late); })
+          ->Iterations(1)
+          ->Unit(benchmark::kSecond);
     }
   }
   return 0;

@@ -7,8 +7,8 @@
 // was dropped come out, in the order of the line.
 //
 // - A whole frame at the head is taken; where a frame that starts inside it
-//   is whole too, the reading whose frame the following octets continue
-//   with a whole frame (or a pause) is taken.
+//   is whole too (or may become whole), the reading whose frame the
+//   following octets continue with a whole frame (or a pause) is taken.
 // - A run that does not begin with a whole frame (a frame cut short, a frame
 //   with a wrong checksum, noise) is passed over octet by octet: every whole
 //   frame in it is taken, also one that lies inside a frame with a wrong
@@ -18,6 +18,8 @@
 // - A pause the reader saw is a frame edge where a whole frame starts behind
 //   it: a frame that begins before it and reaches over it is taken only
 //   where that reading alone leaves the following octets whole.
+// - Every frame is taken by its checksum, one of length 0 too (it carries
+//   one on the bus as every frame does).
 // - A frame still incomplete is waited for while octets come; one that had
 //   no octet for the cut time (the owner calls expire()) is dropped. No
 //   frame is dropped because its octets came in pieces.
@@ -115,8 +117,9 @@ class TpUartFrameCutter {
   // frame cut short by a pause.
   Follow follows(int i) const;
   // The frame at the head, whole with its checksum right, of size octets:
-  // true when it is taken; otherwise the octets up to where is_edge ends
-  // are passed over.
+  // true when it is taken. Otherwise undecided (the octets held do not tell
+  // yet) or no frame: the octets before edge are a frame cut short (edge at
+  // its end: noise that reads as a frame).
   bool take_head(int size, int& edge, bool& undecided) const;
   bool paused(int i) const { return m_gap[i] == Gap::Pause; }
   void give(TpUartPiece& piece, TpUartPieceKind kind, int size, int claimed = 0);

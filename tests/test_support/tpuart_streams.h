@@ -23,8 +23,14 @@ using Bytes = std::vector<uint8_t>;
 // A standard group write from the 16-bit source to 2/3/4 with data (the
 // length field is data.size() + 1, the command octet counted).
 inline Bytes standard(uint16_t source, const Bytes& data) {
-  const Bytes header = {0xBC, static_cast<uint8_t>(source >> 8), static_cast<uint8_t>(source),
-                        (2 << 3) | 3, 4, static_cast<uint8_t>(0xE0 | (data.size() + 1)), 0x00, 0x80};
+  const Bytes header = {0xBC,
+                        static_cast<uint8_t>(source >> 8),
+                        static_cast<uint8_t>(source),
+                        (2 << 3) | 3,
+                        4,
+                        static_cast<uint8_t>(0xE0 | (data.size() + 1)),
+                        0x00,
+                        0x80};
   Bytes f(header.size() + data.size() + 1);
   std::copy(header.begin(), header.end(), f.begin());
   std::copy(data.begin(), data.end(), f.begin() + static_cast<long>(header.size()));
