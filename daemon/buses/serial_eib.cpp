@@ -404,10 +404,9 @@ int CEibMessage_Uart_Local::read_tpuart(CEibMessage_Uart& msg, int& accept) {
   uint8_t bytes[kBufferSize];
   for (;;) {
     TpUartPiece piece;
-    while (m_cutter.next(piece)) {
-      int count = 0;
-      if (take_piece(piece, msg, count, accept)) return count;
-    }
+    // What was dropped counts 0, as an idle read does: the caller looks at
+    // its run flag however long a flood of it lasts.
+    if (m_cutter.next(piece)) return take_piece(piece, msg, accept);
     if (!m_port.is_open()) return 0;
     // First the wait for the pause; then, with octets held, the rest of the
     // cut time, else the idle wait, as long as a read of the port (the
@@ -444,8 +443,8 @@ int CEibMessage_Uart_Local::read_tpuart(CEibMessage_Uart& msg, int& accept) {
   }
 }
 
-bool CEibMessage_Uart_Local::take_piece(const TpUartPiece& piece, CEibMessage_Uart& msg, int& count,
-                                        int& accept) {
+int CEibMessage_Uart_Local::take_piece(const TpUartPiece& piece, CEibMessage_Uart& msg,
+                                       int& accept) {
   const uint8_t* b = piece.octets;
   switch (piece.kind) {
     case TpUartPieceKind::Byte:
@@ -455,19 +454,16 @@ bool CEibMessage_Uart_Local::take_piece(const TpUartPiece& piece, CEibMessage_Ua
         // Noise: a wrong speed, another device on the port.
         m_log_limit.log(kLogKeyNoise, log_now(), "WRONG CONTROL BYTE: 0x%x\n", b[0]);
       }
-      count = 1;
-      return true;
+      return 1;
     case TpUartPieceKind::Frame:
       if ((b[0] & TPUART_STANDARD_FRAME_FLAG) == 0) {
-        count = take_extended(msg, b, accept);
-        return count > 0;
+        return take_extended(msg, b, accept);
       }
       memcpy(msg.frame(), b, static_cast<size_t>(piece.size));
-      count = take_frame(msg, accept);
-      return true;
+      return take_frame(msg, accept);
     case TpUartPieceKind::Cut:
       log_cut(b, piece.size, piece.claimed);
-      return false;
+      return 0;
     case TpUartPieceKind::Checksum:
       // The frame's decode comes with the first of a period only.
       if (m_log_limit.log(kLogKeyChecksum, log_now(), "check_eib_message - wrong checksum\n") &&
@@ -476,9 +472,9 @@ bool CEibMessage_Uart_Local::take_piece(const TpUartPiece& piece, CEibMessage_Ua
         msg.dump();
         memset(msg.frame(), 0, kBufferSize);
       }
-      return false;
+      return 0;
   }
-  return false;
+  return 0;
 }
 
 void CEibMessage_Uart_Local::log_cut(const uint8_t* b, int got, int claimed) {

@@ -231,9 +231,9 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   // and hands on what it cuts. It never waits while the cutter can tell
   // the next piece.
   int read_tpuart(CEibMessage_Uart& msg, int& accept);
-  // One piece of the cutter: a frame or a single byte into msg with the
-  // reader's count; false (logged) for what was dropped.
-  bool take_piece(const TpUartPiece& piece, CEibMessage_Uart& msg, int& count, int& accept);
+  // One piece of the cutter: a frame or a single byte into msg; returns the
+  // reader's count (0, logged, for what was dropped).
+  int take_piece(const TpUartPiece& piece, CEibMessage_Uart& msg, int& accept);
   // Logs a frame cut short after got of its octets (claimed: the size its
   // header gave, 0 when the header was cut).
   void log_cut(const uint8_t* octets, int got, int claimed);
