@@ -75,12 +75,21 @@ void run(benchmark::State& state, const tpuart_streams::Case& c, bool late) {
     start = Clock::now();
     reader.start_reader();
     const Bytes& octets = c.stream.octets;
+    // The writer is late at times on a loaded machine: a write later than
+    // the pause moves the line's pauses, one later than the cut time cuts a
+    // frame short.
+    int late_pause = 0;
+    int late_cut = 0;
     for (size_t i = 0; i < octets.size();) {
       size_t end = i;
       while (end < octets.size() && c.stream.at[end] == c.stream.at[i]) end++;
-      std::this_thread::sleep_until(start +
-                                    std::chrono::duration_cast<Clock::duration>(
-                                        std::chrono::duration<double, std::milli>(c.stream.at[i])));
+      const Clock::time_point due =
+          start + std::chrono::duration_cast<Clock::duration>(
+                      std::chrono::duration<double, std::milli>(c.stream.at[i]));
+      std::this_thread::sleep_until(due);
+      const auto late = Clock::now() - due;
+      late_pause += late > std::chrono::milliseconds(TPUART_PAUSE_MS) ? 1 : 0;
+      late_cut += late > std::chrono::milliseconds(TPUART_CUT_MS) ? 1 : 0;
       if (::write(pty.master, octets.data() + i, end - i) != static_cast<ssize_t>(end - i)) {
         state.SkipWithError("write");
         return;
@@ -98,6 +107,8 @@ void run(benchmark::State& state, const tpuart_streams::Case& c, bool late) {
     state.counters["inner"] = outcome.inner;
     state.counters["disorder"] = outcome.disorder;
     state.counters["runs_to_cut"] = c.stream.runs;
+    state.counters["writes_late_pause"] = late_pause;
+    state.counters["writes_late_cut"] = late_cut;
   }
 }
 

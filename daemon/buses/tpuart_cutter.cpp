@@ -212,11 +212,12 @@ bool TpUartFrameCutter::next(TpUartPiece& piece) {
         // ends at a pause or where a whole frame starts.
         const int pause = first_pause(p, m_len - 1);
         edge = pause >= 0 ? pause : m_len;
+        // What came after a pause is the line's as usual.
+        passed_end = edge;
         for (int q = p + 1; q < edge; q++) {
           int inner = 0;
           if (whole_at(q, inner) == Whole::Yes) edge = q;
         }
-        passed_end = m_len;
       }
     } else if (whole == Whole::Wrong) {
       // Reaching over a pause: a frame cut short there.

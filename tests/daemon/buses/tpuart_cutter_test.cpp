@@ -201,6 +201,8 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
         push(F1, {frame(long_frame), frame(F1)})}},
       {"a long extended frame of whole frames last on the line: taken at the pause",
        {push(long_frame), silence({frame(long_frame)})}},
+      {"a frame cut short, the pause, the coupler's confirmation, then nothing for the cut time",
+       {push(head(F1, 3)), silence(), push({0x8B}), silence(), expire({cut(3, 0), byte(0x8B)})}},
       {"a header cut short, then nothing for the cut time",
        {push({0xBC, 0x11, 0x14}), silence(), expire({cut(3, 0)}), push(F1, {frame(F1)})}},
       {"a frame of length 0 is taken by its checksum too; behind a dropped one the next frame "
