@@ -7,12 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <limits>
-#include <map>
-#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "buses/serial_eib.h"
