@@ -74,6 +74,14 @@ bool ParseFileHeader(const char* data, uint32_t size, std::string& dir, std::str
   return IsTransferDirectory(dir) && IsTransferFileName(name);
 }
 
+std::string MakeFileHeader(const std::string& dir, const std::string& name) {
+  if (dir.size() >= FILE_FIELD_SIZE || name.size() >= FILE_FIELD_SIZE) return std::string();
+  std::string head(FILE_HEADER_SIZE, '\0');
+  head.replace(0, dir.size(), dir);
+  head.replace(FILE_FIELD_SIZE, name.size(), name);
+  return head;
+}
+
 bool TransferPathHasLink(const std::string& base, const std::string& dir, const std::string& name) {
   const std::string relative = dir + name;
   std::string path = base;

@@ -38,6 +38,10 @@ extern const char* const g_transfer_subdirs[];
 // shorter, a field is not terminated inside its 64 bytes, or a name breaks
 // the rules above.
 bool ParseFileHeader(const char* data, uint32_t size, std::string& dir, std::string& name);
+// The 128-byte file header naming dir and name, each zero-filled in its
+// field. Empty when either does not end inside its field: a cut name
+// would name another file.
+std::string MakeFileHeader(const std::string& dir, const std::string& name);
 // True when a folder on the way from base (the base directory, which
 // itself is not looked at) to the file dir + name is a symbolic link or
 // not a folder: a file from the link is never written through a link into

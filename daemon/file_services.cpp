@@ -26,6 +26,8 @@
 namespace {
 
 constexpr const char* kNetworkFile = SettingsFileName(SETTINGS_FILE_NETWORK);
+constexpr const char* kFileRefused = "file refused";
+constexpr const char* kRemoveRefused = "remove refused";
 
 bool IsDirectory(const std::string& path) {
   struct stat st;
@@ -51,10 +53,12 @@ bool RefuseLinkOnWay(const std::string& base, const std::string& dir, const std:
   return true;
 }
 
-// ParseFileHeader; a refused header is logged.
-bool AcceptFileHeader(const char* data, uint32_t size, std::string& dir, std::string& name) {
+// ParseFileHeader; a refused header is logged with what (e.g. "file
+// refused").
+bool AcceptFileHeader(const char* data, uint32_t size, std::string& dir, std::string& name,
+                      const char* what) {
   if (ParseFileHeader(data, size, dir, name)) return true;
-  write_log("CNetwork_Svr::Msg - file refused, name outside the configuration: %s%s\n",
+  write_log("CNetwork_Svr::Msg - %s, name outside the configuration: %s%s\n", what,
             PrintableName(data, FILE_FIELD_SIZE).c_str(),
             PrintableName(data + FILE_FIELD_SIZE, FILE_FIELD_SIZE).c_str());
   return false;
@@ -152,6 +156,16 @@ bool CFileServices::IsConfiguration(const std::string& dir) const {
   return HoldsConfiguration(BaseDir() + dir);
 }
 
+bool CFileServices::Confined(const std::string& dir, const std::string& name, bool new_folder,
+                             const char* what) const {
+  if (!new_folder && !IsConfiguration(dir)) {
+    write_log("CNetwork_Svr::Msg - %s, %s is not a configuration: %s\n", what, dir.c_str(),
+              name.c_str());
+    return false;
+  }
+  return !RefuseLinkOnWay(BaseDir(), dir, name, what);
+}
+
 void CFileServices::TidyAtStart() const {
   const std::string base = BaseDir();
   RemoveAtomicLeftovers(base);
@@ -211,18 +225,12 @@ void CFileServices::FilePut(uint32_t size, const char* data, int conn) {
   if (size < FILE_HEADER_SIZE || data == nullptr) return;
   std::string dir;
   std::string name;
-  if (!AcceptFileHeader(data, size, dir, name)) {
+  if (!AcceptFileHeader(data, size, dir, name, kFileRefused)) {
     m_server.send_cmd(MSG_FILE_PUT_ACK, conn);
     return;
   }
   const bool new_folder = !IsDirectory(BaseDir() + dir);
-  if (!new_folder && !IsConfiguration(dir)) {
-    write_log("CNetwork_Svr::Msg - file refused, %s is not a configuration: %s\n", dir.c_str(),
-              name.c_str());
-    m_server.send_cmd(MSG_FILE_PUT_ACK, conn);
-    return;
-  }
-  if (RefuseLinkOnWay(BaseDir(), dir, name, "file refused")) {
+  if (!Confined(dir, name, new_folder, kFileRefused)) {
     m_server.send_cmd(MSG_FILE_PUT_ACK, conn);
     return;
   }
@@ -255,7 +263,7 @@ void CFileServices::FileGet(uint32_t size, const char* data, int conn) {
   if (size < FILE_HEADER_SIZE || data == nullptr) return;
   std::string dir;
   std::string name;
-  if (!AcceptFileHeader(data, size, dir, name)) {
+  if (!AcceptFileHeader(data, size, dir, name, kFileRefused)) {
     // Named as asked, each field cut to its size.
     std::string asked_dir(data, strnlen(data, FILE_FIELD_SIZE));
     std::string asked_name(data + FILE_FIELD_SIZE,
@@ -264,13 +272,7 @@ void CFileServices::FileGet(uint32_t size, const char* data, int conn) {
                      FILE_UNAVAILABLE_REFUSED);
     return;
   }
-  if (!IsConfiguration(dir)) {
-    write_log("CNetwork_Svr::Msg - file refused, %s is not a configuration: %s\n", dir.c_str(),
-              name.c_str());
-    SendNotAvailable(m_server, dir.c_str(), name.c_str(), conn, FILE_UNAVAILABLE_REFUSED);
-    return;
-  }
-  if (RefuseLinkOnWay(BaseDir(), dir, name, "file refused")) {
+  if (!Confined(dir, name, false, kFileRefused)) {
     SendNotAvailable(m_server, dir.c_str(), name.c_str(), conn, FILE_UNAVAILABLE_REFUSED);
     return;
   }
@@ -432,18 +434,30 @@ void CFileServices::FileListGet(int conn) {
 
 void CFileServices::FileRemove(uint32_t size, const char* data) {
   if (size == 0 || data == nullptr) return;
-  const std::string name(data, strnlen(data, size));
-  if (!IsTransferFileName(name)) {
-    write_log("CNetwork_Svr::Msg - remove refused, name outside the configuration: %s\n",
-              PrintableName(name.c_str(), name.size()).c_str());
-    return;
+  std::string dir;
+  std::string name;
+  if (size >= FILE_HEADER_SIZE) {
+    // The file header of a save: removed from the configuration it names,
+    // by the save's rules.
+    if (!AcceptFileHeader(data, size, dir, name, kRemoveRefused) ||
+        !Confined(dir, name, false, kRemoveRefused))
+      return;
+  } else {
+    // The name alone (the online page's list of the running configuration's
+    // files, and older panels): that configuration's file.
+    name.assign(data, strnlen(data, size));
+    if (!IsTransferFileName(name)) {
+      write_log("CNetwork_Svr::Msg - remove refused, name outside the configuration: %s\n",
+                PrintableName(name.c_str(), name.size()).c_str());
+      return;
+    }
+    dir = m_config.PathConfig;
+    if (RefuseLinkOnWay(BaseDir(), dir, name, kRemoveRefused)) return;
   }
-  const std::string config = m_config.PathConfig;
-  if (RefuseLinkOnWay(BaseDir(), config, name, "remove refused")) return;
   // Removed from the folder opened without following a link, so that a
   // link put in its place since the look above is not followed.
   std::string last;
-  const int dir_fd = OpenFolderOfBelow(BaseDir(), config + name, last);
+  const int dir_fd = OpenFolderOfBelow(BaseDir(), dir + name, last);
   if (dir_fd < 0) return;
   unlinkat(dir_fd, last.c_str(), 0);
   ::close(dir_fd);

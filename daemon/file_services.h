@@ -91,6 +91,11 @@ class CFileServices {
   void FileRemove(uint32_t size, const char* data);
   void LogFilesGet(int conn);
 
+  // Whether the file dir + name of a transfer is served: dir is a
+  // configuration (or, with new_folder, a folder that is not there yet)
+  // and no folder on the way is a link. A refusal is logged with what.
+  bool Confined(const std::string& dir, const std::string& name, bool new_folder,
+                const char* what) const;
   std::string BaseDir() const;
   std::string ConfigDir() const;
 

@@ -309,10 +309,9 @@ void CQFrame_Sys_Settings_Online::slot_filelist_delete() {
     return;
   }
   if (AskYesNo(tr("Dateie(n) wirklich löschen?")) != QMessageBox::Yes) return;
-  for (QTableWidgetItem* item : items) {
-    const QByteArray payload = FileRemovePayload(item->text().toLatin1());
-    LinkSend(MSG_FILE_REMOVE, static_cast<uint32_t>(payload.size()), payload.constData());
-  }
+  // The list names files of the configuration the daemon runs (message
+  // 74): the removal by name alone is of that configuration's file.
+  for (QTableWidgetItem* item : items) SendText(MSG_FILE_REMOVE, item->text().toLatin1());
   slot_filelist_refresh();
 }
 

@@ -57,9 +57,7 @@ FileTransfer TransferConfigFile(const char* name, QByteArray* sent) {
     ShowInfoBox(QObject::tr("Fehler beim Laden der Datei") + ":\n" + shown, 60);
     return FileTransfer::Unreadable;
   }
-  QByteArray payload(FILE_HEADER_SIZE, '\0');
-  CopyText(payload.data(), FILE_FIELD_SIZE, g_config.PathConfig);
-  CopyText(payload.data() + FILE_FIELD_SIZE, FILE_FIELD_SIZE, name);
+  QByteArray payload = QByteArray::fromStdString(MakeFileHeader(g_config.PathConfig, name));
   payload += content;
   write_log("transver: %s\n", name);
   if (PanelLink().send_msg(MSG_FILE_PUT, static_cast<uint32_t>(payload.size()),
@@ -75,11 +73,11 @@ FileTransfer TransferConfigFile(const char* name, QByteArray* sent) {
 int TransferFile(const char* name) { return TransferConfigFile(name) == FileTransfer::Sent; }
 
 FileTransfer RemoveConfigFile(const char* name) {
-  if (!IsTransferFileName(name)) {
+  const QByteArray payload = FileRemovePayload(g_config.PathConfig, name);
+  if (!IsTransferFileName(name) || payload.isEmpty()) {
     write_log("remove refused, no file of the configuration: %s\n", name);
     return FileTransfer::Unreadable;
   }
-  const QByteArray payload = FileRemovePayload(name);
   write_log("remove: %s\n", name);
   if (PanelLink().send_msg(MSG_FILE_REMOVE, static_cast<uint32_t>(payload.size()),
                            payload.constData()) != 1) {
@@ -90,10 +88,9 @@ FileTransfer RemoveConfigFile(const char* name) {
 }
 
 void RequestFile(const QString& name) {
-  char payload[FILE_HEADER_SIZE] = {};
-  CopyText(payload, FILE_FIELD_SIZE, g_config.PathConfig);
-  CopyText(payload + FILE_FIELD_SIZE, FILE_FIELD_SIZE, name.toLatin1().constData());
-  PanelLink().send_msg(MSG_FILE, sizeof(payload), payload);
+  const std::string payload = MakeFileHeader(g_config.PathConfig, name.toLatin1().toStdString());
+  if (payload.empty()) return;
+  PanelLink().send_msg(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
 }
 
 namespace {

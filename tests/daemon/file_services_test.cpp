@@ -492,6 +492,55 @@ TEST_F(DaemonFileTransfer, RemoveStaysInsideTheConfiguration) {
   EXPECT_TRUE(Quiet(a));
 }
 
+// A removal named by the file header of a save removes the file of the
+// configuration it names, and only there, after the save's checks; the
+// name alone (the online page's list of the running configuration) is the
+// running configuration's file.
+TEST_F(DaemonFileTransfer, ARemovalLandsInTheConfigurationItNames) {
+  fs::create_directories(base + "secretdir");
+  std::ofstream(base + "secretdir/secret.txt") << "geheim";
+  struct Case {
+    std::string dir;  // empty: the name alone
+    std::string name;
+    bool cfg2_removed;
+    bool running_removed;
+    const char* refusal;  // the log line's start, or null
+  };
+  const Case cases[] = {
+      {"cfg2/", "controls/pic.png", true, false, nullptr},
+      {"cfg2/", "bg_dlg/bg_dlg_0.png", true, false, nullptr},
+      {"config_default/", "controls/pic.png", false, true, nullptr},
+      {"", "controls/pic.png", false, true, nullptr},
+      {"secretdir/", "secret.txt", false, false,
+       "remove refused, secretdir/ is not a configuration: secret.txt"},
+      {"cfg2/", "../config_default/controls/pic.png", false, false,
+       "remove refused, name outside the configuration"},
+      {"../", "config_default/controls/pic.png", false, false,
+       "remove refused, name outside the configuration"},
+      {"cfg3/", "controls/pic.png", false, false, "remove refused, cfg3/ is not a configuration"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir + c.name);
+    log.clear();
+    for (const std::string& folder : {cfg, base + "cfg2/"}) {
+      for (const char* file : {"controls/pic.png", "bg_dlg/bg_dlg_0.png", "quarzel_dlg_0.ini"}) {
+        fs::create_directories(fs::path(folder + file).parent_path());
+        std::ofstream(folder + file) << "x";
+      }
+    }
+    ASSERT_TRUE(c.dir.empty() ? Send(MSG_FILE_REMOVE, c.name, a)
+                              : Send(MSG_FILE_REMOVE, FileHeader(c.dir, c.name), a));
+    const std::string file = c.cfg2_removed || c.running_removed ? c.name : "controls/pic.png";
+    EXPECT_EQ(fs::exists(base + "cfg2/" + file), !c.cfg2_removed);
+    EXPECT_EQ(fs::exists(cfg + file), !c.running_removed);
+    if (c.refusal) {
+      EXPECT_EQ(log.count(c.refusal), 1) << log.text();
+    }
+    EXPECT_EQ(Read(base + "secretdir/secret.txt"), "geheim");
+  }
+  EXPECT_TRUE(Quiet(a));
+}
+
 TEST_F(DaemonFileTransfer, FilesReachOnlyConfigurations) {
   fs::create_directories(base + "secretdir");
   std::ofstream(base + "secretdir/secret.txt") << "geheim";

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "link_path.h"
 #include "msg_ids.h"
 #include "shell_globals.h"
 
@@ -108,14 +109,14 @@ int LinkRemoveConfigFile(const QString& path) {
   return name.isEmpty() || !s_port ? 0 : s_port->remove_file(name.constData());
 }
 
-QByteArray FileRemovePayload(const QByteArray& name) {
-  // The terminating zero travels with the name.
-  return QByteArray(name.constData(), name.size() + 1);
+QByteArray FileRemovePayload(const char* dir, const char* name) {
+  return QByteArray::fromStdString(MakeFileHeader(dir, name));
 }
 
 int CLinkPort::remove_file(const char* name) {
-  const QByteArray payload = FileRemovePayload(name);
-  return send(MSG_FILE_REMOVE, static_cast<uint32_t>(payload.size()), payload.constData());
+  const QByteArray payload = FileRemovePayload(g_config.PathConfig, name);
+  return !payload.isEmpty() &&
+         send(MSG_FILE_REMOVE, static_cast<uint32_t>(payload.size()), payload.constData());
 }
 
 CLinkSubscription LinkSubscribe(const std::vector<int>& ids, LinkHandler handler) {

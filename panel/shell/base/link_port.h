@@ -67,8 +67,9 @@ class CLinkPort {
   // itself, and sends a file the daemon could not take once the link is
   // back: callers need not look.
   virtual int send_file(const char* name) = 0;
-  // Tells the daemon that the file name of the configuration directory is
-  // gone here (message 76, FileRemovePayload). 1 when sent. The main
+  // Tells the daemon that the file name of the open configuration
+  // directory is gone here (message 76, FileRemovePayload naming that
+  // directory). 1 when sent. The main
   // window keeps a removal the daemon could not take, as a file, until the
   // link is back; this one only sends it.
   virtual int remove_file(const char* name);
@@ -103,9 +104,10 @@ int LinkSendFile(const char* name);
 int LinkSendConfigFile(const QString& path);
 // LinkSendConfigFile for a file removed here: the port's remove_file.
 int LinkRemoveConfigFile(const QString& path);
-// The payload of message 76 that has the daemon remove name (a name
-// relative to its configuration directory): the name, zero-terminated.
-QByteArray FileRemovePayload(const QByteArray& name);
+// The payload of message 76 that has the daemon remove name of the
+// configuration directory dir, and only of that one: the file header of
+// a save naming both. Empty when a name does not fit its field.
+QByteArray FileRemovePayload(const char* dir, const char* name);
 [[nodiscard]] CLinkSubscription LinkSubscribe(const std::vector<int>& ids, LinkHandler handler);
 // The one hook of a receiver: its OnLinkMsg(id, size, data) hears ids.
 template <class Receiver>

@@ -12,6 +12,7 @@
 
 #include "controls/control_slideshow.h"
 #include "controls_test_support.h"
+#include "link_path.h"
 #include "msg_ids.h"
 #include "test_support/log_capture.h"
 
@@ -256,8 +257,9 @@ TEST_F(PanelControlSlideShow, DeleteRemovesTheFileUnlessTheAnswerIsNo) {
   EXPECT_TRUE(show->m_pictures[2]->isNull());
   // The daemon removes its copy too.
   using Message = std::pair<int, std::string>;
-  EXPECT_EQ(m_page_main.messages, std::vector<Message>{Message(
-                                      MSG_FILE_REMOVE, std::string("bg_dlg/teich_2.png") + '\0')});
+  EXPECT_EQ(m_page_main.messages,
+            std::vector<Message>{Message(
+                MSG_FILE_REMOVE, MakeFileHeader(g_config.PathConfig, "bg_dlg/teich_2.png"))});
 }
 
 // An English panel shows the picture dialog and its file chooser in English;

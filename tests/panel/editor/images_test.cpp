@@ -13,6 +13,7 @@
 
 #include "editor/dlg_config_control_import_options.h"
 #include "editor_test_support.h"
+#include "link_path.h"
 #include "msg_ids.h"
 #include "panel/modal_driver.h"
 #include "panel/recording_link_port.h"
@@ -174,8 +175,9 @@ TEST_F(EditorImages, RemovalDeletesOnlyFilesOfTheControlsFolder) {
   EXPECT_FALSE(QFile::exists(Controls() + "weg.png"));
   EXPECT_FALSE(ListTexts().contains("weg.png"));
   // The daemon removes its copy too, once.
-  EXPECT_EQ(m_link.messages, (std::vector<std::pair<int, std::string>>{
-                                 {MSG_FILE_REMOVE, std::string("controls/weg.png") + '\0'}}));
+  EXPECT_EQ(m_link.messages,
+            (std::vector<std::pair<int, std::string>>{
+                {MSG_FILE_REMOVE, MakeFileHeader(g_config.PathConfig, "controls/weg.png")}}));
   ASSERT_FALSE(m_prompt.asked().empty());
   EXPECT_EQ(m_prompt.asked()[1].text, "Grafik wirklich löschen?\n" + Controls() + "weg.png");
 
@@ -234,8 +236,9 @@ TEST_F(EditorImages, BackgroundImportScalesToTheScrollAreaAndReloadsThePage) {
   m_dlg->slot_remove_bg_image();
   EXPECT_FALSE(QFile::exists(config_dir() + "bg_dlg/bg_dlg_0.png"));
   EXPECT_TRUE(page->m_bg->m_pixmap.isNull());
-  EXPECT_EQ(m_link.messages, (std::vector<std::pair<int, std::string>>{
-                                 {MSG_FILE_REMOVE, std::string("bg_dlg/bg_dlg_0.png") + '\0'}}));
+  EXPECT_EQ(m_link.messages,
+            (std::vector<std::pair<int, std::string>>{
+                {MSG_FILE_REMOVE, MakeFileHeader(g_config.PathConfig, "bg_dlg/bg_dlg_0.png")}}));
   EXPECT_TRUE(Notices().empty());
 }
 

@@ -384,18 +384,23 @@ TEST_F(PanelPageEditor, PageMoveExchangesTheMainWindowsPagesWithTheirPictures) {
 
 namespace {
 
-// The real daemon in a working folder of its own, on a loopback port.
+// The real daemon in a working folder of its own, on a loopback port,
+// running the configuration folder running (the panel's config_test/ by
+// default).
 class RealDaemon {
  public:
-  explicit RealDaemon(const QString& dir) : m_port(test_support::FreeTcpPort()) {
+  explicit RealDaemon(const QString& dir, const QString& running = "config_test")
+      : m_port(test_support::FreeTcpPort()) {
     QDir().mkpath(dir + "/config_test");
+    QDir().mkpath(dir + "/" + running);
     QFile ini(dir + "/quarzel.ini");
     ini.open(QIODevice::WriteOnly);
-    ini.write(QString("[Global]\nPathConfig=config_test/\n[Network]\nServerPort=%1\n"
+    ini.write(QString("[Global]\nPathConfig=%3/\n[Network]\nServerPort=%1\n"
                       "PasswordServer=e2e\nBroadcastIpAdress=127.255.255.255\n"
                       "PortBroadcast=%2\nBroadcastSend=0\n")
                   .arg(m_port)
                   .arg(test_support::FreeUdpPort())
+                  .arg(running)
                   .toLatin1());
     ini.close();
     m_dir = dir;
@@ -414,7 +419,9 @@ class RealDaemon {
     });
   }
   int port() const { return m_port; }
-  QString config_path(const QString& name) const { return m_dir + "/config_test/" + name; }
+  QString config_path(const QString& name, const QString& config = "config_test") const {
+    return m_dir + "/" + config + "/" + name;
+  }
   QByteArray output() {
     m_output += m_process.readAll();
     return m_output;
@@ -675,6 +682,42 @@ TEST_F(PanelPageEditorDaemon, ABackgroundRemovedWithoutTheLinkGoesFromTheDaemonA
   g_config.EditMode = 0;
 
   RunPanelUntil(daemon, [&] { return !QFile::exists(on_daemon); });
+}
+
+// The same removal while the daemon runs another configuration and holds
+// the panel's too: the background goes from the panel's configuration on
+// the daemon, and the running configuration's background of the same page
+// stays.
+TEST_F(PanelPageEditorDaemon, ARemovalKeptWithoutTheLinkLandsInTheConfigurationItWasMadeIn) {
+  if (!QFile::exists(QString(QUARZEL_BINARY_DIR) + "/panel/quarzel4")) {
+    GTEST_SKIP() << "quarzel4 not built";
+  }
+  m_daemon.reset();
+  m_daemon = std::make_unique<RealDaemon>(m_daemon_dir.path(), "config_default");
+  RealDaemon& daemon = *m_daemon;
+  WriteTwinPictures(ConfigPath("bg_dlg/bg_dlg_0.png"), ConfigPath("bg_dlg/bg_dlg_1.png"));
+  const QString mine = daemon.config_path("bg_dlg/bg_dlg_0.png");
+  const QString running = daemon.config_path("bg_dlg/bg_dlg_0.png", "config_default");
+  for (const QString& copy : {mine, running}) {
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
+    ASSERT_TRUE(QFile::copy(ConfigPath("bg_dlg/bg_dlg_0.png"), copy));
+  }
+  // Both are configurations of the daemon: each holds a page.
+  for (const char* config : {"config_test", "config_default"}) {
+    QFile page(daemon.config_path("quarzel_dlg_0.ini", config));
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.write(ReadAll(ConfigPath("quarzel_dlg_0.ini")));
+  }
+  ASSERT_TRUE(daemon.ready()) << daemon.output().toStdString();
+  CDlg_Config_Control* editor = ShowEditingFor(daemon);
+  m_prompt.push(QMessageBox::Yes);
+  editor->m_button_remove_bg_image->click();
+  ASSERT_FALSE(QFile::exists(ConfigPath("bg_dlg/bg_dlg_0.png")));
+  m_window.reset();
+  g_config.EditMode = 0;
+
+  RunPanelUntil(daemon, [&] { return !QFile::exists(mine); });
+  EXPECT_TRUE(QFile::exists(running)) << daemon.output().toStdString();
 }
 
 // A page moved with "Ab" while the link stands: both page files, both

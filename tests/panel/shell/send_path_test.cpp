@@ -348,7 +348,7 @@ TEST_F(PanelSendPath, AKeptFileOverwritesUnaskedOnlyTheDaemonsCopyItsSaveStarted
     }
     if (c.sent && removed) {
       ASSERT_EQ(removals.size(), 1u);
-      EXPECT_EQ(removals[0].payload, std::string(kName) + '\0');
+      EXPECT_EQ(removals[0].payload, FileHead(kName)) << "named in its configuration";
     } else {
       EXPECT_TRUE(removals.empty());
     }
