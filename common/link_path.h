@@ -24,6 +24,14 @@ enum FileUnavailable : uint32_t {
 };
 constexpr uint32_t FILE_UNAVAILABLE_SIZE = FILE_HEADER_SIZE + 4;
 
+// Why the daemon did not store a file of message 60 (message 79, laid out
+// as message 64): 61 acknowledges a stored file only.
+enum FileNotStored : uint32_t {
+  FILE_NOT_STORED_REFUSED = 1,       // a name or place the daemon does not serve
+  FILE_NOT_STORED_OPEN_FAILED = 2,   // not made: no descriptor left, a folder in the way
+  FILE_NOT_STORED_WRITE_FAILED = 3,  // writing it failed (a full disk): the old file stays
+};
+
 // One directory below the base directory: "[A-Za-z0-9_.-]+/", not starting
 // with "." (no hidden folder, neither "./" nor "../"), no "..".
 bool IsTransferDirectory(const std::string& dir);

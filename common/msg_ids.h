@@ -70,6 +70,10 @@ constexpr int32_t MSG_FILE_LIST_ENTRY = 75;
 constexpr int32_t MSG_FILE_REMOVE = 76;
 constexpr int32_t MSG_LOG_FILES_GET = 77;
 constexpr int32_t MSG_LOG_FILES_DONE = 78;
+// The answer to message 60 in place of 61 when the daemon did not store
+// the file: the file header naming it and why (FileNotStored in
+// link_path.h).
+constexpr int32_t MSG_FILE_NOT_STORED = 79;
 constexpr int32_t MSG_IR_CODE = 80;
 constexpr int32_t MSG_NO_ACTION_100 = 100;
 constexpr int32_t MSG_NO_ACTION_101 = 101;

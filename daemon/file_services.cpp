@@ -64,16 +64,29 @@ bool AcceptFileHeader(const char* data, uint32_t size, std::string& dir, std::st
   return false;
 }
 
-// Message 64 for a file: the file header of message 62 without content,
-// naming the directory and the file (each cut to its field), and why, so
-// the panel can tell which file it does not get and whether that is a fault.
-void SendNotAvailable(CNetwork_Svr& server, const char* directory, const char* name, int conn,
-                      FileUnavailable reason) {
+// Message id (64 or 79) for a file: the file header of message 62
+// without content, naming the directory and the file (each cut to its
+// field), and why, so the panel can tell which file it does not get (64)
+// or which it sent was not stored (79), and whether that is a fault.
+void SendFileRefusal(CNetwork_Svr& server, int id, const char* directory, const char* name,
+                     int conn, uint32_t reason) {
   char payload[FILE_UNAVAILABLE_SIZE];
   PutField(payload, FILE_FIELD_SIZE, directory);
   PutField(payload + FILE_FIELD_SIZE, FILE_FIELD_SIZE, name);
   _msg_header::put32(reinterpret_cast<uint8_t*>(payload + FILE_HEADER_SIZE), reason);
-  server.send_msg(MSG_FILE_NOT_AVAILABLE, sizeof(payload), payload, conn);
+  server.send_msg(id, sizeof(payload), payload, conn);
+}
+
+void SendNotAvailable(CNetwork_Svr& server, const char* directory, const char* name, int conn,
+                      FileUnavailable reason) {
+  SendFileRefusal(server, MSG_FILE_NOT_AVAILABLE, directory, name, conn, reason);
+}
+
+// The directory and the name a file header names, each cut to its field,
+// for an answer that names a refused header as it came.
+std::string HeaderField(const char* data, int field) {
+  const char* at = data + field * FILE_FIELD_SIZE;
+  return std::string(at, strnlen(at, FILE_FIELD_SIZE));
 }
 
 }  // namespace
@@ -223,15 +236,21 @@ bool CFileServices::Msg(int id, uint32_t size, const char* data, int conn) {
 
 void CFileServices::FilePut(uint32_t size, const char* data, int conn) {
   if (size < FILE_HEADER_SIZE || data == nullptr) return;
+  // The panel waits for an answer whatever happens: 61 for a stored file
+  // only, else 79 naming the file and why.
+  const auto not_stored = [&](uint32_t reason) {
+    SendFileRefusal(m_server, MSG_FILE_NOT_STORED, HeaderField(data, 0).c_str(),
+                    HeaderField(data, 1).c_str(), conn, reason);
+  };
   std::string dir;
   std::string name;
   if (!AcceptFileHeader(data, size, dir, name, kFileRefused)) {
-    m_server.send_cmd(MSG_FILE_PUT_ACK, conn);
+    not_stored(FILE_NOT_STORED_REFUSED);
     return;
   }
   const bool new_folder = !IsDirectory(BaseDir() + dir);
   if (!Confined(dir, name, new_folder, kFileRefused)) {
-    m_server.send_cmd(MSG_FILE_PUT_ACK, conn);
+    not_stored(FILE_NOT_STORED_REFUSED);
     return;
   }
   if (new_folder) m_made.insert(dir);
@@ -249,13 +268,14 @@ void CFileServices::FilePut(uint32_t size, const char* data, int conn) {
   if (dir_fd >= 0) ::close(dir_fd);
   if (rc == WriteResult::Ok) {
     SendFile(dir.c_str(), name.c_str(), conn, true);
+    m_server.send_cmd(MSG_FILE_PUT_ACK, conn);
   } else if (rc == WriteResult::OpenFailed) {
     write_log("error open file: %s\n", name.c_str());
+    not_stored(FILE_NOT_STORED_OPEN_FAILED);
   } else {
     write_log("error write file: %s (%s)\n", name.c_str(), strerror(errno));
+    not_stored(FILE_NOT_STORED_WRITE_FAILED);
   }
-  // The panel waits for the answer whatever happened.
-  m_server.send_cmd(MSG_FILE_PUT_ACK, conn);
   if (m_hooks.set_sync_countdown) m_hooks.set_sync_countdown(30);
 }
 
@@ -265,10 +285,7 @@ void CFileServices::FileGet(uint32_t size, const char* data, int conn) {
   std::string name;
   if (!AcceptFileHeader(data, size, dir, name, kFileRefused)) {
     // Named as asked, each field cut to its size.
-    std::string asked_dir(data, strnlen(data, FILE_FIELD_SIZE));
-    std::string asked_name(data + FILE_FIELD_SIZE,
-                           strnlen(data + FILE_FIELD_SIZE, FILE_FIELD_SIZE));
-    SendNotAvailable(m_server, asked_dir.c_str(), asked_name.c_str(), conn,
+    SendNotAvailable(m_server, HeaderField(data, 0).c_str(), HeaderField(data, 1).c_str(), conn,
                      FILE_UNAVAILABLE_REFUSED);
     return;
   }

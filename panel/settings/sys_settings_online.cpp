@@ -85,11 +85,12 @@ constexpr int kConfigSelect = 3;
 
 CQFrame_Sys_Settings_Online::CQFrame_Sys_Settings_Online(QWidget* parent)
     : CQFrame_Sys_Settings_Base(parent) {
-  m_link = LinkSubscribe(
-      {MSG_FILE_PUT_ACK, MSG_FILE, MSG_FILE_NOT_AVAILABLE, MSG_NETWORK_CONFIG, MSG_RESTART_REQUIRED,
-       MSG_CONFIG_FILES_DONE, MSG_IMAGES_DONE, MSG_LOG_FILES_DONE, MSG_FILE_LIST_ENTRY, MSG_VERSION,
-       MSG_TIME, MSG_TIME_SET_DONE, MSG_CONFIG_SELECT_OK, MSG_CONFIG_SELECT_ERROR},
-      this);
+  m_link =
+      LinkSubscribe({MSG_FILE_PUT_ACK, MSG_FILE_NOT_STORED, MSG_FILE, MSG_FILE_NOT_AVAILABLE,
+                     MSG_NETWORK_CONFIG, MSG_RESTART_REQUIRED, MSG_CONFIG_FILES_DONE,
+                     MSG_IMAGES_DONE, MSG_LOG_FILES_DONE, MSG_FILE_LIST_ENTRY, MSG_VERSION,
+                     MSG_TIME, MSG_TIME_SET_DONE, MSG_CONFIG_SELECT_OK, MSG_CONFIG_SELECT_ERROR},
+                    this);
 }
 
 void CQFrame_Sys_Settings_Online::CreateWidgets(QWidget*) {
@@ -183,10 +184,10 @@ void CQFrame_Sys_Settings_Online::OnTimer() {
 
 void CQFrame_Sys_Settings_Online::OnLinkMsg(int id, uint32_t size, const char* data) {
   if (!IsCreated()) return;
-  if (id == MSG_FILE_PUT_ACK) {
+  if (id == MSG_FILE_PUT_ACK || id == MSG_FILE_NOT_STORED) {
     // The queue goes on whichever tab is shown.
-    if (isVisible()) write_log("transver: ok\n");
-    m_transfer.OnAck();
+    if (isVisible() && id == MSG_FILE_PUT_ACK) write_log("transver: ok\n");
+    m_transfer.OnAck(id == MSG_FILE_PUT_ACK);
     return;
   }
   if (!isVisible()) return;

@@ -140,8 +140,9 @@ void CSettings_Transfer::Finish() {
   if (!report.isEmpty()) ShowInfoBox(report.join(QStringLiteral("\n\n")), 60);
 }
 
-void CSettings_Transfer::OnAck() {
+void CSettings_Transfer::OnAck(bool stored) {
   if (!m_transfer_active) return;
+  if (!stored && !m_current.isEmpty()) m_failed << m_current;
   ProgressSetValue(m_transfer_list.size());
   if (m_transfer_list.isEmpty()) {
     m_current.clear();

@@ -1,10 +1,11 @@
 // The queued transfers of configuration files to the daemon: the pictures,
 // the whole configuration or only the visualisation pages, one file at a
 // time, each sent (TransferFile) after the daemon acknowledged the one
-// before (message 61), then MSG_SYNC. The queue is no widget: it goes on
-// whichever page is shown, a file that cannot be sent is skipped, and a
-// file whose acknowledgement does not come within kAckTimeoutMs is given
-// up; the files not transferred are reported at the end.
+// before (message 61, or 79 for one it did not store), then MSG_SYNC.
+// The queue is no widget: it goes on whichever page is shown, a file that
+// cannot be sent is skipped, and a file whose acknowledgement does not come
+// within kAckTimeoutMs is given up; the files not transferred are reported
+// at the end.
 //
 // GUI thread only.
 #pragma once
@@ -33,8 +34,9 @@ class CSettings_Transfer : public QObject {
   void StartImages();
   void StartConfigAll();
   void StartConfigQzl();
-  // The daemon's acknowledgement of a file.
-  void OnAck();
+  // The daemon's answer to a file: stored (61) or not (79, then it is
+  // named among the files not transferred).
+  void OnAck(bool stored = true);
 
   bool active() const { return m_transfer_active; }
   const QStringList& queue() const { return m_transfer_list; }

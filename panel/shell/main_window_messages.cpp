@@ -156,6 +156,24 @@ const CDlg_Quarzel_Main::MessageRow CDlg_Quarzel_Main::kMessageRows[] = {
        w.OnFileNotAvailable();
        return true;
      }},
+    {MSG_FILE_PUT_ACK,
+     [](CDlg_Quarzel_Main& w, uint32_t, const char*) {
+       w.m_unsent_files.stored();
+       return true;
+     }},
+    {MSG_FILE_NOT_STORED,
+     [](CDlg_Quarzel_Main& w, uint32_t size, const char* data) {
+       std::string dir;
+       std::string name;
+       if (ParseFileHeader(data, size, dir, name)) {
+         w.m_unsent_files.not_stored(
+             dir, name,
+             size >= FILE_UNAVAILABLE_SIZE
+                 ? _msg_header::get32(reinterpret_cast<const uint8_t*>(data + FILE_HEADER_SIZE))
+                 : FILE_NOT_STORED_OPEN_FAILED);
+       }
+       return true;
+     }},
     {MSG_IMAGES_DONE, &CDlg_Quarzel_Main::OnRequestDone},
     {MSG_CONFIG_NAME,
      [](CDlg_Quarzel_Main& w, uint32_t size, const char* data) {

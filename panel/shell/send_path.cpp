@@ -132,7 +132,10 @@ QHash<QString, QByteArray> FolderDigests() {
 }  // namespace
 
 CUnsentFiles::CUnsentFiles(QObject* context, std::function<void(const QByteArray&)> take)
-    : m_context(context), m_take(std::move(take)), m_folder_digests(FolderDigests()) {}
+    : m_context(context), m_take(std::move(take)), m_folder_digests(FolderDigests()) {
+  m_retry.setSingleShot(true);
+  QObject::connect(&m_retry, &QTimer::timeout, m_context, [this] { ask_daemon(); });
+}
 
 void CUnsentFiles::load() {
   if (m_loaded) return;
@@ -202,9 +205,12 @@ QStringList CUnsentFiles::names() {
 FileTransfer CUnsentFiles::send(const char* name) {
   load();
   QByteArray content;
-  const FileTransfer result = TransferConfigFile(name, &content);
   const QString file = QString::fromLocal8Bit(name);
+  const Kept* kept = find(OpenConfig(), file);
+  const QByteArray base = kept ? kept->base : base_of(file);
+  const FileTransfer result = TransferConfigFile(name, &content);
   if (result == FileTransfer::Sent) {
+    sent(file, base);
     m_daemon_digests[OpenConfig() + file] = Digest(content);
     drop(file);
   }
@@ -231,13 +237,19 @@ void CUnsentFiles::send_kept(const QString& name) {
   const bool removed = kept != nullptr && kept->removed;
   const FileTransfer result = removed ? RemoveConfigFile(local.constData())
                                       : TransferConfigFile(local.constData(), &content);
+  if (result == FileTransfer::Sent && !removed && kept != nullptr) sent(name, kept->base);
   if (result == FileTransfer::Sent)
     m_daemon_digests[OpenConfig() + name] = removed ? QByteArray() : Digest(content);
   // One that can no longer be read was named in its notice.
   if (result != FileTransfer::NotDelivered) drop(name);
 }
 
-void CUnsentFiles::keep(const QString& name, bool removed) {
+QByteArray CUnsentFiles::base_of(const QString& name) {
+  const QString key = OpenConfig() + name;
+  return m_daemon_digests.contains(key) ? m_daemon_digests.value(key) : m_folder_digests.value(key);
+}
+
+void CUnsentFiles::keep(const QString& name, bool removed, bool offline) {
   // A file kept already keeps the base its first change started from;
   // its kind is that of the last change.
   if (Kept* kept = find(OpenConfig(), name)) {
@@ -250,13 +262,11 @@ void CUnsentFiles::keep(const QString& name, bool removed) {
     added.dir = OpenConfig();
     added.name = name;
     added.removed = removed;
-    const QString key = OpenConfig() + name;
-    added.base =
-        m_daemon_digests.contains(key) ? m_daemon_digests.value(key) : m_folder_digests.value(key);
+    added.base = base_of(name);
     m_kept << added;
     store();
   }
-  if (m_told || m_note_names.contains(name)) return;
+  if (!offline || m_told || m_note_names.contains(name)) return;
   // The first file of this save action: the note follows once the action
   // is over and names every file it kept.
   if (m_note_names.isEmpty()) QTimer::singleShot(0, m_context, [this] { tell(); });
@@ -288,6 +298,12 @@ void CUnsentFiles::tell() {
 void CUnsentFiles::send_again() {
   load();
   m_told = false;
+  // A new link: what the last one sent is answered no more.
+  m_in_flight.clear();
+  ask_daemon();
+}
+
+void CUnsentFiles::ask_daemon() {
   const QStringList waiting = names();
   if (waiting.isEmpty()) return;
   write_log("asking the server for %d files saved while the link was down\n",
@@ -355,6 +371,64 @@ bool CUnsentFiles::daemon_has_none(const std::string& dir, const std::string& na
     send_kept(qname);
   }
   return true;
+}
+
+void CUnsentFiles::sent(const QString& name, const QByteArray& base) {
+  // A daemon that answers nothing (a demonstration server) leaves no more
+  // than this many behind.
+  constexpr int kMostInFlight = 1000;
+  if (m_in_flight.size() >= kMostInFlight) m_in_flight.removeFirst();
+  m_in_flight << InFlight{OpenConfig(), name, base};
+}
+
+void CUnsentFiles::stored() {
+  if (m_in_flight.isEmpty()) return;
+  m_not_stored_told.removeAll(m_in_flight.first().name);
+  m_in_flight.removeFirst();
+}
+
+void CUnsentFiles::not_stored(const std::string& dir, const std::string& name, uint32_t reason) {
+  load();
+  const QString qdir = QString::fromLatin1(dir.c_str());
+  const QString qname = QString::fromLatin1(name.c_str());
+  write_log("the server did not store %s%s (reason %u)\n", dir.c_str(), name.c_str(), reason);
+  // Only a file this panel sent on this link from the open configuration.
+  int at = 0;
+  while (at < m_in_flight.size() && (m_in_flight[at].dir != qdir || m_in_flight[at].name != qname))
+    ++at;
+  if (at == m_in_flight.size()) return;
+  const QByteArray base = m_in_flight.takeAt(at).base;
+  if (qdir != OpenConfig()) return;
+  // The daemon still holds the copy the change started from.
+  m_daemon_digests[qdir + qname] = base;
+  if (reason == FILE_NOT_STORED_REFUSED) {
+    ShowInfoBox(QObject::tr("Der Server nimmt die Datei %1 nicht an: sie ist nur hier gespeichert.")
+                    .arg(qname),
+                60);
+    return;
+  }
+  keep(qname, false, false);
+  if (!m_retry.isActive()) m_retry.start(Prompt()->timer_ms(kRetryMs));
+  if (m_not_stored_told.contains(qname)) return;
+  m_not_stored_told << qname;
+  if (m_not_stored_note.isEmpty()) QTimer::singleShot(0, m_context, [this] { tell_not_stored(); });
+  m_not_stored_note << qname;
+}
+
+void CUnsentFiles::tell_not_stored() {
+  const QStringList names = m_not_stored_note;
+  m_not_stored_note.clear();
+  if (names.isEmpty()) return;
+  const QString text =
+      names.size() == 1 ? QObject::tr(
+                              "Der Server konnte die Datei %1 nicht speichern.\nSie bleibt hier "
+                              "gespeichert und wird erneut gesendet.")
+                        : QObject::tr(
+                              "Der Server konnte die Dateien %1 nicht speichern.\nSie bleiben hier "
+                              "gespeichert und werden erneut gesendet.");
+  QStringList shown = names.mid(0, kNoticeNamesShown);
+  if (names.size() > kNoticeNamesShown) shown << "...";
+  ShowInfoBox(text.arg(shown.join(", ")), 60);
 }
 
 void CUnsentFiles::ask() {

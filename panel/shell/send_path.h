@@ -12,6 +12,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -121,6 +122,17 @@ class CUnsentFiles {
   // The daemon has no such file (message 64 with the head): a kept file
   // asked for goes. True when it was one.
   bool daemon_has_none(const std::string& dir, const std::string& name);
+  // The daemon did not store a file this panel sent (message 79 with the
+  // head, reason a FileNotStored). One it could not store now is kept
+  // again, from the base its change started from, and the kept files are
+  // looked at and sent again after kRetryMs (or at the next logon); one
+  // it does not take at all is not kept. The installer is told once per
+  // file, until it reached the daemon.
+  void not_stored(const std::string& dir, const std::string& name, uint32_t reason);
+  // The daemon stored the oldest file sent and not yet answered (message
+  // 61; the daemon answers each file in the order sent).
+  void stored();
+  static constexpr int kRetryMs = 60000;
   // The kept files of the open configuration, in the order kept.
   QStringList names();
 
@@ -138,9 +150,16 @@ class CUnsentFiles {
   void drop(const QString& name);
   // Sends a kept file once more; Sent drops it.
   void send_kept(const QString& name);
-  void keep(const QString& name, bool removed);
+  // offline: the installer is told that the link is down.
+  void keep(const QString& name, bool removed, bool offline = true);
+  // The base a change of the open configuration's file name starts from.
+  QByteArray base_of(const QString& name);
   void tell();
+  void tell_not_stored();
   void ask();
+  // Asks the daemon for its copy of every kept file of the open
+  // configuration.
+  void ask_daemon();
 
   QObject* m_context;
   std::function<void(const QByteArray&)> m_take;
@@ -161,4 +180,19 @@ class CUnsentFiles {
   // file name and the message payload.
   QList<QPair<QString, QByteArray>> m_changed;
   bool m_ask_due = false;
+  // The files sent on this link and not yet answered, in the order sent,
+  // each with the base its change started from: a file the daemon did not
+  // store is kept with it.
+  struct InFlight {
+    QString dir;
+    QString name;
+    QByteArray base;
+  };
+  QList<InFlight> m_in_flight;
+  void sent(const QString& name, const QByteArray& base);
+  // Files the installer was told the daemon did not store, until it
+  // stored them; those the note due names.
+  QStringList m_not_stored_told;
+  QStringList m_not_stored_note;
+  QTimer m_retry;
 };

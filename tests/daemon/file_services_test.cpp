@@ -22,6 +22,7 @@
 #include "network_svr.h"
 #include "settings_services.h"
 #include "system_command.h"
+#include "test_support/descriptor_limit.h"
 
 using namespace nettest;
 namespace fs = std::filesystem;
@@ -203,7 +204,7 @@ TEST_F(DaemonFileTransfer, StoringCreatesMissingDirectories) {
   EXPECT_EQ(Next(b).id, MSG_FILE);
 }
 
-TEST_F(DaemonFileTransfer, NamesLeavingTheConfigurationAreRefusedAndStillAcknowledged) {
+TEST_F(DaemonFileTransfer, NamesLeavingTheConfigurationAreRefusedAndAnsweredNotStored) {
   const std::pair<std::string, std::string> bad[] = {
       {"../", "x"},
       {"config_default/", "../../x"},
@@ -215,7 +216,7 @@ TEST_F(DaemonFileTransfer, NamesLeavingTheConfigurationAreRefusedAndStillAcknowl
   for (const auto& n : bad) {
     log.clear();
     ASSERT_TRUE(Send(MSG_FILE_PUT, FileHeader(n.first, n.second, "evil"), a));
-    EXPECT_EQ(Next(a).id, MSG_FILE_PUT_ACK) << n.first << n.second;
+    EXPECT_EQ(Next(a).id, MSG_FILE_NOT_STORED) << n.first << n.second;
     EXPECT_EQ(log.count("file refused"), 1) << n.first << n.second;
     EXPECT_EQ(log.count("got remote file"), 0);
   }
@@ -223,7 +224,7 @@ TEST_F(DaemonFileTransfer, NamesLeavingTheConfigurationAreRefusedAndStillAcknowl
   std::vector<char> p = FileHeader("config_default/", "", "evil");
   memset(p.data() + 64, 'a', 64);
   ASSERT_TRUE(Send(MSG_FILE_PUT, p, a));
-  EXPECT_EQ(Next(a).id, MSG_FILE_PUT_ACK);
+  EXPECT_EQ(Next(a).id, MSG_FILE_NOT_STORED);
 
   EXPECT_TRUE(Quiet(b));
   EXPECT_TRUE(watch.empty());
@@ -234,20 +235,20 @@ TEST_F(DaemonFileTransfer, NamesLeavingTheConfigurationAreRefusedAndStillAcknowl
 }
 
 // A picture folder or a configuration that is a link to a folder outside
-// the base directory is not written through; the panel still gets its
-// acknowledgement.
+// the base directory is not written through; the panel is answered that
+// the file was not stored.
 TEST_F(DaemonFileTransfer, FilesAreNotWrittenThroughLinks) {
   const std::string outside = tmp.path + "outside";
   fs::create_directories(outside);
   fs::create_directory_symlink(outside, cfg + "controls");
   fs::create_directory_symlink(cfg, base + "config_linked");
   ASSERT_TRUE(Send(MSG_FILE_PUT, FileHeader("config_default/", "controls/x.png", "evil"), a));
-  EXPECT_EQ(Next(a).id, MSG_FILE_PUT_ACK);
+  EXPECT_EQ(Next(a).id, MSG_FILE_NOT_STORED);
   EXPECT_EQ(log.count("file refused, a folder on its way is a link: config_default/controls/x.png"),
             1)
       << log.text();
   ASSERT_TRUE(Send(MSG_FILE_PUT, FileHeader("config_linked/", "quarzel_dlg_4.ini", "evil"), a));
-  EXPECT_EQ(Next(a).id, MSG_FILE_PUT_ACK);
+  EXPECT_EQ(Next(a).id, MSG_FILE_NOT_STORED);
   EXPECT_EQ(log.count("file refused"), 2) << log.text();
   EXPECT_EQ(log.count("got remote file"), 0) << log.text();
   EXPECT_TRUE(fs::is_empty(outside));
@@ -333,13 +334,36 @@ TEST_F(DaemonFileTransfer, StoredPasswordFilesAreTheOwnersAlone) {
   EXPECT_EQ(FileModeOf(cfg + "quarzel_eibd.ini"), 0644u);
 }
 
-TEST_F(DaemonFileTransfer, FailedWriteIsLoggedAndStillAcknowledged) {
+// A file the daemon cannot store is not acknowledged: the sender is told
+// which file and why, the others get nothing. (The daemon runs as root in
+// CI: a folder in the file's place blocks the write, not a folder's mode.)
+TEST_F(DaemonFileTransfer, AFileThatCannotBeStoredIsAnsweredNotStoredWithWhy) {
   fs::create_directories(cfg + "quarzel_users.ini");  // a directory in the way
   ASSERT_TRUE(Send(MSG_FILE_PUT, FileHeader("config_default/", "quarzel_users.ini", "x"), a));
-  EXPECT_EQ(Next(a).id, MSG_FILE_PUT_ACK);
+  const LinkMessage m = Next(a);
+  EXPECT_EQ(m.id, MSG_FILE_NOT_STORED);
+  EXPECT_EQ(m.payload, NotAvailable("config_default/", "quarzel_users.ini",
+                                    FileUnavailable(FILE_NOT_STORED_WRITE_FAILED)));
   EXPECT_EQ(log.count("error write file: quarzel_users.ini"), 1);
+  EXPECT_TRUE(Quiet(a));
   EXPECT_TRUE(Quiet(b));
   EXPECT_TRUE(fs::is_directory(cfg + "quarzel_users.ini"));
+
+  // No descriptor left for the file: not made.
+  if (!test_support::DescriptorLimit::kCanExhaust) return;
+  log.clear();
+  {
+    test_support::DescriptorLimit limit;
+    ASSERT_TRUE(limit.Exhaust());
+    ASSERT_TRUE(Send(MSG_FILE_PUT, FileHeader("config_default/", "quarzel_note7.ini", "x"), a));
+  }
+  const LinkMessage none = Next(a);
+  EXPECT_EQ(none.id, MSG_FILE_NOT_STORED);
+  EXPECT_EQ(none.payload, NotAvailable("config_default/", "quarzel_note7.ini",
+                                       FileUnavailable(FILE_NOT_STORED_OPEN_FAILED)));
+  EXPECT_EQ(log.count("error open file: quarzel_note7.ini"), 1) << log.text();
+  EXPECT_FALSE(fs::exists(cfg + "quarzel_note7.ini"));
+  EXPECT_TRUE(Quiet(b));
 }
 
 TEST_F(DaemonFileTransfer, FetchAnswersTheFileOrNotAvailable) {
@@ -555,7 +579,10 @@ TEST_F(DaemonFileTransfer, FilesReachOnlyConfigurations) {
   for (const auto& n : refused_puts) {
     log.clear();
     ASSERT_TRUE(Send(MSG_FILE_PUT, FileHeader(n.first, n.second, "evil"), a));
-    EXPECT_EQ(Next(a).id, MSG_FILE_PUT_ACK) << n.first << n.second;
+    const LinkMessage m = Next(a);
+    EXPECT_EQ(m.id, MSG_FILE_NOT_STORED) << n.first << n.second;
+    EXPECT_EQ(m.payload, NotAvailable(n.first, n.second, FileUnavailable(FILE_NOT_STORED_REFUSED)))
+        << "names the file and why";
     EXPECT_EQ(log.count("file refused"), 1) << n.first << n.second;
   }
   EXPECT_FALSE(fs::exists(base + ".hidden"));

@@ -241,6 +241,25 @@ TEST_F(OnlinePage, TheQueueGoesOnWhileAnotherTabIsShown) {
   EXPECT_EQ(Ids().back(), MSG_SYNC);
 }
 
+// A file the daemon did not store is answered with 79 in place of 61: the
+// queue goes on with the next file and names it among those not
+// transferred at the end.
+TEST_F(OnlinePage, AFileTheDaemonDidNotStoreIsNamedAndTheQueueGoesOn) {
+  for (const char* name : {"quarzel_dlg_0.ini", "quarzel_dlg_1.ini"})
+    WriteConfig(name, "[Global]\n");
+  m_prompt.push(QMessageBox::Yes);
+  m_page->m_action[2]->click();  // "Nur Visualisierung auf Server übertragen"
+  const size_t asked = Asked().size();
+  Msg(MSG_FILE_NOT_STORED,
+      Fields({"config_test/", "quarzel_dlg_0.ini"}, 64) +
+          std::string({static_cast<char>(FILE_NOT_STORED_WRITE_FAILED), '\0', '\0', '\0'}));
+  EXPECT_EQ(m_main.sent_files.size(), 2u) << "the next one goes";
+  Msg(MSG_FILE_PUT_ACK, std::string());
+  EXPECT_EQ(Ids().back(), MSG_SYNC);
+  ASSERT_EQ(Asked().size(), asked + 1);
+  EXPECT_EQ(Asked().back(), QString::fromUtf8("Nicht übertragen:\nquarzel_dlg_0.ini"));
+}
+
 // Every file the daemon could not send while a load runs is named once the
 // load is done; a 64 outside a load says nothing.
 TEST_F(OnlinePage, FilesTheDaemonCouldNotSendAreNamedOnceTheLoadIsDone) {

@@ -61,6 +61,7 @@ class DaemonProcess {
     m_process.waitForFinished(test_support::kWaitMs);
   }
   int port() const { return m_port; }
+  pid_t pid() const { return static_cast<pid_t>(m_process.processId()); }
   QByteArray Output() {
     m_output += m_process.readAll();
     return m_output;
