@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "log.h"
+#include "msg_ids.h"
 #include "network_client.h"
 #include "network_svr.h"
 #include "shell/base/msgbox.h"
@@ -195,6 +197,18 @@ class MainWindowTest : public ::testing::Test {
     m_client->set_server("127.0.0.1", daemon.port());
     m_client->start();
     ASSERT_TRUE(WaitFor([&] { return daemon.connected() && m_client->is_connected(); }));
+  }
+  // Waits until daemon has got every message the panel's link sent before
+  // this call: a marker sent now arrives after them. For a test that reads
+  // what the daemon got, also that something did not come.
+  bool Delivered(FakeDaemon& daemon) {
+    const auto markers = [&daemon] {
+      const std::vector<int> ids = daemon.ids();
+      return std::count(ids.begin(), ids.end(), MSG_NO_ACTION_100);
+    };
+    const auto before = markers();
+    if (m_client->send_msg(MSG_NO_ACTION_100, 0, nullptr) != 1) return false;
+    return WaitFor([&] { return markers() > before; });
   }
   // Notices and questions the prompt was asked, in order.
   std::vector<QString> Asked(PromptKind kind) const {

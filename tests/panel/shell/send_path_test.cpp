@@ -106,7 +106,7 @@ TEST_F(PanelSendPath, TransferFileSendsTheHeadAndContentOrRefuses) {
   ASSERT_EQ(notices.size(), 2u);
   EXPECT_TRUE(notices[0].startsWith("Dateiname zu lang:\n"));
   EXPECT_EQ(notices[1], "Fehler beim Öffnen der Datei:\n" + ConfigPath("missing.ini"));
-  WaitFor([] { return false; }, 200);
+  ASSERT_TRUE(Delivered(daemon));
   for (int id : daemon.ids()) EXPECT_NE(id, MSG_FILE_PUT);
 }
 
@@ -214,14 +214,14 @@ TEST_F(PanelSendPath, FilesSavedWithoutALinkAreSaidOncePerPeriodAndSentWhenItIsB
   FakeDaemon& daemon = *link;
   Connect(daemon);
   // Connected, but the daemon has not taken the logon yet: nothing goes.
-  WaitFor([] { return false; }, 100);
+  ASSERT_TRUE(Delivered(daemon));
   for (int id : daemon.ids()) EXPECT_NE(id, MSG_FILE_PUT);
   daemon.send(MSG_PASSWORD_OK);
   // The daemon has neither.
   EXPECT_EQ(AnswerRequests(daemon, 2, [](const std::string&) { return nullptr; }),
             std::vector<std::string>({"quarzel_eib_units.ini", "quarzel_eib_names.ini"}));
-  ASSERT_TRUE(WaitFor([&] { return Puts(daemon).size() >= 2; }));
-  WaitFor([] { return false; }, 100);
+  ASSERT_TRUE(WaitFor([&] { return m_window->m_unsent_files.names().isEmpty(); }));
+  ASSERT_TRUE(Delivered(daemon));
   const std::vector<ReceivedMsg> files = Puts(daemon);
   ASSERT_EQ(files.size(), 2u) << "each file once";
   EXPECT_EQ(files[0].payload, FileHead("quarzel_eib_units.ini") + "[B]\nEis_Typ=1\n")
@@ -238,7 +238,8 @@ TEST_F(PanelSendPath, FilesSavedWithoutALinkAreSaidOncePerPeriodAndSentWhenItIsB
   daemon.send(MSG_PASSWORD_OK);
   ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT));
   EXPECT_EQ(LinkSendFile("quarzel_eib_names.ini"), 1);
-  ASSERT_TRUE(WaitFor([&] { return Puts(daemon).size() == 1; }));
+  ASSERT_TRUE(Delivered(daemon));
+  EXPECT_EQ(Puts(daemon).size(), 1u);
   for (int id : daemon.ids()) EXPECT_NE(id, MSG_FILE);
   EXPECT_TRUE(m_prompt.asked().empty());
 
@@ -336,7 +337,7 @@ TEST_F(PanelSendPath, AKeptFileOverwritesUnaskedOnlyTheDaemonsCopyItsSaveStarted
     daemon.send(MSG_PASSWORD_OK);
     AnswerRequests(daemon, 1, [&](const std::string&) { return c.daemon_now; });
     ASSERT_TRUE(WaitFor([&] { return m_window->m_unsent_files.names().isEmpty(); }));
-    WaitFor([] { return false; }, 100);
+    ASSERT_TRUE(Delivered(daemon));
     const std::vector<ReceivedMsg> puts = Puts(daemon);
     const std::vector<ReceivedMsg> removals = Removals(daemon);
     const bool removed = c.local_after == nullptr;
@@ -381,6 +382,7 @@ TEST_F(PanelSendPath, AListWithoutKindsHoldsSavedFiles) {
   daemon.send(MSG_PASSWORD_OK);
   AnswerRequests(daemon, 2, [](const std::string&) { return nullptr; });
   ASSERT_TRUE(WaitFor([&] { return m_window->m_unsent_files.names().isEmpty(); }));
+  ASSERT_TRUE(Delivered(daemon));
   const std::vector<ReceivedMsg> puts = Puts(daemon);
   ASSERT_FALSE(puts.empty());
   EXPECT_EQ(puts[0].payload, FileHead("quarzel_herz.ini") + "[Global]\nx=2\n");
@@ -407,6 +409,9 @@ TEST_F(PanelSendPath, TheDaemonsCopyOfAnotherConfigurationsFileIsNoBaseForASave)
   AnswerRequests(
       daemon, 1, [&](const std::string&) { return "[Global]\nx=1\n"; }, "config_other/");
   ASSERT_TRUE(WaitFor([&] { return m_window->m_unsent_files.names().isEmpty(); }));
+  // What the list sent is on its way: the daemon has it once all before
+  // a marker arrived.
+  ASSERT_TRUE(Delivered(daemon));
   const std::vector<ReceivedMsg> puts = Puts(daemon);
   ASSERT_EQ(puts.size(), 1u);
   EXPECT_EQ(puts[0].payload, FileHead(kName, "config_other/") + "[Global]\nx=2\n");
