@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -158,9 +159,17 @@ class CQuarzel_LOGD : public CNetvarReceiver {
 
  private:
   void thread_logd();
+  // A transfer asked for (33 or 38) by the panel of connection conn.
+  struct TransferRequest {
+    int conn = 0;
+    int64_t from = 0;
+    int64_t to = 0;
+    bool blocks = false;
+    bool cancelled = false;  // cancelled (37) before it runs
+  };
   void ServeRequests();
-  void Transfer();
-  void SendRecordBlock(int id, const std::vector<_log_record>& block);
+  void Transfer(const TransferRequest& request);
+  void SendRecordBlock(int id, const std::vector<_log_record>& block, int conn);
 
   CLogBuffer m_buffer;
   PanelSend m_send;
@@ -181,19 +190,18 @@ class CQuarzel_LOGD : public CNetvarReceiver {
   int m_hour_seconds = 0;
   bool m_disk_low_logged = false;  // the low-disk line is written once per low spell
 
-  // Panel requests (written by Msg on the main loop).
-  std::atomic<bool> m_write_request{false};
-  std::atomic<bool> m_clear_request{false};
-  std::atomic<bool> m_transfer_request{false};
-  std::atomic<bool> m_block_mode{false};
-  std::atomic<bool> m_cancel_request{false};
-  std::atomic<int> m_requester{0};
-  // Guards the range and m_transfer_pending, and orders a cancel against
-  // the end of a transfer.
-  std::mutex m_range_lock;
-  int64_t m_range_from = 0;
-  int64_t m_range_to = 0;
-  // A transfer was asked for and has not ended yet.
-  bool m_transfer_pending = false;
+  // Panel requests (written by Msg on the main loop, served by the logger
+  // thread), each answered to the connection that asked: the panels that
+  // asked for the files (30) and for a clear (32), the transfers asked for
+  // in order, the connection whose transfer runs (0: none). Guarded by
+  // m_request_lock, which also orders a cancel against a transfer's start
+  // and end.
+  std::mutex m_request_lock;
+  std::vector<int> m_write_requesters;
+  std::vector<int> m_clear_requesters;
+  std::deque<TransferRequest> m_transfers;
+  int m_running_conn = 0;
+  // The running transfer is cancelled.
+  std::atomic<bool> m_cancel_running{false};
   int m_transfer_pause_ms = 100;
 };

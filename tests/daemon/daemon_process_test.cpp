@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <functional>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,6 +39,7 @@
 #include "logic/logic_files.h"
 #include "link_path.h"
 #include "log.h"
+#include "log_record.h"
 #include "msg_ids.h"
 #include "network_client.h"
 #include "settings_files.h"
@@ -578,6 +581,109 @@ TEST(DaemonProcess, EveryDescriptorOfTheDaemonIsCloseOnExec) {
   EXPECT_GE(sockets, 2) << "listening and the panel's";
   s.daemon.Signal(SIGINT);
   EXPECT_EQ(s.daemon.WaitExit(), 0) << s.daemon.Log();
+}
+
+// What a panel got of the logger's answers (31, 32, 34 to 36, 39): the
+// ids in order and the times of the records.
+struct LogAnswers {
+  std::vector<int> ids;
+  std::vector<int64_t> times;
+};
+
+// Reads c's messages until the keep-alive sent after end arrived (end:
+// the message that ends what the test waits for, or 0 for none), keeping
+// the logger's answers.
+bool ReadLogAnswers(TestClient& c, int end, LogAnswers& got) {
+  bool ended = end == 0;
+  for (Message m;;) {
+    if (!c.Receive(m, 2 * kWaitMs)) return false;
+    if (m.id == MSG_KEEP_ALIVE && ended) return true;
+    if (m.id < MSG_LOG_FILE_READY || m.id > MSG_LOG_TRANSVER_BLOCK) continue;
+    got.ids.push_back(m.id);
+    if (m.id == MSG_LOG_TRANSVER_RECORD) {
+      for (size_t at = 0; at + LOG_RECORD_SIZE <= m.payload.size(); at += LOG_RECORD_SIZE)
+        got.times.push_back(LogRecordFromBytes(&m.payload[at]).time);
+    }
+    if (m.id == end) {
+      ended = true;
+      if (!c.Send(MSG_KEEP_ALIVE)) return false;
+    }
+  }
+}
+
+// Two panels ask the logger at once: A for the records of one range, B,
+// while A's transfer runs, for those of another range and for the log
+// files. Each transfer answers the panel that asked, B's after A's; each
+// panel gets its own answers, whole, and only those.
+TEST(DaemonProcess, TwoPanelsAskingTheLoggerAtOnceGetEachTheirOwnAnswers) {
+  const int64_t now = static_cast<int64_t>(time(nullptr));
+  constexpr int kEach = 500;
+  std::vector<_log_record> records;
+  for (int k = 0; k < 2 * kEach; ++k) {
+    _log_record r;
+    r.dest[0] = 1;
+    r.dest[1] = 2;
+    r.dest[2] = 3;
+    r.eis = 1;
+    r.cmd = CMD_WRITE;
+    r.value = k % 2;
+    r.time = now - 2 * kEach + k;
+    records.push_back(r);
+  }
+  Started s({}, [&](const TempWorkDir& dir) {
+    dir.WriteFile("cfg/quarzel_eib_units.ini", "[Licht]\nEis_Typ=1\nAddr_Write=1:2:3\n");
+    dir.WriteFile("cfg/quarzel_logging.ini",
+                  "[Global]\nMaxTabs=1\n\n[LogWindow_0]\nEibUnitName_0=Licht\n");
+    ASSERT_TRUE(WriteRecordFile(dir.cfg() + "quarzel.log", records));
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient a;
+  TestClient b;
+  ASSERT_TRUE(a.Connect(s.port) && b.Connect(s.port));
+  ASSERT_EQ(a.Logon(), 109);
+  ASSERT_EQ(b.Logon(), 109);
+  const auto range = [](int64_t from, int64_t to) {
+    std::vector<uint8_t> p(16);
+    for (int i = 0; i < 8; ++i) {
+      p[i] = static_cast<uint8_t>(static_cast<uint64_t>(from) >> (8 * i));
+      p[8 + i] = static_cast<uint8_t>(static_cast<uint64_t>(to) >> (8 * i));
+    }
+    return p;
+  };
+  const int64_t a_from = now - 2 * kEach;
+  const int64_t b_from = now - kEach;
+  const std::vector<uint8_t> a_range = range(a_from, b_from - 1);
+  const std::vector<uint8_t> b_range = range(b_from, now - 1);
+  ASSERT_TRUE(a.Send(MSG_LOG_TRANSVER, a_range.data(), 16));
+  ASSERT_TRUE(b.Send(MSG_LOG_TRANSVER, b_range.data(), 16));
+  ASSERT_TRUE(b.Send(MSG_LOG_FILE_REQUEST));
+
+  LogAnswers got_a;
+  LogAnswers got_b;
+  ASSERT_TRUE(ReadLogAnswers(a, MSG_LOG_TRANSVER_STOP, got_a)) << s.daemon.Log();
+  ASSERT_TRUE(ReadLogAnswers(b, MSG_LOG_TRANSVER_STOP, got_b)) << s.daemon.Log();
+  for (const auto& [panel, got, from] :
+       {std::make_tuple("A", &got_a, a_from), std::make_tuple("B", &got_b, b_from)}) {
+    SCOPED_TRACE(panel);
+    std::vector<int64_t> expected(kEach);
+    for (int k = 0; k < kEach; ++k) expected[k] = from + k;
+    EXPECT_EQ(got->times, expected);
+    ASSERT_FALSE(got->ids.empty());
+    EXPECT_EQ(std::count(got->ids.begin(), got->ids.end(), MSG_LOG_TRANSVER_START), 1);
+    EXPECT_EQ(std::count(got->ids.begin(), got->ids.end(), MSG_LOG_TRANSVER_RECORD), kEach);
+    EXPECT_EQ(got->ids.back(), MSG_LOG_TRANSVER_STOP);
+  }
+  EXPECT_EQ(std::count(got_a.ids.begin(), got_a.ids.end(), MSG_LOG_FILE_READY), 0);
+  // B's files came once, before its transfer.
+  EXPECT_EQ(std::count(got_b.ids.begin(), got_b.ids.end(), MSG_LOG_FILE_READY), 1);
+  // Nothing more for either.
+  LogAnswers rest_a;
+  LogAnswers rest_b;
+  ASSERT_TRUE(a.Send(MSG_KEEP_ALIVE) && b.Send(MSG_KEEP_ALIVE));
+  ASSERT_TRUE(ReadLogAnswers(a, 0, rest_a));
+  ASSERT_TRUE(ReadLogAnswers(b, 0, rest_b));
+  EXPECT_TRUE(rest_a.ids.empty());
+  EXPECT_TRUE(rest_b.ids.empty());
 }
 
 TEST(DaemonProcess, VersionPasswordKeepAliveAndTime) {

@@ -410,6 +410,21 @@ TEST_F(LoggerPartTest, ACancelAfterTheEndLeavesTheNextTransferWhole) {
   EXPECT_EQ(Messages()[1].payload.size(), LOG_RECORD_SIZE) << "the stream ends after one record";
 }
 
+// A panel's cancel ends its own transfer only: another panel's, asked for
+// before it, comes whole, each to the panel that asked.
+TEST_F(LoggerPartTest, ACancelEndsOnlyThePanelsOwnTransfer) {
+  const int64_t t0 = m_clock.now();
+  StartWith({Rec(t0 - 2, 1), Rec(t0 - 1, 2), Rec(t0, 3)});
+  Request(MSG_LOG_TRANSVER, 0, 0, 3);
+  Request(MSG_LOG_TRANSVER, 0, 0, 4);
+  m_logd->Msg(MSG_LOG_TRANSVER_CANCEL, 0, nullptr, 4);
+  m_logd->Pass();
+  std::vector<std::pair<int, int>> sent;
+  for (const auto& m : Messages()) sent.emplace_back(m.conn, m.id);
+  EXPECT_EQ(sent, (std::vector<std::pair<int, int>>{
+                      {3, 34}, {3, 35}, {3, 35}, {3, 35}, {3, 36}, {4, 34}, {4, 35}, {4, 36}}));
+}
+
 TEST_F(LoggerPartTest, ClearAndSaveAnswerTheRequester) {
   const int64_t t0 = m_clock.now();
   StartWith({Rec(t0 - 1, 1), Rec(t0, 2)});
