@@ -46,7 +46,7 @@ CQuarzel_CAND::CQuarzel_CAND(CConfig& config, PartOutlets outlets)
       m_config(config),
       m_out(std::move(outlets)),
       m_units(new _can_units_config()),
-      m_master(*m_units),
+      m_master(*m_units, readings()),
       m_hhio(*m_units, readings()),
       m_udp_read_port(3303),
       m_udp_write_port(3303) {
@@ -94,6 +94,8 @@ void CQuarzel_CAND::refresh_units() {
   for (int i = 0; i < CAN_MASTER_COUNT; i++) take_config(m_units->Ostavo[i], src.Ostavo[i]);
   for (int i = 0; i < CAN_HHIO56_COUNT; i++) take_config(m_units->HHIO56[i], src.HHIO56[i]);
   for (int i = 0; i < CAN_HHIO8_COUNT; i++) take_config(m_units->HHIO8[i], src.HHIO8[i]);
+  // A read request repeats nothing read under the former settings.
+  readings().forget_passed();
 }
 
 // ------------------------------------------------------------------ start

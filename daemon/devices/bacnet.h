@@ -43,8 +43,8 @@ class CQuarzel_BACNET : public CDaemonPart {
   // The link settings of this start: the file's Port where it names the port.
   BacnetLinkSettings link_settings() const;
   void on_read_answer(const bacnet::PropertyRef& ref, const std::vector<bacnet::Value>& values);
-  // A write telegram of the data point's value as it is stored.
-  void publish(const _eib_unit& unit);
+  // Hands a telegram the reading gate made to the router.
+  void publish(const CGatedTelegram& gated);
   void read_due_entries();
   void republish_all();
 

@@ -348,7 +348,12 @@ void CQuarzel_FIAS::rooms_from_record(const std::string& record, double value) {
 void CQuarzel_FIAS::send_room_value(int room, double value) {
   if (room < 0 || room >= FIAS_ROOM_COUNT) return;
   const _eib_unit& unit = m_config.m_fias_config.EIB_Unit[room];
-  _eib_telegram tel;
-  tel.init(CMD_WRITE, unit.Addr_Write, m_config.m_eibd_config.Addr_Sender, unit.Eis_Typ, value);
-  m_out.send_netvar(tel, descriptor().channel);
+  // The guest's state in the room as the hotel system told it, as the
+  // reading gate makes it for the room's data point.
+  CGatedTelegram tel;
+  if (!readings().telegram(room, unit, DeviceValue::Number(value), CMD_WRITE,
+                           m_config.m_eibd_config.Addr_Sender, &tel)) {
+    return;
+  }
+  m_out.send_netvar(tel.telegram(), descriptor().channel);
 }

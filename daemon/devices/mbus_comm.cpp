@@ -249,8 +249,8 @@ void CMBus_Comm::send_values(const MbusReadSet& read) {
     memcpy(values, m_values, sizeof(values));
   }
   value_telegrams(m_config.m_mbus_config, m_config.m_eibd_config.Addr_Sender, values, read,
-                  m_readings, [this](const _eib_telegram& t) {
-                    m_out.send_netvar(t, GetPartDescriptor(PART_MBUSD).channel);
+                  m_readings, [this](const CGatedTelegram& t) {
+                    m_out.send_netvar(t.telegram(), GetPartDescriptor(PART_MBUSD).channel);
                   });
 }
 

@@ -152,7 +152,14 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
       rc = function_code == MODBUS_FC_READ_COILS
                ? modbus_read_bits(m_ctx, register_addr, 1, &bit)
                : modbus_read_input_bits(m_ctx, register_addr, 1, &bit);
-      if (rc == 1) unit.set_value(bit ? 1.0 : 0.0);
+      if (rc != 1) break;
+      m_heard = DeviceHeard::Answered;
+      if (!m_readings.pass(reading_point(slave, register_addr), unit, bit ? 1.0 : 0.0)) {
+        m_reading_refused = true;
+        return 0;
+      }
+      m_last_reading = bit ? 1.0 : 0.0;
+      unit.set_value(m_last_reading);
       break;
     }
     case MODBUS_FC_READ_HOLDING_REGISTERS:
@@ -174,10 +181,11 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
       // A float register that holds no number is not a reading: the data
       // point keeps its value (the gate logs it).
       m_heard = DeviceHeard::Answered;
-      if (!m_readings.pass(slave * (MODBUS_MAX_REGISTER + 1) + register_addr, unit, value)) {
+      if (!m_readings.pass(reading_point(slave, register_addr), unit, value)) {
         m_reading_refused = true;
         return 0;
       }
+      m_last_reading = value;
       unit.set_value(value);
       break;
     }
@@ -319,7 +327,7 @@ void CQuarzel_MODBUSD::turn() {
 }
 
 void CQuarzel_MODBUSD::serve_entry(int i) {
-  _eib_telegram tel;
+  CGatedTelegram tel;
   bool publish = false;
   {
     std::lock_guard<std::mutex> lock(m_state);
@@ -358,13 +366,13 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
     }
     if (ok && u.function_code >= MODBUS_FC_READ_COILS &&
         u.function_code <= MODBUS_FC_READ_INPUT_REGISTERS) {
-      tel.init_data(CMD_WRITE, u.eib_name.Addr_Write, m_own_addr, u.eib_name.Eis_Typ,
-                    u.eib_name.Value);
-      publish = true;
+      publish = m_link.readings().telegram(
+          CModbusLink::reading_point(u.modbus_addr, u.register_addr), u.eib_name,
+          DeviceValue::Number(m_link.last_reading()), CMD_WRITE, m_own_addr, &tel);
     }
     u.interval_counter = u.interval;
   }
-  if (publish) m_out.send_netvar(tel, descriptor().channel);
+  if (publish) m_out.send_netvar(tel.telegram(), descriptor().channel);
 }
 
 void CQuarzel_MODBUSD::work(const _eib_telegram& tel) {

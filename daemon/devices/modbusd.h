@@ -65,6 +65,14 @@ class CModbusLink {
   // Whether the last Read's register held no number: the gate of the
   // readings refused it and logged that.
   bool reading_refused() const { return m_reading_refused; }
+  // The number the last Read that worked read (functions 1 to 4), and the
+  // gate of the readings it passed, which makes its value telegram; the
+  // gate knows a register as reading_point.
+  double last_reading() const { return m_last_reading; }
+  CReadingGate& readings() { return m_readings; }
+  static int reading_point(int slave, int register_addr) {
+    return slave * (MODBUS_MAX_REGISTER + 1) + register_addr;
+  }
 
   // How long a slave has to begin its answer; an answer later than that
   // counts for no request.
@@ -86,6 +94,7 @@ class CModbusLink {
   int m_quiet_ms = 0;  // the quiet settle_line() waits for before the next request
   CLogLimit m_dropped_lines;
   bool m_reading_refused = false;
+  double m_last_reading = 0;
   CReadingGate m_readings{"CQuarzel_MODBUSD"};
 };
 

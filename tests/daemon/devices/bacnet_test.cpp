@@ -843,10 +843,50 @@ TEST_F(BacnetPart, ReadsPublishesChangesAndRepublishes) {
     EXPECT_EQ(r[14], 0x01);  // entry 0's object each time
     device.answer(rp_ack(r[8], {0x91, 0x01}));
   }
-  // The 60th second republishes entry 0 and entry 1 (both have addresses).
-  ASSERT_TRUE(wait_until([&] { return recorder.size() == 3; }));
+  // The 60th second republishes entry 0, the value it read; entry 1 was
+  // never read and sends nothing (not a 0 over what its point holds).
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 2; }));
   EXPECT_EQ(recorder.at(1).t.dest[2], 1);
-  EXPECT_EQ(recorder.at(2).t.dest[2], 2);
+  EXPECT_FLOAT_EQ(DecodeEisValue(9, recorder.at(1).t.data), 1.0f);
+  // The next change is the next telegram.
+  clock.advance_ms(1000);
+  Bytes r = device.receive();
+  ASSERT_GT(r.size(), 8u);
+  device.answer(rp_ack(r[8], {0x91, 0x02}));
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 3; }));
+  EXPECT_EQ(recorder.at(2).t.dest[2], 1);
+  EXPECT_FLOAT_EQ(DecodeEisValue(9, recorder.at(2).t.data), 2.0f);
+}
+
+// Two entries on one data point, one reading the device, one writing the
+// point to it: the minute's republish sends the point's value once, the
+// value read, not the writing entry's own copy.
+TEST_F(BacnetPart, TwoEntriesOnOnePointRepublishTheValueReadOnce) {
+  entry(0, 0, 1, 1);  // reads analog-input 1 every second
+  entry(1, 1, 0, 1);  // writes the same point to the device
+  config.m_bacnet_config.Object_Type[1] = 1;
+  config.m_bacnet_config.Object_Index[1] = 3;
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  ASSERT_TRUE(wait_until([&] { return part->local_port() != 0; }));
+  const Bytes k21_5 = {0x44, 0x41, 0xAC, 0x00, 0x00};
+  const Bytes k22_5 = {0x44, 0x41, 0xB4, 0x00, 0x00};
+  for (int s = 1; s <= 61; s++) {
+    clock.advance_ms(1000);
+    Bytes r = s == 1 ? device.bind_and_receive() : device.receive();
+    ASSERT_GT(r.size(), 8u) << "second " << s;
+    device.answer(rp_ack(r[8], s <= 60 ? k21_5 : k22_5));
+    if (s == 1) {
+      ASSERT_TRUE(wait_until([&] { return recorder.size() == 1; }));
+    }
+  }
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 3; }));
+  std::vector<Routed> all = recorder.all();
+  const float want[] = {21.5f, 21.5f, 22.5f};
+  for (size_t n = 0; n < all.size(); n++) {
+    EXPECT_EQ(all[n].t.dest[2], 1);
+    EXPECT_FLOAT_EQ(DecodeEisValue(9, all[n].t.data), want[n]) << n;
+  }
 }
 
 // What a device reads reaches the panels as that value in the data point's
@@ -886,17 +926,15 @@ TEST_F(BacnetPart, ValuesArePublishedAsReadAndOnlyWhenTheyChange) {
   ASSERT_TRUE(serve_second(true));
   ASSERT_TRUE(wait_until([&] { return recorder.size() == 3; }));
   for (int s = 2; s <= 60; s++) ASSERT_TRUE(serve_second(false)) << "second " << s;
-  // The 60th second republishes every entry; before it nothing changed.
-  ASSERT_TRUE(wait_until([&] { return recorder.size() == 3 + 4; }));
+  // The 60th second republishes every entry read; before it nothing
+  // changed. The entry whose reading was refused sends nothing.
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 3 + 3; }));
   std::vector<Routed> all = recorder.all();
   for (size_t n = 0; n < all.size(); n++) {
     const int i = all[n].t.dest[2] - 1;
     ASSERT_GE(i, 0);
     ASSERT_LT(i, count);
-    if (n < 3) {
-      EXPECT_NE(i, 3) << "no number: not published";
-    }
-    if (i == 3) continue;  // republished as the data point holds it
+    EXPECT_NE(i, 3) << "no number: not published";
     Bytes expect = cases[i].bytes;
     expect.resize(EIS_DATA_SIZE, 0);
     EXPECT_EQ(Bytes(all[n].t.data, all[n].t.data + EIS_DATA_SIZE), expect) << "entry " << i;
