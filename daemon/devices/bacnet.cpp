@@ -20,6 +20,8 @@ CQuarzel_BACNET::CQuarzel_BACNET(CConfig& config, PartOutlets outlets, BacnetLin
   if (!m_out.send_netvar) {
     m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
   }
+  // A transaction gives up at once when the part is to stop.
+  m_client.set_abort([this] { return m_interrupted.load(); });
   m_client.set_read_handler(
       [this](const bacnet::PropertyRef& ref, const std::vector<bacnet::Value>& values) {
         on_read_answer(ref, values);
@@ -43,6 +45,8 @@ bool CQuarzel_BACNET::open_device() {
 }
 
 void CQuarzel_BACNET::thread_leaving() { m_client.flush_log(); }
+
+void CQuarzel_BACNET::interrupt_device() { m_interrupted.store(true); }
 
 void CQuarzel_BACNET::publish(const CGatedTelegram& gated) {
   m_out.send_netvar(gated.telegram(), descriptor().channel);
@@ -99,7 +103,9 @@ void CQuarzel_BACNET::turn() {
 }
 
 void CQuarzel_BACNET::read_due_entries() {
-  for (int i = 0; i < BACNET_ENTRY_COUNT; i++) {
+  // A device that does not answer ends its entries' requests at once (the
+  // client asks for it at a slow pace), so the others keep their cycle.
+  for (int i = 0; i < BACNET_ENTRY_COUNT && !m_interrupted.load(); i++) {
     EntryRequest req{};
     {
       std::lock_guard<std::mutex> lock(m_state);
