@@ -316,7 +316,6 @@ void CQuarzel_MODBUSD::turn() {
   const time_t now = GetClock().now();
   if (now == m_last_second) return;
   m_last_second = now;
-  m_silent_this_turn.clear();
   for (int i = 0; i < FIELDBUS_UNIT_COUNT; i++) {
     // A reload of the settings waits for this turn: the entries left are
     // served in the next second (a slave that does not answer costs each
@@ -335,14 +334,24 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
     if (u.eib_name.Eis_Typ == EIS_NONE) return;
     const int32_t before = u.interval_counter--;
     if (before > 0) return;
-    // Due, but its slave did not answer in this turn: the next turn asks.
-    if (m_silent_this_turn.count(u.modbus_addr) != 0) return;
+    // Due, but its slave did not answer: it is asked again at a slow pace,
+    // and its entries wait without a request (no time-out each).
+    const time_t now = GetClock().now();
+    const auto silent = m_silent_until.find(u.modbus_addr);
+    if (silent != m_silent_until.end() && now < silent->second &&
+        now >= silent->second - kSilentRetrySeconds) {
+      return;
+    }
     std::string why;
     const int ok = m_link.Read(u.modbus_addr, u.function_code, u.register_addr, u.eib_name, &why);
     // A slave that does not answer keeps the part's lamp off until it
     // answers again (an exception answer is an answer).
     device_heard(i, m_link.last_heard());
-    if (m_link.last_heard() == DeviceHeard::Silent) m_silent_this_turn.insert(u.modbus_addr);
+    if (m_link.last_heard() == DeviceHeard::Silent) {
+      m_silent_until[u.modbus_addr] = now + kSilentRetrySeconds;
+    } else if (m_link.last_heard() == DeviceHeard::Answered) {
+      m_silent_until.erase(u.modbus_addr);
+    }
     // A failing entry (an exception answer, a silent slave, a refused
     // value) is logged once, and again once it works again; a reading that
     // is no number has its line from the gate of the readings.

@@ -15,7 +15,7 @@
 
 #include <ctime>
 #include <mutex>
-#include <set>
+#include <map>
 #include <string>
 
 #include "config.h"
@@ -100,6 +100,9 @@ class CModbusLink {
 
 class CQuarzel_MODBUSD : public CDaemonPart {
  public:
+  // How long a slave that did not answer waits before it is asked again.
+  static constexpr int kSilentRetrySeconds = 10;
+
   // Outlets left empty default to the process router.
   explicit CQuarzel_MODBUSD(CConfig& config, PartOutlets outlets = {});
 
@@ -139,9 +142,11 @@ class CQuarzel_MODBUSD : public CDaemonPart {
   CModbusLink m_link;
   // Entries whose last transfer failed (logged once until one works).
   bool m_failing[FIELDBUS_UNIT_COUNT] = {};
-  // Slaves that did not answer in this second's turn: their other entries
-  // wait for the next turn, so one silent slave costs a turn one time-out.
-  std::set<int> m_silent_this_turn;  // part thread only
+  // Slaves that did not answer, with when they are asked again (clock
+  // seconds): until then their entries wait without a request, so a silent
+  // slave costs one time-out every kSilentRetrySeconds, not one per entry
+  // or turn, and the other slaves keep their cycle.
+  std::map<int, time_t> m_silent_until;  // part thread only
 
   time_t m_last_second = 0;  // part thread only
 };
