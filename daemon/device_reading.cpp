@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "daemon.h"
 #include "eis_codec.h"
 #include "log.h"
 #include "number_text.h"
@@ -260,4 +261,13 @@ bool CReadingGate::repeat(int point, CGatedTelegram* out, uint64_t* order) const
 void CReadingGate::forget_passed() {
   std::lock_guard<std::mutex> lock(m_lock);
   m_passed.clear();
+}
+
+CReadingOutlet::CReadingOutlet(Send send, int channel)
+    : m_send(std::move(send)), m_channel(channel) {
+  if (!m_send) m_send = [](const _eib_telegram& t, int ch) { SendNetvar(t, ch); };
+}
+
+void CReadingOutlet::send(const CGatedTelegram& gated) const {
+  if (m_send) m_send(gated.telegram(), m_channel);
 }

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -56,6 +57,23 @@ class CGatedTelegram {
  private:
   friend class CReadingGate;
   _eib_telegram m_tel;
+};
+
+// A device part's way to the router: it carries only telegrams the reading
+// gate made, so no reading reaches a data point past the gate. A part takes
+// its router outlet into it at construction and keeps no other.
+class CReadingOutlet {
+ public:
+  using Send = std::function<void(const _eib_telegram&, int channel)>;
+  CReadingOutlet() = default;
+  // send: the router (empty: the process router SendNetvar); channel: the
+  // part's router channel.
+  CReadingOutlet(Send send, int channel);
+  void send(const CGatedTelegram& gated) const;
+
+ private:
+  Send m_send;
+  int m_channel = 0;
 };
 
 class CReadingGate {

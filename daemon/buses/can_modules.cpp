@@ -68,7 +68,7 @@ void CanActions::frame(const _can_frame& f, bool trace) {
 void CanActions::telegram(const CGatedTelegram& t) {
   CanAction a;
   a.kind = CanAction::RouteTelegram;
-  a.telegram = t.telegram();
+  a.telegram = t;
   items.push_back(a);
 }
 

@@ -31,7 +31,7 @@ struct CanAction {
   Kind kind = SendFrame;
   bool trace = false;  // SendFrame: write trace after sending
   _can_frame frame;
-  _eib_telegram telegram;
+  CGatedTelegram telegram;  // RouteTelegram: made by the reading gate
   int pause_ms = 0;
   std::string text;
 };

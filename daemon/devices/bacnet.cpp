@@ -14,12 +14,9 @@
 CQuarzel_BACNET::CQuarzel_BACNET(CConfig& config, PartOutlets outlets, BacnetLinkSettings link)
     : CDaemonPart(GetPartDescriptor(PART_BACNET), config),
       m_config(config),
-      m_out(std::move(outlets)),
+      m_publish(std::move(outlets.send_netvar), GetPartDescriptor(PART_BACNET).channel),
       m_link_settings(std::move(link)),
       m_cfg(std::make_unique<_bacnet_config>()) {
-  if (!m_out.send_netvar) {
-    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
-  }
   // A transaction gives up at once when the part is to stop.
   m_client.set_abort([this] { return m_interrupted.load(); });
   m_client.set_read_handler(
@@ -48,9 +45,7 @@ void CQuarzel_BACNET::thread_leaving() { m_client.flush_log(); }
 
 void CQuarzel_BACNET::interrupt_device() { m_interrupted.store(true); }
 
-void CQuarzel_BACNET::publish(const CGatedTelegram& gated) {
-  m_out.send_netvar(gated.telegram(), descriptor().channel);
-}
+void CQuarzel_BACNET::publish(const CGatedTelegram& gated) { m_publish.send(gated); }
 
 // ------------------------------------------------------------ part thread
 

@@ -54,7 +54,7 @@ class CQuarzel_BACNET : public CDaemonPart {
   void republish_all();
 
   CConfig& m_config;
-  PartOutlets m_out;
+  CReadingOutlet m_publish;  // the part's only way to the router
   const BacnetLinkSettings m_link_settings;
 
   // Run-time copy of the settings (countdowns and values live here) and the

@@ -66,11 +66,7 @@ bool FiasSameRoom(const std::string& record_room, const std::string& configured)
 CQuarzel_FIAS::CQuarzel_FIAS(CConfig& config, PartOutlets outlets)
     : CDaemonPart(GetPartDescriptor(PART_FIAS), config),
       m_config(config),
-      m_out(std::move(outlets)) {
-  if (!m_out.send_netvar) {
-    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
-  }
-}
+      m_publish(std::move(outlets.send_netvar), GetPartDescriptor(PART_FIAS).channel) {}
 
 CQuarzel_FIAS::~CQuarzel_FIAS() { drop_socket(true); }
 
@@ -355,5 +351,5 @@ void CQuarzel_FIAS::send_room_value(int room, double value) {
                            m_config.m_eibd_config.Addr_Sender, &tel)) {
     return;
   }
-  m_out.send_netvar(tel.telegram(), descriptor().channel);
+  m_publish.send(tel);
 }

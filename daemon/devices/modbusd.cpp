@@ -249,11 +249,7 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
 CQuarzel_MODBUSD::CQuarzel_MODBUSD(CConfig& config, PartOutlets outlets)
     : CDaemonPart(GetPartDescriptor(PART_MODBUSD), config),
       m_config(config),
-      m_out(std::move(outlets)) {
-  if (!m_out.send_netvar) {
-    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
-  }
-}
+      m_publish(std::move(outlets.send_netvar), GetPartDescriptor(PART_MODBUSD).channel) {}
 
 void CQuarzel_MODBUSD::close_device() {
   std::lock_guard<std::mutex> lock(m_state);
@@ -381,7 +377,7 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
     }
     u.interval_counter = u.interval;
   }
-  if (publish) m_out.send_netvar(tel.telegram(), descriptor().channel);
+  if (publish) m_publish.send(tel);
 }
 
 void CQuarzel_MODBUSD::work(const _eib_telegram& tel) {

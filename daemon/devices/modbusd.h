@@ -131,7 +131,7 @@ class CQuarzel_MODBUSD : public CDaemonPart {
   void serve_entry(int i);
 
   CConfig& m_config;
-  PartOutlets m_out;
+  CReadingOutlet m_publish;  // the part's only way to the router
 
   // The run-time entries (copied from the settings at each open, countdown
   // and values kept here), the own address and the connection. The lock is

@@ -11,11 +11,9 @@
 
 CSerialDevicePart::CSerialDevicePart(const PartDescriptor& descriptor, CConfig& config,
                                      PartOutlets outlets)
-    : CDaemonPart(descriptor, config), m_config(config), m_out(std::move(outlets)) {
-  if (!m_out.send_netvar) {
-    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
-  }
-}
+    : CDaemonPart(descriptor, config),
+      m_config(config),
+      m_publish(std::move(outlets.send_netvar), descriptor.channel) {}
 
 CSerialDevicePart::~CSerialDevicePart() = default;
 
@@ -135,6 +133,6 @@ bool CSerialDevicePart::take_reading(int n, const DeviceValue& value, bool alway
     changed = memcmp(unit.Value, gated.telegram().data, EIS_DATA_SIZE) != 0;
     memcpy(unit.Value, gated.telegram().data, EIS_DATA_SIZE);
   }
-  if (changed || always || send_all()) m_out.send_netvar(gated.telegram(), descriptor().channel);
+  if (changed || always || send_all()) m_publish.send(gated);
   return true;
 }

@@ -109,7 +109,7 @@ class CSerialDevicePart : public CDaemonPart {
   void count_seconds();
 
   CConfig& m_config;
-  PartOutlets m_out;
+  CReadingOutlet m_publish;  // the part's only way to the router
   CSerial_Serial m_port;
 
   // Settings copied at start (part thread reads them while it runs).

@@ -323,5 +323,5 @@ void CQuarzel_WR_Kostal::send_reading(int i, int slot, const _eib_unit& unit,
                            CMD_WRITE, m_config.m_eibd_config.Addr_Sender, &t)) {
     return;
   }
-  m_out.send_netvar(t.telegram(), descriptor().channel);
+  m_publish.send(t);
 }

@@ -43,7 +43,7 @@ class CanModules : public ::testing::Test {
   std::vector<_eib_telegram> telegrams() const {
     std::vector<_eib_telegram> t;
     for (const CanAction& a : out.items)
-      if (a.kind == CanAction::RouteTelegram) t.push_back(a.telegram);
+      if (a.kind == CanAction::RouteTelegram) t.push_back(a.telegram.telegram());
     return t;
   }
   std::vector<CanAction> frames() const {
