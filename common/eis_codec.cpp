@@ -22,9 +22,10 @@ constexpr double kFloat16Smallest = -2048.0 * 32768 / 100;
 const uint16_t kFloat16Max = 0x7FFF;
 const uint16_t kFloat16Min = 0xF800;
 
-// Every number: a bit carries any value as on (not 0) or off, and the date
-// carries none, so no value is outside what they take.
+// Every number: a bit carries any value as on (not 0) or off.
 constexpr EisRange kAnyValue = {-HUGE_VAL, HUGE_VAL, false};
+// No number: the date is day, month and year, which no one number spells.
+constexpr EisRange kNoNumber = {HUGE_VAL, -HUGE_VAL, false};
 constexpr EisRange kFloat16Range = {kFloat16Smallest, kFloat16Largest, false};
 constexpr EisRange kByteRange = {0, 255, true};
 
@@ -41,7 +42,7 @@ const struct EisTypeRow {
     {"EIS_Typ_1__Bit_(Schalten)", 1, kAnyValue},
     {"EIS_Typ_2__4_Bit_(Dimmer_Control)", 1, {0, 15, true}},
     {"EIS_Typ_3__3_Byte_(Zeit)", 4, {0, 0xFFFFFF, true}},
-    {"EIS_Typ_4__3_Byte_(Datum)", 4, kAnyValue},
+    {"EIS_Typ_4__3_Byte_(Datum)", 4, kNoNumber},
     {"EIS_Typ_5__2_Byte_float_(Heizung)", 3, kFloat16Range},
     {"EIS_Typ_6__1_Byte_(Wert)", 2, {0, 100, false}},
     {"EIS_Typ_7__1_Bit_(Antriebssteuerung)", 1, kAnyValue},

@@ -1,8 +1,11 @@
 #include "device_reading.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
+#include "daemon.h"
 #include "eis_codec.h"
 #include "log.h"
 #include "number_text.h"
@@ -42,6 +45,52 @@ std::string shown_text(std::string_view text, double value) {
 
 }  // namespace
 
+DeviceValue DeviceValue::Number(double value) {
+  DeviceValue v;
+  v.number = value;
+  return v;
+}
+
+DeviceValue DeviceValue::Text(std::string_view text) {
+  DeviceValue v;
+  v.kind = Kind::Text;
+  v.text = std::string(text);
+  return v;
+}
+
+DeviceValue DeviceValue::Date(int day, int month, int year_of_century) {
+  DeviceValue v;
+  v.kind = Kind::Date;
+  v.date[0] = static_cast<uint8_t>(day);
+  v.date[1] = static_cast<uint8_t>(month);
+  v.date[2] = static_cast<uint8_t>(year_of_century);
+  return v;
+}
+
+bool ParseDate(std::string_view text, uint8_t out[3]) {
+  text = trimmed(text);
+  int parts[3] = {};
+  size_t digits[3] = {};
+  int n = 0;
+  for (char c : text) {
+    if (c == '.') {
+      if (++n > 2) return false;
+    } else if (c >= '0' && c <= '9' && digits[n] < 4) {
+      parts[n] = parts[n] * 10 + (c - '0');
+      ++digits[n];
+    } else {
+      return false;
+    }
+  }
+  if (n != 2 || digits[0] == 0 || digits[0] > 2 || digits[1] == 0 || digits[1] > 2) return false;
+  if (digits[2] != 2 && digits[2] != 4) return false;
+  if (parts[0] < 1 || parts[0] > 31 || parts[1] < 1 || parts[1] > 12) return false;
+  out[0] = static_cast<uint8_t>(parts[0]);
+  out[1] = static_cast<uint8_t>(parts[1]);
+  out[2] = static_cast<uint8_t>(parts[2] % 100);
+  return true;
+}
+
 bool ParseReading(std::string_view text, double* value) {
   text = trimmed(text);
   size_t used = 0;
@@ -59,7 +108,13 @@ bool CReadingGate::pass(int point, const _eib_unit& unit, double value, std::str
     m_refusing.erase(point);
     return true;
   }
+  m_passed.erase(point);
   if (!begin_outage(point)) return false;
+  if (unit.Eis_Typ == EIS_DATE) {
+    write_log("%s - value %d (%s) is no date: %s\n", m_who.c_str(), point, unit.Name,
+              shown_text(shown, value).c_str());
+    return false;
+  }
   if (!std::isfinite(value)) {
     write_log("%s - value %d (%s) is no number: %s\n", m_who.c_str(), point, unit.Name,
               shown_text(shown, value).c_str());
@@ -74,6 +129,7 @@ bool CReadingGate::pass(int point, const _eib_unit& unit, double value, std::str
 
 void CReadingGate::missing(int point, const char* name, std::string_view why) {
   std::lock_guard<std::mutex> lock(m_lock);
+  m_passed.erase(point);
   if (!begin_outage(point)) return;
   write_log("%s - value %d (%s) not sent by the device: %.*s\n", m_who.c_str(), point,
             name != nullptr ? name : "", static_cast<int>(why.size()), why.data());
@@ -93,4 +149,125 @@ bool CReadingGate::pass_text(int point, const _eib_unit& unit, std::string_view 
   if (!pass(point, unit, v, text)) return false;
   *value = v;
   return true;
+}
+
+namespace {
+
+// What a refused reading is shown as in the log line.
+std::string reading_shown(const DeviceValue& value, std::string_view shown) {
+  if (!shown.empty()) return std::string(shown);
+  if (value.kind == DeviceValue::Kind::Text) return value.text.empty() ? "(empty)" : value.text;
+  if (value.kind == DeviceValue::Kind::Date) {
+    char text[16];
+    snprintf_c(text, sizeof(text), "%d.%d.%02d", value.date[0], value.date[1], value.date[2]);
+    return text;
+  }
+  return {};
+}
+
+}  // namespace
+
+void CReadingGate::refuse_locked(int point, const _eib_unit& unit, const DeviceValue& value,
+                                 std::string_view shown) {
+  m_passed.erase(point);
+  if (!begin_outage(point)) return;
+  const std::string text = reading_shown(value, shown);
+  const double number = value.kind == DeviceValue::Kind::Number
+                            ? value.number
+                            : std::numeric_limits<double>::quiet_NaN();
+  if (unit.Eis_Typ == EIS_DATE) {
+    write_log("%s - value %d (%s) is no date: %s\n", m_who.c_str(), point, unit.Name,
+              shown_text(text, number).c_str());
+  } else if (!std::isfinite(number)) {
+    write_log("%s - value %d (%s) is no number: %s\n", m_who.c_str(), point, unit.Name,
+              shown_text(text, number).c_str());
+  } else {
+    const EisRange range = GetEisRange(unit.Eis_Typ);
+    write_log("%s - value %d (%s) does not fit EIS type %d (%s to %s): %s\n", m_who.c_str(), point,
+              unit.Name, unit.Eis_Typ, number_shown(range.lo).c_str(),
+              number_shown(range.hi).c_str(), shown_text(text, number).c_str());
+  }
+}
+
+bool CReadingGate::telegram(int point, const _eib_unit& unit, const DeviceValue& value, uint8_t cmd,
+                            const uint8_t source[3], CGatedTelegram* out, std::string_view shown) {
+  _eib_telegram t;
+  t.init(cmd, unit.Addr_Write, source, unit.Eis_Typ, 0.0);
+  memset(t.data, 0, sizeof(t.data));
+  bool fits = false;
+  DeviceValue refused = value;
+  switch (value.kind) {
+    case DeviceValue::Kind::Number:
+      fits = EisCarries(unit.Eis_Typ, value.number);
+      if (fits) EncodeEisValue(value.number, unit.Eis_Typ, t.data);
+      break;
+    case DeviceValue::Kind::Text:
+      if (unit.Eis_Typ == EIS_TEXT) {
+        // A text point shows the first 14 characters, as every device of
+        // the bus cuts a longer text.
+        memcpy(t.data, value.text.data(), std::min<size_t>(value.text.size(), EIS_DATA_SIZE));
+        fits = true;
+      } else if (unit.Eis_Typ == EIS_DATE) {
+        fits = ParseDate(value.text, t.data);
+      } else {
+        double number = 0;
+        fits = ParseReading(value.text, &number) && EisCarries(unit.Eis_Typ, number);
+        if (fits) EncodeEisValue(number, unit.Eis_Typ, t.data);
+        // A number out of the type's range is told as a number.
+        if (!fits && ParseReading(value.text, &number)) refused = DeviceValue::Number(number);
+      }
+      break;
+    case DeviceValue::Kind::Date:
+      if (unit.Eis_Typ == EIS_DATE) {
+        fits = value.date[0] >= 1 && value.date[0] <= 31 && value.date[1] >= 1 &&
+               value.date[1] <= 12 && value.date[2] <= 99;
+        if (fits) memcpy(t.data, value.date, sizeof(value.date));
+      } else if (unit.Eis_Typ == EIS_TEXT) {
+        char text[16];
+        snprintf_c(text, sizeof(text), "%d.%d.%02d", value.date[0], value.date[1], value.date[2]);
+        memcpy(t.data, text, strnlen(text, EIS_DATA_SIZE));
+        fits = true;
+      }
+      break;
+  }
+  std::lock_guard<std::mutex> lock(m_lock);
+  if (!fits) {
+    refuse_locked(point, unit, refused,
+                  shown.empty() && value.kind == DeviceValue::Kind::Text
+                      ? std::string_view(value.text)
+                      : shown);
+    return false;
+  }
+  m_refusing.erase(point);
+  m_passed[point] = Passed{t, ++m_passed_count};
+  out->m_tel = t;
+  return true;
+}
+
+bool CReadingGate::repeat(int point, CGatedTelegram* out) const {
+  uint64_t order = 0;
+  return repeat(point, out, &order);
+}
+
+bool CReadingGate::repeat(int point, CGatedTelegram* out, uint64_t* order) const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  const auto it = m_passed.find(point);
+  if (it == m_passed.end()) return false;
+  out->m_tel = it->second.tel;
+  *order = it->second.order;
+  return true;
+}
+
+void CReadingGate::forget_passed() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_passed.clear();
+}
+
+CReadingOutlet::CReadingOutlet(Send send, int channel)
+    : m_send(std::move(send)), m_channel(channel) {
+  if (!m_send) m_send = [](const _eib_telegram& t, int ch) { SendNetvar(t, ch); };
+}
+
+void CReadingOutlet::send(const CGatedTelegram& gated) const {
+  if (m_send) m_send(gated.telegram(), m_channel);
 }

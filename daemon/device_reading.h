@@ -9,11 +9,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
 
+#include "eib_telegram.h"
 #include "eib_unit.h"
 
 // The number a device's text holds: the whole text, blanks around it
@@ -21,6 +25,56 @@
 // text with anything else in it ("65.5abc", "abc") and a number that is not
 // finite ("nan", "inf").
 bool ParseReading(std::string_view text, double* value);
+
+// What a device gave for a data point: a number, a text (a state name, a
+// date or time column as the device wrote it) or a date.
+struct DeviceValue {
+  enum class Kind : uint8_t { Number, Text, Date };
+  Kind kind = Kind::Number;
+  double number = 0;
+  std::string text;
+  uint8_t date[3] = {};  // day 1..31, month 1..12, year of the century 0..99
+
+  static DeviceValue Number(double value);
+  static DeviceValue Text(std::string_view text);
+  static DeviceValue Date(int day, int month, int year_of_century);
+};
+
+// The date a device's text spells: "day.month.year" with a year of two or
+// four digits (17.12.26, 17.12.2026). False for anything else or a day or
+// month out of range.
+bool ParseDate(std::string_view text, uint8_t out[3]);
+
+// A value telegram to a data point that the reading gate made of a device's
+// reading: the only form in which a device part hands a reading to the
+// router. Default-made it carries nothing (no group address, which the
+// router refuses).
+class CGatedTelegram {
+ public:
+  CGatedTelegram() = default;
+  const _eib_telegram& telegram() const { return m_tel; }
+
+ private:
+  friend class CReadingGate;
+  _eib_telegram m_tel;
+};
+
+// A device part's way to the router: it carries only telegrams the reading
+// gate made, so no reading reaches a data point past the gate. A part takes
+// its router outlet into it at construction and keeps no other.
+class CReadingOutlet {
+ public:
+  using Send = std::function<void(const _eib_telegram&, int channel)>;
+  CReadingOutlet() = default;
+  // send: the router (empty: the process router SendNetvar); channel: the
+  // part's router channel.
+  CReadingOutlet(Send send, int channel);
+  void send(const CGatedTelegram& gated) const;
+
+ private:
+  Send m_send;
+  int m_channel = 0;
+};
 
 class CReadingGate {
  public:
@@ -44,11 +98,41 @@ class CReadingGate {
   // the point like a value that is no number.
   void missing(int point, const char* name, std::string_view why);
 
+  // The value telegram (command cmd, from source) of what the device gave
+  // for data point `point`, when the point's type carries it as it is: a
+  // number on a number or text point (EisCarries); a text on a text point
+  // (its first 14 characters), on a number point when it is one number
+  // (ParseReading), on a date point when it is a date (ParseDate); a date
+  // on a date point. Anything else is refused with the gate's one line per
+  // point and outage, and out is left as it was. The telegram passed is
+  // kept for repeat. Shown: the device's text for the log line.
+  bool telegram(int point, const _eib_unit& unit, const DeviceValue& value, uint8_t cmd,
+                const uint8_t source[3], CGatedTelegram* out, std::string_view shown = {});
+  // The last telegram that passed for the point, for a part that sends its
+  // values again (a minute's send-all, a read request): false when none
+  // passed since the part's start or the point is in an outage, so that
+  // only values read go out again.
+  bool repeat(int point, CGatedTelegram* out) const;
+  // The same, with the order in which the telegrams passed (larger: later).
+  bool repeat(int point, CGatedTelegram* out, uint64_t* order) const;
+  // Forgets the telegrams kept for repeat (the part's settings changed).
+  void forget_passed();
+
  private:
+  // Refuses value for the point with the gate's line (lock held).
+  void refuse_locked(int point, const _eib_unit& unit, const DeviceValue& value,
+                     std::string_view shown);
+
   // Notes point in an outage; true when this begins it (it is then logged).
   bool begin_outage(int point);
 
   const std::string m_who;
-  std::mutex m_lock;
+  mutable std::mutex m_lock;
   std::set<int> m_refusing;  // points in an outage
+  struct Passed {
+    _eib_telegram tel;
+    uint64_t order;
+  };
+  std::map<int, Passed> m_passed;  // the last telegram passed per point
+  uint64_t m_passed_count = 0;
 };

@@ -25,8 +25,8 @@ inline const _can_units_config& FuzzCanUnits() {
 
 inline void FuzzCanModules(const _can_frame& frame) {
   _can_units_config units = FuzzCanUnits();  // every run starts from the same state
-  CCan_Master master(units);
   CReadingGate gate("CQuarzel_CAND");
+  CCan_Master master(units, gate);
   CCan_HHIO hhio(units, gate);
   CanActions out;
   master.OnCanFrame(frame, out);

@@ -15,8 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
   _can_units_config units = FuzzCanUnits();
-  CCan_Master master(units);
   CReadingGate gate("CQuarzel_CAND");
+  CCan_Master master(units, gate);
   CCan_HHIO hhio(units, gate);
   while (in.left() > 0) {
     const bool telegram = (in.byte() & 1) != 0;

@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (CMBus_Records::decode_frame(cfg, frame, values, &read)) {
     const uint8_t own[3] = {1, 1, 250};
     CReadingGate gate("fuzz");
-    CMBus_Records::value_telegrams(cfg, own, values, read, gate, [](const _eib_telegram&) {});
+    CMBus_Records::value_telegrams(cfg, own, values, read, gate, [](const CGatedTelegram&) {});
   }
   return 0;
 }

@@ -27,13 +27,19 @@ constexpr uint32_t kScaleFactorValue = 65536;
 // Bitwise, so that a NaN equals itself and is not resent on every call.
 bool differs(double a, double b) { return memcmp(&a, &b, sizeof(a)) != 0; }
 
-// A telegram whose source and group address both are the data point's
-// write address.
-_eib_telegram telegram_of(uint8_t command, const _eib_unit& unit) {
-  _eib_telegram t(command);
-  t.set_src_addr(unit.Addr_Write);
-  t.set_dest_addr(unit.Addr_Write);
-  return t;
+// The reading gate's numbers of the module values: an Ostavo node's analog
+// inputs, digital outputs, digital inputs and object values, and the
+// digital points of the I/O modules (the HHIO56 analog inputs are 4 i + j).
+constexpr int kMasterPoints = 1000;
+constexpr int kMasterPointsPerNode = 32;
+constexpr int kMasterDigOut = 8;
+constexpr int kMasterDigIn = 17;
+constexpr int kMasterObjects = 19;
+constexpr int kHhio56DigitalPoints = 2000;
+constexpr int kHhio8DigitalPoints = 3000;
+
+int master_point(int node, int first, int j) {
+  return kMasterPoints + node * kMasterPointsPerNode + first + j;
 }
 
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -59,7 +65,7 @@ void CanActions::frame(const _can_frame& f, bool trace) {
   items.push_back(a);
 }
 
-void CanActions::telegram(const _eib_telegram& t) {
+void CanActions::telegram(const CGatedTelegram& t) {
   CanAction a;
   a.kind = CanAction::RouteTelegram;
   a.telegram = t;
@@ -82,56 +88,64 @@ void CanActions::log(std::string text) {
 
 // -------------------------------------------------------------- CCan_Master
 
+void CCan_Master::publish(int point, const _eib_unit& unit, double value, bool force,
+                          CanActions& out) {
+  // Only points with a write address: a telegram to 0/0/0 would only be
+  // refused by the router.
+  if (!unit.has_write_addr()) return;
+  CGatedTelegram t;
+  // A forced send repeats what the node reported; the source is the data
+  // point's own address.
+  const bool passed = force ? m_gate.repeat(point, &t)
+                            : m_gate.telegram(point, unit, DeviceValue::Number(value), CMD_RESPONSE,
+                                              unit.Addr_Write, &t);
+  if (passed) out.telegram(t);
+}
+
 void CCan_Master::send_values(bool force, CanActions& out) {
-  if (force || m_first_send) {
-    memset(m_last, 0, sizeof(m_last));
-    m_first_send = false;
-  }
   for (int i = 0; i < CAN_MASTER_COUNT; i++) {
     _can_master& rec = m_units.Ostavo[i];
     if (rec.Node_Id == 0) continue;
     LastSent& last = m_last[i];
-    // Only points with a write address: a telegram to 0/0/0 would only be
-    // refused by the router, with a log line each time a node reports or a
-    // read request on the bus asks for every value again.
+    const Reported& got = m_reported[i];
+    Reported& sent = m_sent[i];
+    // What the node never reported is not sent, also not to a read request;
+    // a value reported is sent the first time and whenever it changes.
     for (int j = 0; j < 8; j++) {
-      if (!rec.AnalogIn[j].has_write_addr()) continue;
-      if (!force && !differs(rec.AnalogValue[j], last.analog[j])) continue;
-      _eib_telegram t = telegram_of(CMD_RESPONSE, rec.AnalogIn[j]);
-      t.set_data(rec.AnalogIn[j].Value, 3);
-      t.eis = EIS_FLOAT2;
-      out.telegram(t);
+      if (!force &&
+          !(got.analog[j] && (!sent.analog[j] || differs(rec.AnalogValue[j], last.analog[j])))) {
+        continue;
+      }
+      if (!force) sent.analog[j] = true;
+      // The input's 2-byte float with every hundredth it carries.
+      publish(master_point(i, 0, j), rec.AnalogIn[j],
+              DecodeFloat16Raw(rec.AnalogIn[j].Value) / 100.0, force, out);
       last.analog[j] = rec.AnalogValue[j];
     }
     for (int j = 0; j < 9; j++) {
-      const _eib_unit& unit = rec.DigOut[j];
-      if (!unit.has_write_addr()) continue;
-      if (!force && rec.DigOutState[j] == last.outputs[j]) continue;
-      _eib_telegram t = telegram_of(CMD_RESPONSE, unit);
-      t.data[0] = unit.Value[0];
-      t.len = GetEisLength(unit.Eis_Typ);
-      t.eis = unit.Eis_Typ;
-      out.telegram(t);
+      if (!force &&
+          !(got.outputs[j] && (!sent.outputs[j] || rec.DigOutState[j] != last.outputs[j]))) {
+        continue;
+      }
+      if (!force) sent.outputs[j] = true;
+      publish(master_point(i, kMasterDigOut, j), rec.DigOut[j], rec.DigOutState[j], force, out);
       last.outputs[j] = rec.DigOutState[j];
     }
     for (int j = 0; j < 2; j++) {
-      if (!rec.DigIn[j].has_write_addr()) continue;
-      if (!force && rec.DigInState[j] == last.inputs[j]) continue;
-      _eib_telegram t = telegram_of(CMD_RESPONSE, rec.DigIn[j]);
-      t.data[0] = rec.DigInState[j];
-      t.len = 1;
-      t.eis = EIS_NONE;
-      out.telegram(t);
+      if (!force && !(got.inputs[j] && (!sent.inputs[j] || rec.DigInState[j] != last.inputs[j]))) {
+        continue;
+      }
+      if (!force) sent.inputs[j] = true;
+      publish(master_point(i, kMasterDigIn, j), rec.DigIn[j], rec.DigInState[j], force, out);
       last.inputs[j] = rec.DigInState[j];
     }
     for (int j = 0; j < 8; j++) {
-      if (!rec.SDO[j].has_write_addr()) continue;
-      if (!force && !differs(rec.ObjectValue[j], last.objects[j])) continue;
-      _eib_telegram t = telegram_of(CMD_RESPONSE, rec.SDO[j]);
-      WriteFloat32BE(rec.ObjectValue[j], t.data);
-      t.len = 5;
-      t.eis = EIS_FLOAT4;
-      out.telegram(t);
+      if (!force &&
+          !(got.objects[j] && (!sent.objects[j] || differs(rec.ObjectValue[j], last.objects[j])))) {
+        continue;
+      }
+      if (!force) sent.objects[j] = true;
+      publish(master_point(i, kMasterObjects, j), rec.SDO[j], rec.ObjectValue[j], force, out);
       last.objects[j] = rec.ObjectValue[j];
     }
   }
@@ -156,6 +170,7 @@ int CCan_Master::OnCanFrame(const _can_frame& frame, CanActions& out) {
           float value;
           memcpy(&value, &bits, sizeof(value));
           rec.ObjectValue[sub - 1] = value;
+          m_reported[i].objects[sub - 1] = true;
           send_values(false, out);
         }
       }
@@ -167,18 +182,22 @@ int CCan_Master::OnCanFrame(const _can_frame& frame, CanActions& out) {
         rec.AnalogValue[first + j] = DecodeFloat16(d + 2 * j);
         rec.AnalogIn[first + j].Value[0] = d[2 * j];
         rec.AnalogIn[first + j].Value[1] = d[2 * j + 1];
+        m_reported[i].analog[first + j] = true;
       }
     } else if (id == kOutputs + node) {
       for (int j = 0; j < 8; j++) {
         rec.DigOutState[j] = d[j];
         rec.DigOut[j].Value[0] = d[j];
+        m_reported[i].outputs[j] = true;
       }
     } else if (id == kOutput8 + node) {
       rec.DigOutState[8] = d[0];
       rec.DigOut[8].Value[0] = d[0];
+      m_reported[i].outputs[8] = true;
     } else if (id == kInputs + node) {
       rec.DigInState[0] = d[0] & 0x01;
       rec.DigInState[1] = (d[0] & 0x02) != 0 ? 1 : 0;
+      m_reported[i].inputs[0] = m_reported[i].inputs[1] = true;
     } else {
       continue;
     }
@@ -212,6 +231,7 @@ void CCan_Master::OnTelegram(const _eib_telegram& t, CanActions& out) {
       if (!rec.DigOut[j].is_write_addr(t.dest)) continue;
       rec.DigOutState[j] = t.data[0];
       rec.DigOut[j].Value[0] = t.data[0];
+      m_reported[i].outputs[j] = true;  // the node's output is what was written
       send_outputs(i, out);
     }
   }
@@ -222,6 +242,15 @@ void CCan_Master::OnTelegram(const _eib_telegram& t, CanActions& out) {
 
 void CCan_HHIO::set_sender(const uint8_t addr[3]) { memcpy(m_sender, addr, 3); }
 
+void CCan_HHIO::publish_digital(int point, const _eib_unit& unit, bool on, CanActions& out) {
+  // A digital point is a bit; its source is the data point's own address.
+  _eib_unit bit = unit;
+  if (bit.Eis_Typ == EIS_NONE) bit.Eis_Typ = EIS_SWITCH;
+  CGatedTelegram t;
+  if (m_gate.telegram(point, bit, DeviceValue::Number(on ? 1 : 0), CMD_WRITE, unit.Addr_Write, &t))
+    out.telegram(t);
+}
+
 void CCan_HHIO::send_values(bool force, CanActions& out) {
   for (int i = 0; i < CAN_HHIO56_COUNT; i++) {
     const _hhio56& rec = m_units.HHIO56[i];
@@ -230,14 +259,19 @@ void CCan_HHIO::send_values(bool force, CanActions& out) {
     for (int j = 0; j < 4; j++) {
       const _eib_unit& unit = rec.AnalogIn[j];
       if (!unit.has_write_addr()) continue;
-      if (!force && rec.AnalogRaw[j] == last.analog[j]) continue;
+      CGatedTelegram t;
+      // A read request repeats what the module reported, nothing else.
+      if (force) {
+        if (m_gate.repeat(4 * i + j, &t)) out.telegram(t);
+        continue;
+      }
+      if (rec.AnalogRaw[j] == last.analog[j]) continue;
       last.analog[j] = rec.AnalogRaw[j];
       // The module's readings are signed 16-bit numbers in hundredths (its
       // offset, set at boot-up, takes them below zero).
       const double value = static_cast<int16_t>(rec.AnalogRaw[j]) / 100.0;
-      if (!m_gate.pass(4 * i + j, unit, value)) continue;
-      _eib_telegram t;
-      t.init(CMD_WRITE, unit.Addr_Write, m_sender, unit.Eis_Typ, value);
+      if (!m_gate.telegram(4 * i + j, unit, DeviceValue::Number(value), CMD_WRITE, m_sender, &t))
+        continue;
       out.telegram(t);
     }
     for (int b = 0; b < 7; b++) {
@@ -251,11 +285,7 @@ void CCan_HHIO::send_values(bool force, CanActions& out) {
             set == ((last.outputs[b] & mask) != 0)) {
           continue;
         }
-        _eib_telegram t = telegram_of(CMD_WRITE, unit);
-        t.eis = EIS_SWITCH;
-        t.len = 1;
-        t.data[0] = (in || set) ? 1 : 0;
-        out.telegram(t);
+        publish_digital(kHhio56DigitalPoints + 56 * i + 8 * b + k, unit, in || set, out);
       }
       last.inputs[b] = rec.InputBytes[b];
       last.outputs[b] = rec.OutputBytes[b];
@@ -268,11 +298,8 @@ void CCan_HHIO::send_values(bool force, CanActions& out) {
     for (int j = 0; j < 8; j++) {
       const _eib_unit& unit = rec.DigIo[j];
       if (unit.has_write_addr() && (force || rec.InputState[j] != last.inputs[j])) {
-        _eib_telegram t = telegram_of(CMD_WRITE, unit);
-        t.eis = EIS_SWITCH;
-        t.len = 1;
-        t.data[0] = (rec.InputState[j] != 0 || rec.OutputState[j] != 0) ? 1 : 0;
-        out.telegram(t);
+        publish_digital(kHhio8DigitalPoints + 8 * i + j, unit,
+                        rec.InputState[j] != 0 || rec.OutputState[j] != 0, out);
       }
       last.inputs[j] = rec.InputState[j];
       last.outputs[j] = rec.OutputState[j];

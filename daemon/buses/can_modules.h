@@ -31,7 +31,7 @@ struct CanAction {
   Kind kind = SendFrame;
   bool trace = false;  // SendFrame: write trace after sending
   _can_frame frame;
-  _eib_telegram telegram;
+  CGatedTelegram telegram;  // RouteTelegram: made by the reading gate
   int pause_ms = 0;
   std::string text;
 };
@@ -41,7 +41,8 @@ struct CanActions {
   std::vector<CanAction> items;
 
   void frame(const _can_frame& f, bool trace);
-  void telegram(const _eib_telegram& t);
+  // A value telegram the CAN part's reading gate made.
+  void telegram(const CGatedTelegram& t);
   void pause(int ms);
   void log(std::string text);
 };
@@ -49,9 +50,11 @@ struct CanActions {
 // The Ostavo nodes (records Ostavo[0..23]).
 class CCan_Master {
  public:
-  explicit CCan_Master(_can_units_config& units) : m_units(units) {}
+  // gate: the CAN part's reading gate, which every value of a node passes.
+  CCan_Master(_can_units_config& units, CReadingGate& gate) : m_units(units), m_gate(gate) {}
 
-  // Changed values (all when forced) as CMD_RESPONSE telegrams.
+  // Changed values the nodes reported as CMD_RESPONSE telegrams, as the
+  // gate makes them; forced: every value that passed it again.
   void send_values(bool force, CanActions& out);
   // 1 when the frame belonged to a configured node.
   int OnCanFrame(const _can_frame& frame, CanActions& out);
@@ -69,9 +72,21 @@ class CCan_Master {
     double objects[8];
   };
 
+  // Which values a node reported (or, for an output, was given), and which
+  // of them were sent.
+  struct Reported {
+    bool outputs[9];
+    bool inputs[2];
+    bool analog[8];
+    bool objects[8];
+  };
+  void publish(int point, const _eib_unit& unit, double value, bool force, CanActions& out);
+
   _can_units_config& m_units;
+  CReadingGate& m_gate;
   LastSent m_last[CAN_MASTER_COUNT] = {};
-  bool m_first_send = true;
+  Reported m_reported[CAN_MASTER_COUNT] = {};
+  Reported m_sent[CAN_MASTER_COUNT] = {};  // sent since the part started
 };
 
 // The HHIO56 (records HHIO56[0..5]) and HHIO8 (HHIO8[0..7]) modules.
@@ -93,6 +108,9 @@ class CCan_HHIO {
   // Gives the configured module of that serial number its node number
   // and starts it.
   void assign_node(uint32_t serial, CanActions& out);
+
+  // A digital point's state, as the gate makes it.
+  void publish_digital(int point, const _eib_unit& unit, bool on, CanActions& out);
 
   // Whether module records are configured (node number and serial set).
   static bool configured(const _can_node& node) { return node.Node_Id != 0 && node.Serial != 0; }

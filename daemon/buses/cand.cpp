@@ -44,16 +44,12 @@ void take_config(_hhio8& dst, const _hhio8& src) {
 CQuarzel_CAND::CQuarzel_CAND(CConfig& config, PartOutlets outlets)
     : CDaemonPart(GetPartDescriptor(PART_CAND), config),
       m_config(config),
-      m_out(std::move(outlets)),
+      m_publish(std::move(outlets.send_netvar), CHANNEL_CAN),
       m_units(new _can_units_config()),
-      m_master(*m_units),
+      m_master(*m_units, readings()),
       m_hhio(*m_units, readings()),
       m_udp_read_port(3303),
-      m_udp_write_port(3303) {
-  if (!m_out.send_netvar) {
-    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
-  }
-}
+      m_udp_write_port(3303) {}
 
 CQuarzel_CAND::~CQuarzel_CAND() {
   std::unique_ptr<CCan_Comm> adapter;
@@ -94,6 +90,8 @@ void CQuarzel_CAND::refresh_units() {
   for (int i = 0; i < CAN_MASTER_COUNT; i++) take_config(m_units->Ostavo[i], src.Ostavo[i]);
   for (int i = 0; i < CAN_HHIO56_COUNT; i++) take_config(m_units->HHIO56[i], src.HHIO56[i]);
   for (int i = 0; i < CAN_HHIO8_COUNT; i++) take_config(m_units->HHIO8[i], src.HHIO8[i]);
+  // A read request repeats nothing read under the former settings.
+  readings().forget_passed();
 }
 
 // ------------------------------------------------------------------ start
@@ -271,7 +269,7 @@ void CQuarzel_CAND::run(const CanActions& actions) {
         put_frame(a.frame, a.trace);
         break;
       case CanAction::RouteTelegram:
-        m_out.send_netvar(a.telegram, CHANNEL_CAN);
+        m_publish.send(a.telegram);
         break;
       case CanAction::Pause:
         GetClock().sleep_ms(a.pause_ms);

@@ -89,7 +89,7 @@ class CQuarzel_CAND : public CDaemonPart {
   void trace_frame(const char* prefix, const _can_frame* frame);
 
   CConfig& m_config;
-  PartOutlets m_out;
+  CReadingOutlet m_publish;  // the part's only way to the router
 
   // The adapter: replaced only by start (exclusive); used by the part
   // thread and the reader (shared).

@@ -1,5 +1,6 @@
 #include "devices/bacnet.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -13,12 +14,11 @@
 CQuarzel_BACNET::CQuarzel_BACNET(CConfig& config, PartOutlets outlets, BacnetLinkSettings link)
     : CDaemonPart(GetPartDescriptor(PART_BACNET), config),
       m_config(config),
-      m_out(std::move(outlets)),
+      m_publish(std::move(outlets.send_netvar), GetPartDescriptor(PART_BACNET).channel),
       m_link_settings(std::move(link)),
       m_cfg(std::make_unique<_bacnet_config>()) {
-  if (!m_out.send_netvar) {
-    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
-  }
+  // A transaction gives up at once when the part is to stop.
+  m_client.set_abort([this] { return m_interrupted.load(); });
   m_client.set_read_handler(
       [this](const bacnet::PropertyRef& ref, const std::vector<bacnet::Value>& values) {
         on_read_answer(ref, values);
@@ -36,21 +36,16 @@ bool CQuarzel_BACNET::open_device() {
   *m_cfg = m_config.m_bacnet_config;
   memcpy(m_own_addr, m_config.m_eibd_config.Addr_Sender, sizeof(m_own_addr));
   m_devices_changed = true;
+  // What was read under the former settings is not sent again.
+  readings().forget_passed();
   return true;
 }
 
 void CQuarzel_BACNET::thread_leaving() { m_client.flush_log(); }
 
-void CQuarzel_BACNET::publish(const _eib_unit& unit) {
-  uint8_t own[3];
-  {
-    std::lock_guard<std::mutex> lock(m_state);
-    memcpy(own, m_own_addr, sizeof(own));
-  }
-  _eib_telegram tel;
-  tel.init_data(CMD_WRITE, unit.Addr_Write, own, unit.Eis_Typ, unit.Value);
-  m_out.send_netvar(tel, descriptor().channel);
-}
+void CQuarzel_BACNET::interrupt_device() { m_interrupted.store(true); }
+
+void CQuarzel_BACNET::publish(const CGatedTelegram& gated) { m_publish.send(gated); }
 
 // ------------------------------------------------------------ part thread
 
@@ -103,7 +98,9 @@ void CQuarzel_BACNET::turn() {
 }
 
 void CQuarzel_BACNET::read_due_entries() {
-  for (int i = 0; i < BACNET_ENTRY_COUNT; i++) {
+  // A device that does not answer ends its entries' requests at once (the
+  // client asks for it at a slow pace), so the others keep their cycle.
+  for (int i = 0; i < BACNET_ENTRY_COUNT && !m_interrupted.load(); i++) {
     EntryRequest req{};
     {
       std::lock_guard<std::mutex> lock(m_state);
@@ -124,16 +121,37 @@ void CQuarzel_BACNET::read_due_entries() {
 }
 
 void CQuarzel_BACNET::republish_all() {
-  std::vector<_eib_unit> due;
+  // Each data point once, with the value last read for it: entries that
+  // were not read (write entries, a device that never answered, a reading
+  // the gate refused) send nothing.
+  struct Due {
+    CGatedTelegram gated;
+    uint64_t order;
+  };
+  std::vector<Due> due;
+  std::vector<int> entries;
   {
     std::lock_guard<std::mutex> lock(m_state);
     for (int i = 0; i < BACNET_ENTRY_COUNT; i++) {
       const _eib_unit& u = m_cfg->Unit[i];
       if (m_cfg->Device_Address[i] != 0 && u.Eis_Typ != EIS_NONE && u.has_write_addr())
-        due.push_back(u);
+        entries.push_back(i);
     }
   }
-  for (const _eib_unit& u : due) publish(u);
+  for (int i : entries) {
+    Due d;
+    if (!readings().repeat(i, &d.gated, &d.order)) continue;
+    const _eib_telegram& t = d.gated.telegram();
+    auto same = std::find_if(due.begin(), due.end(), [&](const Due& o) {
+      return memcmp(o.gated.telegram().dest, t.dest, sizeof(t.dest)) == 0;
+    });
+    if (same == due.end()) {
+      due.push_back(d);
+    } else if (d.order > same->order) {
+      *same = d;
+    }
+  }
+  for (const Due& d : due) publish(d.gated);
 }
 
 void CQuarzel_BACNET::work(const _eib_telegram& tel) {
@@ -169,7 +187,7 @@ void CQuarzel_BACNET::on_read_answer(const bacnet::PropertyRef& ref,
     if (k > 0) text += ",";
     text += bacnet::ValueText(values[k], ref.property);
   }
-  _eib_unit unit;
+  CGatedTelegram gated;
   bool changed = false;
   {
     std::lock_guard<std::mutex> lock(m_state);
@@ -178,16 +196,16 @@ void CQuarzel_BACNET::on_read_answer(const bacnet::PropertyRef& ref,
       write_log("%s\r\n", text.c_str());
     }
     _eib_unit& u = m_cfg->Unit[m_pending_entry];
-    // A value that is no number is no reading: the data point keeps its
-    // value.
-    if (!readings().pass(m_pending_entry, u, number, text)) return;
+    if (u.Eis_Typ == EIS_NONE || !u.has_write_addr()) return;
+    // A value that is no number, or one the data point's type does not
+    // carry, is no reading: the data point keeps its value.
+    if (!readings().telegram(m_pending_entry, u, DeviceValue::Number(number), CMD_WRITE, m_own_addr,
+                             &gated, text)) {
+      return;
+    }
     // Changed is what the data point carries: the value in its type's bytes.
-    uint8_t before[EIS_DATA_SIZE];
-    memcpy(before, u.Value, sizeof(before));
-    u.set_value(number);
-    changed =
-        memcmp(before, u.Value, sizeof(before)) != 0 && u.Eis_Typ != EIS_NONE && u.has_write_addr();
-    unit = u;
+    changed = memcmp(u.Value, gated.telegram().data, EIS_DATA_SIZE) != 0;
+    memcpy(u.Value, gated.telegram().data, EIS_DATA_SIZE);
   }
-  if (changed) publish(unit);
+  if (changed) publish(gated);
 }

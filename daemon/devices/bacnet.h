@@ -4,11 +4,15 @@
 // WriteProperty whenever a write telegram reaches their data point. Every
 // 60 seconds the part republishes the values of all its data points.
 //
-// A created-once part of the part frame whose thread ends when the part is
-// found disabled. The BACnet/IP socket is opened by the part thread and
+// A device that does not answer is silent after one failed request and is
+// asked for again at a slow pace; its entries are not waited for, so it
+// holds neither the other devices' reads nor the writes. A created-once
+// part of the part frame whose thread ends when the part is found
+// disabled. The BACnet/IP socket is opened by the part thread and
 // kept until the part object goes.
 #pragma once
 
+#include <atomic>
 #include <ctime>
 #include <mutex>
 
@@ -35,6 +39,7 @@ class CQuarzel_BACNET : public CDaemonPart {
   void turn() override;
   void work(const _eib_telegram& tel) override;
   void thread_leaving() override;
+  void interrupt_device() override;
 
  private:
   struct EntryRequest {
@@ -43,13 +48,13 @@ class CQuarzel_BACNET : public CDaemonPart {
   // The link settings of this start: the file's Port where it names the port.
   BacnetLinkSettings link_settings() const;
   void on_read_answer(const bacnet::PropertyRef& ref, const std::vector<bacnet::Value>& values);
-  // A write telegram of the data point's value as it is stored.
-  void publish(const _eib_unit& unit);
+  // Hands a telegram the reading gate made to the router.
+  void publish(const CGatedTelegram& gated);
   void read_due_entries();
   void republish_all();
 
   CConfig& m_config;
-  PartOutlets m_out;
+  CReadingOutlet m_publish;  // the part's only way to the router
   const BacnetLinkSettings m_link_settings;
 
   // Run-time copy of the settings (countdowns and values live here) and the
@@ -66,4 +71,6 @@ class CQuarzel_BACNET : public CDaemonPart {
   time_t m_last_second = 0;
   int m_seconds = 0;
   std::atomic<uint16_t> m_port{0};
+  // The part is being destroyed: a transaction in progress gives up.
+  std::atomic<bool> m_interrupted{false};
 };

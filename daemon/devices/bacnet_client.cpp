@@ -348,14 +348,41 @@ bool CBacnetClient::find_binding(uint32_t device, Address& out) const {
 
 int CBacnetClient::transact(uint32_t device, const ApduBuilder& build,
                             const char* tsm_timeout_line) {
-  const int timeout_s = (m_settings.apdu_timeout_ms / 1000) * m_settings.apdu_retries;
-  bool bound = find_binding(device, m_target);
-  if (!bound) broadcast_apdu(WhoIsApdu(device, device));
+  // An I-Am is awaited for one APDU time-out (whole seconds of the clock).
+  const int timeout_s = std::max(1, m_settings.apdu_timeout_ms / 1000);
   CClock& clock = GetClock();
+  bool bound = find_binding(device, m_target);
+  const auto silent = m_silent.find(device);
+  if (!bound && silent != m_silent.end()) {
+    // A device that does not answer is not waited for: it is asked for by
+    // Who-Is at a slow pace, and its I-Am (taken between requests) makes
+    // the next request go out.
+    const int64_t now_ms = clock.monotonic_ms();
+    if (now_ms >= silent->second) {
+      broadcast_apdu(WhoIsApdu(device, device));
+      silent->second = now_ms + m_silent_probe_ms;
+    }
+    m_heard = DeviceHeard::Silent;
+    m_error = true;
+    return 1;
+  }
+  if (!bound) broadcast_apdu(WhoIsApdu(device, device));
   time_t last = clock.now();
   int unbound_s = 0;
   m_heard = DeviceHeard::Silent;  // unless an answer ends the transaction
+  // Marks the device silent; true when this begins its outage.
+  const auto fall_silent = [&] {
+    const bool begins = m_silent.count(device) == 0;
+    m_silent[device] = clock.monotonic_ms() + m_silent_probe_ms;
+    return begins;
+  };
   for (;;) {
+    if (m_abort && m_abort()) {  // the part stops: no more waiting
+      free_invoke_id();
+      m_heard = DeviceHeard::Nothing;
+      m_error = true;
+      break;
+    }
     const time_t now = clock.now();
     if (now != last) {
       const int elapsed = now > last ? static_cast<int>(now - last) : 0;
@@ -384,16 +411,16 @@ int CBacnetClient::transact(uint32_t device, const ApduBuilder& build,
         m_heard = DeviceHeard::Answered;
         break;
       } else if (m_tsm.failed) {
-        if (m_silent.insert(device).second) write_log("%s", tsm_timeout_line);
+        if (fall_silent()) write_log("%s", tsm_timeout_line);
         free_invoke_id();
-        // The device may have moved to another address: the next request
-        // asks for it again by Who-Is.
+        // The device may have moved to another address: it is asked for
+        // again by Who-Is.
         forget_binding(device);
         m_error = true;
         break;
       }
     } else if (unbound_s > timeout_s) {
-      if (m_silent.insert(device).second) write_log("\rBACnet::Error: APDU Timeout!\r\n");
+      if (fall_silent()) write_log("\rBACnet::Error: APDU Timeout!\r\n");
       m_error = true;
       break;
     }

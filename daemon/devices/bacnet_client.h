@@ -4,13 +4,16 @@
 // (instance 4194303) that answers Who-Is and ReadProperty. With a BBMD set,
 // the client is a foreign device of it: it registers and renews the
 // registration, and its broadcasts go to the BBMD for distribution;
-// unicasts go straight to their devices. All of it runs on the thread that
-// calls ReadValue, WriteValue and poll; the installed read handler is called
-// from inside them.
+// unicasts go straight to their devices. A device whose request found no
+// answer is silent: its later requests end at once, unsent, and it is asked
+// for by Who-Is at a slow pace until its I-Am comes. All of it runs on the
+// thread that calls ReadValue, WriteValue and poll; the installed read
+// handler is called from inside them.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -71,6 +74,15 @@ class CBacnetClient {
   void set_log_period_ms(int64_t ms) { m_log_limit.set_period_ms(ms); }
   // Writes the counts of the bounded log lines still open (the link stops).
   void flush_log() { m_log_limit.flush_all(); }
+  // How often a device that does not answer is asked for again by Who-Is
+  // (tests shorten it). Its requests meanwhile are not sent and not waited
+  // for: they end at once with the device silent, so that a dead device
+  // holds no other.
+  static constexpr int64_t kSilentProbeMs = 30000;
+  void set_silent_probe_ms(int64_t ms) { m_silent_probe_ms = ms; }
+  // Asked while a transaction waits: true makes it give up at once (the
+  // part stops).
+  void set_abort(std::function<bool()> abort) { m_abort = std::move(abort); }
   // The number of devices in the address cache.
   size_t cache_size() const { return m_cache.size(); }
 
@@ -160,9 +172,12 @@ class CBacnetClient {
   bacnet::Address m_target;
   bool m_error = false;
   DeviceHeard m_heard = DeviceHeard::Nothing;
-  // Devices whose last transaction timed out and was logged: a device that
-  // stays away is logged once, not at every read.
-  std::set<uint32_t> m_silent;
+  // Devices whose last transaction timed out and was logged, with when
+  // they are next asked for by Who-Is (monotonic ms): a device that stays
+  // away is logged once, not at every read, and not waited for.
+  std::map<uint32_t, int64_t> m_silent;
+  int64_t m_silent_probe_ms = kSilentProbeMs;
+  std::function<bool()> m_abort;
   std::set<uint32_t> m_configured;
   CLogLimit m_log_limit;
   uint8_t m_rx[bacnet::kMaxMpdu];

@@ -75,17 +75,10 @@ void CQuarzel_ELSNERD::parse_field(const char* text, int* pos, int width, int sl
   field[w] = 0;
   *pos += width;
 
-  const _eib_unit point = slot(slot_no);
-  if (point.Eis_Typ == EIS_NONE) return;
-  double value = 0;
+  // A flag field (J yes, N no, ? unknown) is the number 1 or 0.
   if (field[0] == 'J' || field[0] == 'N' || field[0] == '?') {
-    value = field[0] == 'J' ? 1 : 0;
-    if (!readings().pass(slot_no, point, value, field)) return;
-  } else if (!readings().pass_text(slot_no, point, field, &value)) {
-    return;
+    take_reading(slot_no, DeviceValue::Number(field[0] == 'J' ? 1 : 0), false, field);
+  } else {
+    take_reading(slot_no, DeviceValue::Text(field));
   }
-  bool changed = false;
-  const _eib_unit unit = store_value(slot_no, value, &changed);
-  if (!changed && !send_all()) return;
-  publish(value_telegram(unit, value, field));
 }

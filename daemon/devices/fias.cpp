@@ -66,11 +66,7 @@ bool FiasSameRoom(const std::string& record_room, const std::string& configured)
 CQuarzel_FIAS::CQuarzel_FIAS(CConfig& config, PartOutlets outlets)
     : CDaemonPart(GetPartDescriptor(PART_FIAS), config),
       m_config(config),
-      m_out(std::move(outlets)) {
-  if (!m_out.send_netvar) {
-    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
-  }
-}
+      m_publish(std::move(outlets.send_netvar), GetPartDescriptor(PART_FIAS).channel) {}
 
 CQuarzel_FIAS::~CQuarzel_FIAS() { drop_socket(true); }
 
@@ -348,7 +344,12 @@ void CQuarzel_FIAS::rooms_from_record(const std::string& record, double value) {
 void CQuarzel_FIAS::send_room_value(int room, double value) {
   if (room < 0 || room >= FIAS_ROOM_COUNT) return;
   const _eib_unit& unit = m_config.m_fias_config.EIB_Unit[room];
-  _eib_telegram tel;
-  tel.init(CMD_WRITE, unit.Addr_Write, m_config.m_eibd_config.Addr_Sender, unit.Eis_Typ, value);
-  m_out.send_netvar(tel, descriptor().channel);
+  // The guest's state in the room as the hotel system told it, as the
+  // reading gate makes it for the room's data point.
+  CGatedTelegram tel;
+  if (!readings().telegram(room, unit, DeviceValue::Number(value), CMD_WRITE,
+                           m_config.m_eibd_config.Addr_Sender, &tel)) {
+    return;
+  }
+  m_publish.send(tel);
 }

@@ -100,7 +100,7 @@ class CQuarzel_FIAS : public CDaemonPart {
   void drop_socket(bool close_it);
 
   CConfig& m_config;
-  PartOutlets m_out;
+  CReadingOutlet m_publish;  // the part's only way to the router
 
   // The socket is closed only by the part thread (or when no thread runs);
   // stop from another thread only shuts it down, so the thread never uses

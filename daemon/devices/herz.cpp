@@ -1,7 +1,6 @@
 #include "devices/herz.h"
 
 #include <cstring>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -24,8 +23,6 @@ const FroelingName kFroelingNames[] = {
     {"KZTN", 20}, {"KZTT", 21}, {"OEKZ", 22}, {"BSTD", 23}, {"PUI", 24},  {"PUS", 25},
     {"ERRO", 26}, {"IAUA", -1}, {"ACUA", -1}, {"ACAC", -1}, {"$", -1},
 };
-// Slots whose value is the parameter's text.
-bool is_text_slot(int slot) { return slot == 19 || slot == 21; }
 
 // A reader step shared by both line formats: log the byte, cut an overlong
 // line, else store it. Returns true when the line is full.
@@ -90,24 +87,10 @@ void CQuarzel_HERZ::parse_line() {
         words[n].find("Uhrzeit") != std::string::npos) {
       return;
     }
-    const int slot_no = static_cast<int>(n);
-    // A value is a number; date and time only need to start with one.
-    // Noise on the line carries none and changes nothing.
-    const _eib_unit point = slot(slot_no);
-    if (point.Eis_Typ == EIS_NONE) continue;
-    double value = 0;
-    if (slot_no < 2) {
-      size_t used = 0;
-      value = text_to_double(words[n], &used);
-      if (used == 0) value = std::numeric_limits<double>::quiet_NaN();
-      if (!readings().pass(slot_no, point, value, words[n])) continue;
-    } else if (!readings().pass_text(slot_no, point, words[n], &value)) {
-      continue;
-    }
-    const _eib_unit unit = store_value(slot_no, value, nullptr);
-    // Date and time go out as texts when their data points are texts.
-    const char* text = slot_no < 2 ? words[n].c_str() : nullptr;
-    publish(value_telegram(unit, value, text));
+    // Every column goes out as the device wrote it: a number on a number
+    // point, the date on a date point, any column on a text point. Noise
+    // on the line carries none and changes nothing.
+    take_reading(static_cast<int>(n), DeviceValue::Text(words[n]), true);
   }
 }
 
@@ -146,17 +129,7 @@ void CQuarzel_FROELING::parse_line() {
   const char* text = sep + 1;
   const int slot_no = slot_of(name.c_str());
   if (slot_no < 0) return;
-  bool changed = false;
-  _eib_unit unit;
-  if (is_text_slot(slot_no)) {
-    unit = m_part.store_text(slot_no, text, text_to_double(text), &changed);
-  } else {
-    const _eib_unit point = m_part.slot(slot_no);
-    if (point.Eis_Typ == EIS_NONE) return;
-    double value = 0;
-    if (!m_part.readings().pass_text(slot_no, point, text, &value)) return;
-    unit = m_part.store_value(slot_no, value, &changed);
-  }
-  if (unit.Eis_Typ == EIS_NONE) return;
-  if (changed || m_part.send_all()) m_part.publish(m_part.stored_telegram(unit));
+  // A state text is a text (on a text point; a number point takes only a
+  // number); a changed text is a changed value.
+  m_part.take_reading(slot_no, DeviceValue::Text(text));
 }

@@ -37,10 +37,11 @@ int ms_left(SteadyClock::time_point end) {
 }  // namespace
 
 CMBus_Comm::CMBus_Comm(const CConfig& config, MbusCommOutlets outlets)
-    : m_config(config), m_out(std::move(outlets)), m_readings(GetPartDescriptor(PART_MBUSD).name) {
-  if (!m_out.send_netvar) {
-    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
-  }
+    : m_config(config),
+      m_publish(std::move(outlets.send_netvar), GetPartDescriptor(PART_MBUSD).channel),
+      m_out(std::move(outlets)),
+      m_readings(GetPartDescriptor(PART_MBUSD).name) {
+  m_out.send_netvar = nullptr;  // readings go only through m_publish
 }
 
 void CMBus_Comm::set_timing(const MbusTiming& timing) {
@@ -249,9 +250,7 @@ void CMBus_Comm::send_values(const MbusReadSet& read) {
     memcpy(values, m_values, sizeof(values));
   }
   value_telegrams(m_config.m_mbus_config, m_config.m_eibd_config.Addr_Sender, values, read,
-                  m_readings, [this](const _eib_telegram& t) {
-                    m_out.send_netvar(t, GetPartDescriptor(PART_MBUSD).channel);
-                  });
+                  m_readings, [this](const CGatedTelegram& t) { m_publish.send(t); });
 }
 
 // ------------------------------------------------------------ gateways

@@ -134,7 +134,8 @@ class CMBus_Comm : public CMBus_Frames, public CMBus_Records {
   bool wait_ms(int ms);
 
   const CConfig& m_config;
-  MbusCommOutlets m_out;
+  CReadingOutlet m_publish;  // the way to the router, for readings only
+  MbusCommOutlets m_out;     // its send_netvar is taken into m_publish
   MbusTiming m_timing;
   CSerial_Mbus m_port;
   std::atomic<bool> m_port_open{false};

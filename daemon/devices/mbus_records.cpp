@@ -22,6 +22,21 @@ uint32_t le_u32(const uint8_t* b) {
 
 double le_signed32(const uint8_t* b) { return static_cast<int32_t>(le_u32(b)); }
 
+// A signed integer of 6 or 8 bytes (a 48-bit or 64-bit counter), least
+// significant byte first.
+double le_signed(const uint8_t* b, int length) {
+  uint64_t u = 0;
+  for (int i = length - 1; i >= 0; --i) u = u << 8 | b[i];
+  const int unused = 64 - 8 * length;
+  // The sign bit of the field moved to the top, then back (arithmetic).
+  return static_cast<double>(static_cast<int64_t>(u << unused) >> unused);
+}
+
+// A field the decoder has no number for.
+constexpr double kNoNumber = std::numeric_limits<double>::quiet_NaN();
+// The longest BCD field read (16 digits).
+constexpr int kMaxBcdLength = 8;
+
 double le_float32(const uint8_t* b) {
   const uint32_t bits = le_u32(b);
   float f;
@@ -84,7 +99,7 @@ bool fixed_value(const uint8_t* b, int length, int data_type, double& value) {
 }  // namespace
 
 void CMBus_Records::swap_bytes(uint8_t* field, int length) {
-  if (length == 2 || length == 4 || length == 6) std::reverse(field, field + length);
+  if (length == 2 || length == 4 || length == 6 || length == 8) std::reverse(field, field + length);
 }
 
 double CMBus_Records::decode_value(const uint8_t* field, int length, int data_type, int swap,
@@ -93,7 +108,7 @@ double CMBus_Records::decode_value(const uint8_t* field, int length, int data_ty
   uint8_t b[MBUS_MAX_FIELD];
   memcpy(b, field, static_cast<size_t>(length));
   if ((bcd == 0) == (swap == 0)) swap_bytes(b, length);
-  if (bcd != 0) return length <= 6 ? bcd_value(b, length) : 0;
+  if (bcd != 0) return length <= kMaxBcdLength ? bcd_value(b, length) : kNoNumber;
   switch (length) {
     case 1:
       return b[0];
@@ -103,8 +118,11 @@ double CMBus_Records::decode_value(const uint8_t* field, int length, int data_ty
       return b[0] + 256.0 * b[1] + 65536.0 * b[2];
     case 4:
       return data_type != 0 ? le_float32(b) : le_signed32(b);
+    case 6:
+    case 8:
+      return le_signed(b, length);
     default:
-      return 0;
+      return kNoNumber;
   }
 }
 
@@ -166,7 +184,7 @@ bool CMBus_Records::decode_frame(const _mbus_config& cfg, const _mbus_frame& fra
 void CMBus_Records::value_telegrams(const _mbus_config& cfg, const uint8_t own_address[3],
                                     const MbusValueTable& values, const MbusReadSet& read,
                                     CReadingGate& gate,
-                                    const std::function<void(const _eib_telegram&)>& send) {
+                                    const std::function<void(const CGatedTelegram&)>& send) {
   for (int m = 0; m < MBUS_METER_COUNT; ++m) {
     for (int d = 0; d < MBUS_DEF_COUNT; ++d) {
       const _eib_unit& unit = cfg.Mbus_Eib_Unit[m][d];
@@ -176,9 +194,11 @@ void CMBus_Records::value_telegrams(const _mbus_config& cfg, const uint8_t own_a
         gate.missing(point, unit.Name, "its bytes lie past the user data of the meter's answer");
         continue;
       }
-      if (!gate.pass(point, unit, values[m][d])) continue;
-      _eib_telegram t;
-      t.init(CMD_RESPONSE, unit.Addr_Write, own_address, unit.Eis_Typ, values[m][d]);
+      CGatedTelegram t;
+      if (!gate.telegram(point, unit, DeviceValue::Number(values[m][d]), CMD_RESPONSE, own_address,
+                         &t)) {
+        continue;
+      }
       send(t);
     }
   }

@@ -30,16 +30,18 @@ constexpr int MBUS_MAX_FIELD = 32;
 
 // Statics of the M-Bus master (CMBus_Comm derives from this).
 struct CMBus_Records {
-  // Reverses a field of 2, 4 or 6 bytes in place; other lengths stay.
+  // Reverses a field of 2, 4, 6 or 8 bytes in place; other lengths stay.
   static void swap_bytes(uint8_t* field, int length);
 
   // One value of a field of length bytes (0 or less: 0; above
   // MBUS_MAX_FIELD: 0). The field is reversed when BCD and swap are both 0
-  // or both set; BCD fields of 1 to 6 bytes are read as decimal digits (an
+  // or both set; BCD fields of 1 to 8 bytes are read as decimal digits (an
   // F as the first digit is the minus sign; any other nibble above 9 gives
-  // NaN, no number); binary fields of 1 to 4 bytes as
-  // unsigned (1, 3 bytes), signed 16 bits, and signed 32 bits or IEEE
-  // single precision (data type not 0), least significant byte first.
+  // NaN, no number); binary fields of 1 to 4, 6 and 8 bytes as
+  // unsigned (1, 3 bytes), signed 16 bits, signed 32 bits or IEEE
+  // single precision (data type not 0), signed 48 and 64 bits, least
+  // significant byte first. A field of another length holds no number the
+  // decoder knows: NaN, which the gate of the readings refuses.
   static double decode_value(const uint8_t* field, int length, int data_type, int swap, int bcd);
 
   // The table part of OnMessageRead: every unit whose Id equals the frame's
@@ -54,13 +56,12 @@ struct CMBus_Records {
                            MbusValueTable& values, MbusReadSet* read = nullptr);
 
   // Calls send for one RESPONSE telegram per entry that read has as Read
-  // whose data point has a write address and whose value passes the gate: from
-  // own_address to that address, the data point's EIS type, the value
-  // encoded for it. An entry Missing in read publishes nothing and is told
-  // to the gate. The gate knows an entry as meter * MBUS_DEF_COUNT +
-  // definition.
+  // whose data point has a write address and whose value passes the gate,
+  // as the gate made it: from own_address to that address, the data
+  // point's EIS type, the value encoded for it. An entry Missing in read publishes nothing and is
+  // told to the gate. The gate knows an entry as meter * MBUS_DEF_COUNT + definition.
   static void value_telegrams(const _mbus_config& cfg, const uint8_t own_address[3],
                               const MbusValueTable& values, const MbusReadSet& read,
                               CReadingGate& gate,
-                              const std::function<void(const _eib_telegram&)>& send);
+                              const std::function<void(const CGatedTelegram&)>& send);
 };

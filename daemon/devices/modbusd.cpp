@@ -152,7 +152,14 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
       rc = function_code == MODBUS_FC_READ_COILS
                ? modbus_read_bits(m_ctx, register_addr, 1, &bit)
                : modbus_read_input_bits(m_ctx, register_addr, 1, &bit);
-      if (rc == 1) unit.set_value(bit ? 1.0 : 0.0);
+      if (rc != 1) break;
+      m_heard = DeviceHeard::Answered;
+      if (!m_readings.pass(reading_point(slave, register_addr), unit, bit ? 1.0 : 0.0)) {
+        m_reading_refused = true;
+        return 0;
+      }
+      m_last_reading = bit ? 1.0 : 0.0;
+      unit.set_value(m_last_reading);
       break;
     }
     case MODBUS_FC_READ_HOLDING_REGISTERS:
@@ -174,10 +181,11 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
       // A float register that holds no number is not a reading: the data
       // point keeps its value (the gate logs it).
       m_heard = DeviceHeard::Answered;
-      if (!m_readings.pass(slave * (MODBUS_MAX_REGISTER + 1) + register_addr, unit, value)) {
+      if (!m_readings.pass(reading_point(slave, register_addr), unit, value)) {
         m_reading_refused = true;
         return 0;
       }
+      m_last_reading = value;
       unit.set_value(value);
       break;
     }
@@ -241,11 +249,7 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
 CQuarzel_MODBUSD::CQuarzel_MODBUSD(CConfig& config, PartOutlets outlets)
     : CDaemonPart(GetPartDescriptor(PART_MODBUSD), config),
       m_config(config),
-      m_out(std::move(outlets)) {
-  if (!m_out.send_netvar) {
-    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
-  }
-}
+      m_publish(std::move(outlets.send_netvar), GetPartDescriptor(PART_MODBUSD).channel) {}
 
 void CQuarzel_MODBUSD::close_device() {
   std::lock_guard<std::mutex> lock(m_state);
@@ -308,7 +312,6 @@ void CQuarzel_MODBUSD::turn() {
   const time_t now = GetClock().now();
   if (now == m_last_second) return;
   m_last_second = now;
-  m_silent_this_turn.clear();
   for (int i = 0; i < FIELDBUS_UNIT_COUNT; i++) {
     // A reload of the settings waits for this turn: the entries left are
     // served in the next second (a slave that does not answer costs each
@@ -319,7 +322,7 @@ void CQuarzel_MODBUSD::turn() {
 }
 
 void CQuarzel_MODBUSD::serve_entry(int i) {
-  _eib_telegram tel;
+  CGatedTelegram tel;
   bool publish = false;
   {
     std::lock_guard<std::mutex> lock(m_state);
@@ -327,14 +330,24 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
     if (u.eib_name.Eis_Typ == EIS_NONE) return;
     const int32_t before = u.interval_counter--;
     if (before > 0) return;
-    // Due, but its slave did not answer in this turn: the next turn asks.
-    if (m_silent_this_turn.count(u.modbus_addr) != 0) return;
+    // Due, but its slave did not answer: it is asked again at a slow pace,
+    // and its entries wait without a request (no time-out each).
+    const time_t now = GetClock().now();
+    const auto silent = m_silent_until.find(u.modbus_addr);
+    if (silent != m_silent_until.end() && now < silent->second &&
+        now >= silent->second - kSilentRetrySeconds) {
+      return;
+    }
     std::string why;
     const int ok = m_link.Read(u.modbus_addr, u.function_code, u.register_addr, u.eib_name, &why);
     // A slave that does not answer keeps the part's lamp off until it
     // answers again (an exception answer is an answer).
     device_heard(i, m_link.last_heard());
-    if (m_link.last_heard() == DeviceHeard::Silent) m_silent_this_turn.insert(u.modbus_addr);
+    if (m_link.last_heard() == DeviceHeard::Silent) {
+      m_silent_until[u.modbus_addr] = now + kSilentRetrySeconds;
+    } else if (m_link.last_heard() == DeviceHeard::Answered) {
+      m_silent_until.erase(u.modbus_addr);
+    }
     // A failing entry (an exception answer, a silent slave, a refused
     // value) is logged once, and again once it works again; a reading that
     // is no number has its line from the gate of the readings.
@@ -358,13 +371,13 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
     }
     if (ok && u.function_code >= MODBUS_FC_READ_COILS &&
         u.function_code <= MODBUS_FC_READ_INPUT_REGISTERS) {
-      tel.init_data(CMD_WRITE, u.eib_name.Addr_Write, m_own_addr, u.eib_name.Eis_Typ,
-                    u.eib_name.Value);
-      publish = true;
+      publish = m_link.readings().telegram(
+          CModbusLink::reading_point(u.modbus_addr, u.register_addr), u.eib_name,
+          DeviceValue::Number(m_link.last_reading()), CMD_WRITE, m_own_addr, &tel);
     }
     u.interval_counter = u.interval;
   }
-  if (publish) m_out.send_netvar(tel, descriptor().channel);
+  if (publish) m_publish.send(tel);
 }
 
 void CQuarzel_MODBUSD::work(const _eib_telegram& tel) {

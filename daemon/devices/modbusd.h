@@ -15,7 +15,7 @@
 
 #include <ctime>
 #include <mutex>
-#include <set>
+#include <map>
 #include <string>
 
 #include "config.h"
@@ -65,6 +65,14 @@ class CModbusLink {
   // Whether the last Read's register held no number: the gate of the
   // readings refused it and logged that.
   bool reading_refused() const { return m_reading_refused; }
+  // The number the last Read that worked read (functions 1 to 4), and the
+  // gate of the readings it passed, which makes its value telegram; the
+  // gate knows a register as reading_point.
+  double last_reading() const { return m_last_reading; }
+  CReadingGate& readings() { return m_readings; }
+  static int reading_point(int slave, int register_addr) {
+    return slave * (MODBUS_MAX_REGISTER + 1) + register_addr;
+  }
 
   // How long a slave has to begin its answer; an answer later than that
   // counts for no request.
@@ -86,11 +94,15 @@ class CModbusLink {
   int m_quiet_ms = 0;  // the quiet settle_line() waits for before the next request
   CLogLimit m_dropped_lines;
   bool m_reading_refused = false;
+  double m_last_reading = 0;
   CReadingGate m_readings{"CQuarzel_MODBUSD"};
 };
 
 class CQuarzel_MODBUSD : public CDaemonPart {
  public:
+  // How long a slave that did not answer waits before it is asked again.
+  static constexpr int kSilentRetrySeconds = 10;
+
   // Outlets left empty default to the process router.
   explicit CQuarzel_MODBUSD(CConfig& config, PartOutlets outlets = {});
 
@@ -119,7 +131,7 @@ class CQuarzel_MODBUSD : public CDaemonPart {
   void serve_entry(int i);
 
   CConfig& m_config;
-  PartOutlets m_out;
+  CReadingOutlet m_publish;  // the part's only way to the router
 
   // The run-time entries (copied from the settings at each open, countdown
   // and values kept here), the own address and the connection. The lock is
@@ -130,9 +142,11 @@ class CQuarzel_MODBUSD : public CDaemonPart {
   CModbusLink m_link;
   // Entries whose last transfer failed (logged once until one works).
   bool m_failing[FIELDBUS_UNIT_COUNT] = {};
-  // Slaves that did not answer in this second's turn: their other entries
-  // wait for the next turn, so one silent slave costs a turn one time-out.
-  std::set<int> m_silent_this_turn;  // part thread only
+  // Slaves that did not answer, with when they are asked again (clock
+  // seconds): until then their entries wait without a request, so a silent
+  // slave costs one time-out every kSilentRetrySeconds, not one per entry
+  // or turn, and the other slaves keep their cycle.
+  std::map<int, time_t> m_silent_until;  // part thread only
 
   time_t m_last_second = 0;  // part thread only
 };

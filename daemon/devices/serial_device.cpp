@@ -11,11 +11,9 @@
 
 CSerialDevicePart::CSerialDevicePart(const PartDescriptor& descriptor, CConfig& config,
                                      PartOutlets outlets)
-    : CDaemonPart(descriptor, config), m_config(config), m_out(std::move(outlets)) {
-  if (!m_out.send_netvar) {
-    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
-  }
-}
+    : CDaemonPart(descriptor, config),
+      m_config(config),
+      m_publish(std::move(outlets.send_netvar), descriptor.channel) {}
 
 CSerialDevicePart::~CSerialDevicePart() = default;
 
@@ -39,6 +37,7 @@ int CSerialDevicePart::slot_count() const {
 
 bool CSerialDevicePart::open_device() {
   load_settings();
+  readings().forget_passed();
   memcpy(m_own_addr, m_config.m_eibd_config.Addr_Sender, sizeof(m_own_addr));
   m_log_read = m_config.m_daemon_config.LogSerialRead != 0;
   memset(m_buffer, 0, sizeof(m_buffer));
@@ -118,76 +117,22 @@ int CSerialDevicePart::read_bytes(const std::function<ByteStep(uint8_t byte)>& o
 
 // ------------------------------------------------------------ values
 
-namespace {
-
-// Unchanged: the same number as before, or the same stored bytes (a value
-// whose EIS form cannot hold it exactly reads back differently every time).
-bool value_changed(double value, double old_value, const uint8_t* old_bytes,
-                   const _eib_unit& unit) {
-  if (value == old_value) return false;
-  return memcmp(old_bytes, unit.Value, EIS_DATA_SIZE) != 0;
-}
-
-// Slot n of slots after fill, which stores value; changed (when given) tells
-// whether it changed. An empty unit for a number out of range.
-template <typename Fill>
-_eib_unit change_slot(std::vector<_eib_unit>& slots, int n, double value, bool* changed,
-                      Fill fill) {
-  if (n < 0 || n >= static_cast<int>(slots.size())) {
-    if (changed != nullptr) *changed = false;
-    return _eib_unit();
+bool CSerialDevicePart::take_reading(int n, const DeviceValue& value, bool always,
+                                     std::string_view shown) {
+  const _eib_unit point = slot(n);
+  if (point.Eis_Typ == EIS_NONE) return false;
+  CGatedTelegram gated;
+  if (!readings().telegram(n, point, value, CMD_WRITE, m_own_addr, &gated, shown)) return false;
+  // Changed is what the data point carries: a text for another text, a
+  // number whose bytes differ.
+  bool changed = false;
+  {
+    std::lock_guard<std::mutex> lock(m_slots_lock);
+    if (n >= static_cast<int>(m_slots.size())) return false;
+    _eib_unit& unit = m_slots[static_cast<size_t>(n)];
+    changed = memcmp(unit.Value, gated.telegram().data, EIS_DATA_SIZE) != 0;
+    memcpy(unit.Value, gated.telegram().data, EIS_DATA_SIZE);
   }
-  _eib_unit& unit = slots[static_cast<size_t>(n)];
-  const double old_value = unit.get_value();
-  uint8_t old_bytes[EIS_DATA_SIZE];
-  memcpy(old_bytes, unit.Value, sizeof(old_bytes));
-  fill(unit);
-  if (changed != nullptr) *changed = value_changed(value, old_value, old_bytes, unit);
-  return unit;
-}
-
-}  // namespace
-
-_eib_unit CSerialDevicePart::store_value(int n, double value, bool* changed) {
-  std::lock_guard<std::mutex> lock(m_slots_lock);
-  return change_slot(m_slots, n, value, changed,
-                     [value](_eib_unit& unit) { unit.set_value(value); });
-}
-
-_eib_unit CSerialDevicePart::store_text(int n, const char* text, double value, bool* changed) {
-  std::lock_guard<std::mutex> lock(m_slots_lock);
-  return change_slot(m_slots, n, value, changed, [text](_eib_unit& unit) {
-    memset(unit.Value, 0, sizeof(unit.Value));
-    for (int i = 0; text != nullptr && i < EIS_DATA_SIZE && text[i] != 0; ++i) {
-      unit.Value[i] = static_cast<uint8_t>(text[i]);
-    }
-  });
-}
-
-_eib_telegram CSerialDevicePart::value_telegram(const _eib_unit& unit, double value,
-                                                const char* text) const {
-  _eib_telegram t;
-  t.init(CMD_WRITE, unit.Addr_Write, m_own_addr, unit.Eis_Typ, value);
-  if (text != nullptr && unit.Eis_Typ == EIS_TEXT) {
-    const size_t len = strlen(text);
-    if (len <= 13) {
-      memset(t.data, 0, sizeof(t.data));
-      memcpy(t.data, text, len);
-    }
-  }
-  return t;
-}
-
-_eib_telegram CSerialDevicePart::stored_telegram(const _eib_unit& unit) const {
-  _eib_telegram t(CMD_WRITE);
-  t.set_src_addr(m_own_addr);
-  t.set_dest_addr(unit.Addr_Write);
-  t.eis = unit.Eis_Typ;
-  t.len = GetEisLength(unit.Eis_Typ);
-  memcpy(t.data, unit.Value, sizeof(t.data));
-  return t;
-}
-
-void CSerialDevicePart::publish(const _eib_telegram& tel) {
-  m_out.send_netvar(tel, descriptor().channel);
+  if (changed || always || send_all()) m_publish.send(gated);
+  return true;
 }

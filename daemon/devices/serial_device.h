@@ -24,6 +24,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config.h"
@@ -65,22 +66,14 @@ class CSerialDevicePart : public CDaemonPart {
   CSerial_Serial& line() { return m_port; }
   bool log_serial_read() const { return m_log_read; }
 
-  // Stores value into slot n. Returns the slot's data point as it is now
-  // (EIS type 0: no data point) and sets changed unless value equals the
-  // slot's former value or the stored bytes stayed the same.
-  _eib_unit store_value(int n, double value, bool* changed);
-  // Stores text into slot n: the 14 value bytes zeroed, then up to 14
-  // characters; the rest as store_value with value as the number to compare.
-  _eib_unit store_text(int n, const char* text, double value, bool* changed);
-  // A WRITE telegram of the value to the data point's write address from
-  // the daemon's own address; for a text data point (EIS type 15) and a
-  // text of at most 13 characters the data bytes are the text itself.
-  _eib_telegram value_telegram(const _eib_unit& unit, double value,
-                               const char* text = nullptr) const;
-  // A WRITE telegram carrying the data point's own 14 value bytes.
-  _eib_telegram stored_telegram(const _eib_unit& unit) const;
-  // Hands a telegram to the router with the part's channel.
-  void publish(const _eib_telegram& tel);
+  // Hands what the device gave for slot n to the reading gate (the gate
+  // knows the slot as point n): a value its data point's type carries
+  // becomes the slot's value and goes to the router as the gate made it,
+  // when it changed the slot's bytes, when the send-all flag is set or
+  // with always; anything else publishes nothing (the gate tells of it).
+  // True when it passed. Shown: the device's text for the gate's line.
+  bool take_reading(int n, const DeviceValue& value, bool always = false,
+                    std::string_view shown = {});
 
  protected:
   // Copies the part's settings record; called by open_device.
@@ -116,7 +109,7 @@ class CSerialDevicePart : public CDaemonPart {
   void count_seconds();
 
   CConfig& m_config;
-  PartOutlets m_out;
+  CReadingOutlet m_publish;  // the part's only way to the router
   CSerial_Serial m_port;
 
   // Settings copied at start (part thread reads them while it runs).

@@ -146,10 +146,5 @@ void CQuarzel_VBUSD::decode() {
 }
 
 void CQuarzel_VBUSD::publish(int slot_no, double value) {
-  if (!readings().pass(slot_no, slot(slot_no), value)) return;
-  bool changed = false;
-  const _eib_unit unit = store_value(slot_no, value, &changed);
-  if (unit.Eis_Typ == EIS_NONE) return;
-  if (!changed && !send_all()) return;
-  CSerialDevicePart::publish(value_telegram(unit, value));
+  take_reading(slot_no, DeviceValue::Number(value));
 }

@@ -57,7 +57,6 @@ class CQuarzel_VBUSD : public CSerialDevicePart {
   int read_frame();
   // Publishes the values of the frame in store by its source address.
   void decode();
-  using CSerialDevicePart::publish;
   // Stores one value into slot n and sends it when it changed or the
   // send-all flag is set.
   void publish(int slot, double value);

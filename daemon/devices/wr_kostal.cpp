@@ -303,13 +303,9 @@ double CQuarzel_WR_Kostal::publish_triple(int i, int slot, const uint8_t* fields
 }
 
 void CQuarzel_WR_Kostal::send_value(int i, int slot, double value) {
-  const _eib_unit unit = m_devices[i].Unit[slot];
+  const _eib_unit& unit = m_devices[i].Unit[slot];
   if (unit.Eis_Typ == EIS_NONE || !unit.has_write_addr()) return;
-  if (!readings().pass(i * static_cast<int>(std::size(m_devices[i].Unit)) + slot, unit, value))
-    return;
-  _eib_telegram t;
-  t.init(CMD_WRITE, unit.Addr_Write, m_config.m_eibd_config.Addr_Sender, unit.Eis_Typ, value);
-  m_out.send_netvar(t, descriptor().channel);
+  send_reading(i, slot, unit, DeviceValue::Number(value));
 }
 
 // The state text goes out whether or not the slot has a data point; the
@@ -317,10 +313,15 @@ void CQuarzel_WR_Kostal::send_value(int i, int slot, double value) {
 void CQuarzel_WR_Kostal::send_state_text(int i, uint8_t state) {
   _eib_unit& unit = m_devices[i].Unit[KOSTAL_SLOT_STATE_TEXT];
   unit.Eis_Typ = EIS_TEXT;
-  _eib_telegram t;
-  t.init(CMD_WRITE, unit.Addr_Write, m_config.m_eibd_config.Addr_Sender, EIS_TEXT, 0);
-  memset(t.data, 0, sizeof(t.data));
-  const char* text = StateText(state);
-  memcpy(t.data, text, strlen(text) + 1);
-  m_out.send_netvar(t, descriptor().channel);
+  send_reading(i, KOSTAL_SLOT_STATE_TEXT, unit, DeviceValue::Text(StateText(state)));
+}
+
+void CQuarzel_WR_Kostal::send_reading(int i, int slot, const _eib_unit& unit,
+                                      const DeviceValue& value) {
+  CGatedTelegram t;
+  if (!readings().telegram(i * static_cast<int>(std::size(m_devices[i].Unit)) + slot, unit, value,
+                           CMD_WRITE, m_config.m_eibd_config.Addr_Sender, &t)) {
+    return;
+  }
+  m_publish.send(t);
 }

@@ -88,6 +88,8 @@ class CQuarzel_WR_Kostal : public CWrPart<WR_KOSTAL_UNIT_COUNT> {
   // slot on; returns the power.
   double publish_triple(int i, int slot, const uint8_t* fields);
   void send_state_text(int i, uint8_t state);
+  // What inverter i gave for its slot, as the reading gate makes it.
+  void send_reading(int i, int slot, const _eib_unit& unit, const DeviceValue& value);
 
   std::atomic<int> m_connect_ms{kConnectTimeoutMs};
   std::atomic<int> m_answer_ms{kAnswerTimeoutMs};

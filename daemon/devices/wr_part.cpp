@@ -21,12 +21,9 @@ CWrPart<N>::CWrPart(PartId id, CConfig& config, Devices& devices, PartOutlets ou
     : CDaemonPart(GetPartDescriptor(id), config),
       m_config(config),
       m_devices(devices),
-      m_out(std::move(outlets)),
-      m_state_msg_id(state_msg_id) {
-  if (!m_out.send_netvar) {
-    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
-  }
-}
+      m_publish(std::move(outlets.send_netvar), GetPartDescriptor(id).channel),
+      m_send_to_panels(std::move(outlets.send_to_panels)),
+      m_state_msg_id(state_msg_id) {}
 
 template <int N>
 CWrPart<N>::~CWrPart() = default;
@@ -113,7 +110,7 @@ template <int N>
 void CWrPart<N>::send_status() {
   uint8_t bytes[WR_STATE_SIZE];
   state_bytes(bytes);
-  if (m_out.send_to_panels) m_out.send_to_panels(m_state_msg_id, WR_STATE_SIZE, bytes);
+  if (m_send_to_panels) m_send_to_panels(m_state_msg_id, WR_STATE_SIZE, bytes);
 }
 
 template class CWrPart<WR_KOSTAL_UNIT_COUNT>;

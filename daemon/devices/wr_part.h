@@ -68,9 +68,10 @@ class CWrPart : public CDaemonPart {
 
   CConfig& m_config;
   Devices& m_devices;
-  PartOutlets m_out;
+  CReadingOutlet m_publish;  // the part's only way to the router
 
  private:
+  std::function<void(int32_t id, uint32_t size, const void* data)> m_send_to_panels;
   const int32_t m_state_msg_id;
   std::atomic<bool> m_closing{false};
   std::atomic<time_t> m_last_second{0};

@@ -281,6 +281,10 @@ TEST(EisCodec, RangesEndWhereTheEncodingEnds) {
   for (uint8_t eis = EIS_SWITCH; eis < EIS_TYPE_COUNT; ++eis) {
     const EisRange r = GetEisRange(eis);
     SCOPED_TRACE(GetEisName(eis));
+    if (r.lo > r.hi) {  // the date: no number spells one
+      for (double v : {0.0, 17.1226, 1e300, -1e300}) EXPECT_FALSE(EisCarries(eis, v)) << v;
+      continue;
+    }
     if (!std::isfinite(r.lo)) {
       EXPECT_TRUE(EisCarries(eis, 1e300));
       EXPECT_TRUE(EisCarries(eis, -1e300));

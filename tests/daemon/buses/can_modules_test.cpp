@@ -3,6 +3,7 @@
 // ask the CAN part to carry out.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "buses/can_modules.h"
@@ -42,7 +43,7 @@ class CanModules : public ::testing::Test {
   std::vector<_eib_telegram> telegrams() const {
     std::vector<_eib_telegram> t;
     for (const CanAction& a : out.items)
-      if (a.kind == CanAction::RouteTelegram) t.push_back(a.telegram);
+      if (a.kind == CanAction::RouteTelegram) t.push_back(a.telegram.telegram());
     return t;
   }
   std::vector<CanAction> frames() const {
@@ -83,8 +84,8 @@ class CanModules : public ::testing::Test {
   }
 
   std::unique_ptr<_can_units_config> units{new _can_units_config()};
-  CCan_Master master{*units};
   CReadingGate gate{"CQuarzel_CAND"};
+  CCan_Master master{*units, gate};
   CCan_HHIO hhio{*units, gate};
   CanActions out;
 };
@@ -93,9 +94,18 @@ class CanModules : public ::testing::Test {
 
 TEST_F(CanModules, OstavoReadResendsEveryValueAsResponse) {
   _can_master& m = ostavo();
+  // A node that never reported: a read request finds nothing to send (not
+  // the zeros of values never read).
   m.AnalogValue[0] = 21.5;
-  m.AnalogIn[0].Value[0] = 0x0C;
-  m.AnalogIn[0].Value[1] = 0x33;
+  master.OnTelegram(write_to(9, 9, 9, 0, CMD_READ), out);
+  EXPECT_TRUE(telegrams().empty());
+
+  // The node reports its analog inputs, outputs, inputs and an object.
+  master.OnCanFrame(frame_of(0x285, {0x0C, 0x33, 0, 0, 0, 0, 0, 0}), out);
+  master.OnCanFrame(frame_of(0x205, {0, 0, 0, 0, 0, 0, 0, 0}), out);
+  master.OnCanFrame(frame_of(0x185, {0x02}), out);
+  master.OnCanFrame(frame_of(0x605, {0x43, 0x10, 0x25, 0x02, 0x00, 0x00, 0xC0, 0x3F}), out);
+  out.items.clear();
   master.OnTelegram(write_to(9, 9, 9, 0, CMD_READ), out);
   // Every value whose point has an address: one analog input, the 2
   // outputs, one input, one object. The points without one send nothing
@@ -114,7 +124,7 @@ TEST_F(CanModules, OstavoReadResendsEveryValueAsResponse) {
   EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), addr(t[1].dest));
   EXPECT_EQ((std::vector<uint8_t>{1, 2, 5}), addr(t[2].dest));
   EXPECT_EQ((std::vector<uint8_t>{4, 0, 2}), addr(t[3].dest));
-  EXPECT_EQ(0, t[3].eis);
+  EXPECT_EQ(EIS_SWITCH, t[3].eis);  // the point's type
   EXPECT_EQ((std::vector<uint8_t>{3, 0, 2}), addr(t[4].dest));
   EXPECT_EQ(9, t[4].eis);
   EXPECT_EQ(5, t[4].len);
@@ -186,12 +196,19 @@ TEST_F(CanModules, OstavoAnalogAndInputFramesSendOnlyChanges) {
   EXPECT_EQ((std::vector<uint8_t>{4, 0, 2}), addr(t[0].dest));
   EXPECT_EQ(1, t[0].data[0]);
   EXPECT_EQ(1, t[0].len);
-  EXPECT_EQ(0, t[0].eis);
+  EXPECT_EQ(EIS_SWITCH, t[0].eis);  // the point's type
 
-  // Output states reported by the node: only addressed outputs are sent.
+  // Output states reported by the node: only addressed outputs are sent,
+  // the first report of each and then its changes.
   out.items.clear();
   EXPECT_EQ(1, master.OnCanFrame(frame_of(0x205, {0, 1, 0, 0, 0, 0, 0, 0}), out));
   EXPECT_EQ(1, m.DigOutState[1]);
+  t = telegrams();
+  ASSERT_EQ(2u, t.size());
+  EXPECT_EQ((std::vector<uint8_t>{1, 2, 3}), addr(t[0].dest));
+  EXPECT_EQ((std::vector<uint8_t>{1, 2, 5}), addr(t[1].dest));
+  out.items.clear();
+  EXPECT_EQ(1, master.OnCanFrame(frame_of(0x205, {0, 1, 0, 0, 0, 0, 0, 0}), out));
   EXPECT_TRUE(telegrams().empty());
 }
 
@@ -257,13 +274,14 @@ TEST_F(CanModules, Hhio8OutputAloneSendsNoTelegramUntilTheInputChanges) {
   hhio.OnCanFrame(frame_of(0x184, {0x00}), out);
   EXPECT_TRUE(telegrams().empty());
 
-  // Forced: every addressed point of both modules (HHIO56: one analog
-  // input, two digital points), unaddressed ones not.
+  // Forced: every addressed point of both modules (HHIO56: two digital
+  // points; its analog input, never reported, sends nothing), unaddressed
+  // ones not.
   hhio.send_values(true, out);
   std::vector<_eib_telegram> t = telegrams();
-  ASSERT_EQ(4u, t.size());
-  EXPECT_EQ((std::vector<uint8_t>{5, 0, 3}), addr(t[3].dest));
-  EXPECT_EQ(1, t[3].data[0]);
+  ASSERT_EQ(3u, t.size());
+  EXPECT_EQ((std::vector<uint8_t>{5, 0, 3}), addr(t[2].dest));
+  EXPECT_EQ(1, t[2].data[0]);
 }
 
 TEST_F(CanModules, Hhio56BootUpIsStartedAndScaled) {
@@ -395,6 +413,64 @@ TEST_F(CanModules, Hhio56AnalogValuesOutsideTheirTypeAreNotPublished) {
   ASSERT_EQ(1u, t.size());
   EXPECT_EQ((std::vector<uint8_t>{7, 0, 2}), addr(t[0].dest));
   EXPECT_EQ(21, t[0].data[0]);
+}
+
+// An Ostavo node's object values and analog inputs pass the reading gate:
+// a NaN or an infinity publishes nothing, a float on a 4-byte counter goes
+// out as the number, an analog input on a 2-byte counter as its number,
+// each with the gate's one line for what it refuses.
+TEST_F(CanModules, OstavoValuesPassTheReadingGate) {
+  const uint8_t kNan[4] = {0x00, 0x00, 0xC0, 0x7F};
+  const uint8_t kInf[4] = {0x00, 0x00, 0x80, 0x7F};
+  const uint8_t k22[4] = {0x00, 0x00, 0xB0, 0x41};  // 22.0
+  const struct {
+    uint8_t object_eis;
+    const uint8_t* bits;
+    double published;  // NaN: nothing
+    const char* line;
+  } cases[] = {
+      {EIS_FLOAT4, kNan, NAN, "CQuarzel_CAND - value 1084 (p) is no number: nan\n"},
+      {EIS_FLOAT4, kInf, NAN, "CQuarzel_CAND - value 1084 (p) is no number: inf\n"},
+      {EIS_COUNTER32, k22, 22, nullptr},
+      {EIS_FLOAT2, k22, 22, nullptr},
+      {EIS_DATE, k22, NAN, "CQuarzel_CAND - value 1084 (p) is no date: 22\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.object_eis));
+    test_support::LogCapture log;
+    units.reset(new _can_units_config());
+    CReadingGate fresh("CQuarzel_CAND");
+    CCan_Master node(*units, fresh);
+    _can_master& m = ostavo();
+    m.SDO[1] = point(3, 0, 2, c.object_eis);
+    out.items.clear();
+    node.OnCanFrame(
+        frame_of(0x605, {0x43, 0x10, 0x25, 0x02, c.bits[0], c.bits[1], c.bits[2], c.bits[3]}), out);
+    std::vector<_eib_telegram> t = telegrams();
+    if (std::isnan(c.published)) {
+      EXPECT_TRUE(t.empty());
+      EXPECT_EQ(1, log.count(c.line));
+      // A read request repeats nothing either.
+      out.items.clear();
+      node.OnTelegram(write_to(9, 9, 9, 0, CMD_READ), out);
+      EXPECT_TRUE(telegrams().empty());
+    } else {
+      ASSERT_EQ(1u, t.size());
+      EXPECT_EQ(c.object_eis, t[0].eis);
+      EXPECT_EQ(c.published, DecodeEisValue(t[0].eis, t[0].data));
+    }
+  }
+  // The analog input (21.5 in a 2-byte float) on a 2-byte counter point.
+  units.reset(new _can_units_config());
+  CReadingGate fresh("CQuarzel_CAND");
+  CCan_Master node(*units, fresh);
+  ostavo().AnalogIn[0] = point(2, 0, 1, EIS_COUNTER16);
+  out.items.clear();
+  node.OnCanFrame(frame_of(0x285, {0x0C, 0x33, 0, 0, 0, 0, 0, 0}), out);
+  std::vector<_eib_telegram> t = telegrams();
+  ASSERT_EQ(1u, t.size());
+  EXPECT_EQ(EIS_COUNTER16, t[0].eis);
+  EXPECT_EQ(21, DecodeEisValue(t[0].eis, t[0].data));
 }
 
 TEST_F(CanModules, DeviceTypeAnswerSendsTheOutputImage) {

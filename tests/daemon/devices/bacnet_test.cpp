@@ -5,10 +5,14 @@
 // publishing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <future>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 #include "clock.h"
 #include "daemon/buses/bus_test_util.h"
@@ -456,9 +460,14 @@ TEST_F(BacnetClient, ConfiguredDevicesKeepTheirPlaceAndFloodsAreLoggedBounded) {
   EXPECT_LT(log.lines().size(), 12u);
 }
 
-TEST_F(BacnetClient, ADeviceThatStopsAnsweringIsAskedForAgainAndLoggedOnce) {
+// A device that stops answering is silent after one failed request: its
+// next requests are neither sent nor waited for, and it is asked for by
+// Who-Is at a slow pace; its I-Am makes the next request go out. The outage
+// is logged once.
+TEST_F(BacnetClient, ADeviceThatStopsAnsweringIsSilentAndAskedForAtASlowPace) {
   LogCapture log;
-  FastClock fast;
+  FastClock fast;  // a second of the clock in about 20 ms
+  client.set_silent_probe_ms(60000);
   // Bound, then the device falls silent: the request and its retry go
   // unanswered.
   auto first = std::async(std::launch::async,
@@ -467,28 +476,35 @@ TEST_F(BacnetClient, ADeviceThatStopsAnsweringIsAskedForAgainAndLoggedOnce) {
   ASSERT_EQ(first.wait_for(std::chrono::seconds(20)), std::future_status::ready);
   EXPECT_EQ(first.get(), 1);
   EXPECT_EQ(log.count("\rBACnet::Error: TSM Timeout!\r\n"), 1);
-
-  // The next read asks for the device by Who-Is again (it may have moved);
-  // nobody answers, and the outage is not logged a second time.
-  for (int k = 0; k < 2; k++) {
-    while (!device.receive(0).empty()) {
-    }
-    auto next = std::async(std::launch::async,
-                           [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
-    Bytes who = device.receive();
-    ASSERT_GT(who.size(), 11u);
-    EXPECT_EQ(who[1], 0x0B);  // a broadcast: the Who-Is
-    ASSERT_EQ(next.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-    EXPECT_EQ(next.get(), 1);
-  }
-  EXPECT_EQ(log.count("BACnet::Error: "), 1);
-
-  // Back again: it answers, and a later outage is logged again.
   while (!device.receive(0).empty()) {
   }
+
+  // Silent: a read ends at once and sends nothing, until the probe's time
+  // has come; then one Who-Is asks for the device, and the read still ends
+  // at once.
+  EXPECT_EQ(client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll), 1);
+  EXPECT_EQ(client.last_heard(), DeviceHeard::Silent);
+  EXPECT_TRUE(device.receive(0).empty());
+  Bytes who;
+  for (int k = 0; k < 2000 && who.empty(); k++) {
+    EXPECT_EQ(client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll), 1);
+    who = device.receive(5);
+  }
+  ASSERT_GT(who.size(), 11u);
+  EXPECT_EQ(who[1], 0x0B);  // a broadcast: the Who-Is
+  EXPECT_EQ(log.count("BACnet::Error: "), 1);
+
+  // Back again: its I-Am binds it, the next read goes out and is answered,
+  // and a later outage is logged again.
+  device.i_am();
+  ASSERT_TRUE(wait_until([&] {
+    client.poll();
+    bacnet::Address a;
+    return client.find_binding(1234, a);
+  }));
   auto back = std::async(std::launch::async,
                          [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
-  Bytes req = device.bind_and_receive();
+  Bytes req = device.receive();
   ASSERT_GT(req.size(), 8u);
   device.answer(rp_ack(req[8], {0x44, 0x41, 0xAC, 0x00, 0x00}));
   ASSERT_EQ(back.wait_for(std::chrono::seconds(20)), std::future_status::ready);
@@ -843,10 +859,50 @@ TEST_F(BacnetPart, ReadsPublishesChangesAndRepublishes) {
     EXPECT_EQ(r[14], 0x01);  // entry 0's object each time
     device.answer(rp_ack(r[8], {0x91, 0x01}));
   }
-  // The 60th second republishes entry 0 and entry 1 (both have addresses).
-  ASSERT_TRUE(wait_until([&] { return recorder.size() == 3; }));
+  // The 60th second republishes entry 0, the value it read; entry 1 was
+  // never read and sends nothing (not a 0 over what its point holds).
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 2; }));
   EXPECT_EQ(recorder.at(1).t.dest[2], 1);
-  EXPECT_EQ(recorder.at(2).t.dest[2], 2);
+  EXPECT_FLOAT_EQ(DecodeEisValue(9, recorder.at(1).t.data), 1.0f);
+  // The next change is the next telegram.
+  clock.advance_ms(1000);
+  Bytes r = device.receive();
+  ASSERT_GT(r.size(), 8u);
+  device.answer(rp_ack(r[8], {0x91, 0x02}));
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 3; }));
+  EXPECT_EQ(recorder.at(2).t.dest[2], 1);
+  EXPECT_FLOAT_EQ(DecodeEisValue(9, recorder.at(2).t.data), 2.0f);
+}
+
+// Two entries on one data point, one reading the device, one writing the
+// point to it: the minute's republish sends the point's value once, the
+// value read, not the writing entry's own copy.
+TEST_F(BacnetPart, TwoEntriesOnOnePointRepublishTheValueReadOnce) {
+  entry(0, 0, 1, 1);  // reads analog-input 1 every second
+  entry(1, 1, 0, 1);  // writes the same point to the device
+  config.m_bacnet_config.Object_Type[1] = 1;
+  config.m_bacnet_config.Object_Index[1] = 3;
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  ASSERT_TRUE(wait_until([&] { return part->local_port() != 0; }));
+  const Bytes k21_5 = {0x44, 0x41, 0xAC, 0x00, 0x00};
+  const Bytes k22_5 = {0x44, 0x41, 0xB4, 0x00, 0x00};
+  for (int s = 1; s <= 61; s++) {
+    clock.advance_ms(1000);
+    Bytes r = s == 1 ? device.bind_and_receive() : device.receive();
+    ASSERT_GT(r.size(), 8u) << "second " << s;
+    device.answer(rp_ack(r[8], s <= 60 ? k21_5 : k22_5));
+    if (s == 1) {
+      ASSERT_TRUE(wait_until([&] { return recorder.size() == 1; }));
+    }
+  }
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 3; }));
+  std::vector<Routed> all = recorder.all();
+  const float want[] = {21.5f, 21.5f, 22.5f};
+  for (size_t n = 0; n < all.size(); n++) {
+    EXPECT_EQ(all[n].t.dest[2], 1);
+    EXPECT_FLOAT_EQ(DecodeEisValue(9, all[n].t.data), want[n]) << n;
+  }
 }
 
 // What a device reads reaches the panels as that value in the data point's
@@ -886,17 +942,15 @@ TEST_F(BacnetPart, ValuesArePublishedAsReadAndOnlyWhenTheyChange) {
   ASSERT_TRUE(serve_second(true));
   ASSERT_TRUE(wait_until([&] { return recorder.size() == 3; }));
   for (int s = 2; s <= 60; s++) ASSERT_TRUE(serve_second(false)) << "second " << s;
-  // The 60th second republishes every entry; before it nothing changed.
-  ASSERT_TRUE(wait_until([&] { return recorder.size() == 3 + 4; }));
+  // The 60th second republishes every entry read; before it nothing
+  // changed. The entry whose reading was refused sends nothing.
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 3 + 3; }));
   std::vector<Routed> all = recorder.all();
   for (size_t n = 0; n < all.size(); n++) {
     const int i = all[n].t.dest[2] - 1;
     ASSERT_GE(i, 0);
     ASSERT_LT(i, count);
-    if (n < 3) {
-      EXPECT_NE(i, 3) << "no number: not published";
-    }
-    if (i == 3) continue;  // republished as the data point holds it
+    EXPECT_NE(i, 3) << "no number: not published";
     Bytes expect = cases[i].bytes;
     expect.resize(EIS_DATA_SIZE, 0);
     EXPECT_EQ(Bytes(all[n].t.data, all[n].t.data + EIS_DATA_SIZE), expect) << "entry " << i;
@@ -995,6 +1049,69 @@ TEST_F(BacnetPart, WriteTelegramsWriteEveryMatchingEntryInOrder) {
   config.m_bacnet_config.UseIt = 0;
   EXPECT_EQ(part->start(), 0);
   EXPECT_TRUE(wait_until([&] { return !part->thread_flag(); }));
+}
+
+// A device that is switched off, holding ten entries, beside one that
+// answers at once and is read every second: the live device is read on its
+// cycle, a write to it goes out at once, and the part ends within a few
+// seconds. The clock is the real one: the dead device's time-out is real.
+TEST_F(BacnetPart, ADeadDeviceHoldsNoOther) {
+  SetClock(nullptr);
+  entry(0, 0, 1, 1);  // the live device 1234, read every second
+  entry(1, 1, 0, 2);  // a write entry to it
+  for (int i = 2; i < 12; i++) {
+    entry(i, 0, 1, static_cast<uint8_t>(10 + i));
+    config.m_bacnet_config.Device_Address[i] = 999;  // never answers
+  }
+  part = MakePart<CQuarzel_BACNET>(config, recorder.outlets(), link_to(device));
+  // The live device: an I-Am to the Who-Is for it, an answer to each read
+  // (counted) and to the write (its time noted).
+  using Clock = std::chrono::steady_clock;
+  std::atomic<int> reads{0};
+  std::atomic<bool> serving{true};
+  std::atomic<bool> written{false};
+  std::thread peer([&] {
+    const Bytes kLive = {0x04, 0xD2};
+    while (serving.load()) {
+      Bytes r = device.receive(50);
+      if (r.size() < 10) continue;
+      if (r[1] == 0x0B) {  // a broadcast: the Who-Is for 1234 or 999
+        if (std::search(r.begin() + 6, r.end(), kLive.begin(), kLive.end()) != r.end()) {
+          device.i_am();
+        }
+      } else if (r[9] == 0x0C) {  // ReadProperty
+        ++reads;
+        device.answer(rp_ack(r[8], {0x44, 0x41, 0xAC, 0x00, 0x00}));
+      } else if (r[9] == 0x0F) {  // WriteProperty: a simple ACK
+        written.store(true);
+        device.answer({0x20, r[8], 0x0F});
+      }
+    }
+  });
+  ASSERT_EQ(part->start(), 1);
+  ASSERT_TRUE(wait_until([&] { return reads.load() >= 1; }, 20000));
+  // Five more reads of the live device take about five seconds.
+  const int from = reads.load();
+  const Clock::time_point read_begin = Clock::now();
+  EXPECT_TRUE(wait_until([&] { return reads.load() >= from + 5; }, 30000));
+  EXPECT_LT(Clock::now() - read_begin, std::chrono::seconds(12));
+  // A write telegram reaches the device at once.
+  _eib_telegram w(CMD_WRITE);
+  w.set_dest_addr(5, 0, 2);
+  w.eis = 9;
+  w.len = GetEisLength(9);
+  WriteFloat32BE(3.0, w.data);
+  const Clock::time_point write_begin = Clock::now();
+  part->OnNetvar(w);
+  EXPECT_TRUE(wait_until([&] { return written.load(); }, 30000));
+  EXPECT_LT(Clock::now() - write_begin, std::chrono::seconds(3));
+  // The part ends within a few seconds.
+  const Clock::time_point stop_begin = Clock::now();
+  part.reset();
+  EXPECT_LT(Clock::now() - stop_begin, std::chrono::seconds(5));
+  serving.store(false);
+  peer.join();
+  SetClock(&clock);
 }
 
 TEST_F(BacnetPart, RegistersWithTheBbmdAndRenewsBetweenRequests) {

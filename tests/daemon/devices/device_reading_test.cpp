@@ -102,8 +102,8 @@ TEST(ReadingGate, PassesOnlyWhatTheDataPointsTypeCarries) {
       {EIS_FLOAT4, 123456.789, nullptr},
       {EIS_TEXT, 1e13, "does not fit EIS type 15"},
       {EIS_TEXT, 123456789.25, nullptr},
-      {EIS_SWITCH, 12345, nullptr},  // on
-      {EIS_DATE, 1e20, nullptr},     // the date carries no number at all
+      {EIS_SWITCH, 12345, nullptr},              // on
+      {EIS_DATE, 17.12, "is no date: 17.12\n"},  // no number spells a date
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "EIS " << int(c.eis) << ": " << c.value);
@@ -117,6 +117,63 @@ TEST(ReadingGate, PassesOnlyWhatTheDataPointsTypeCarries) {
       EXPECT_EQ(log.count("CTest - value "), 1) << "once per outage";
     } else {
       EXPECT_EQ(log.count("CTest - value "), 0);
+    }
+  }
+}
+
+// The gate makes the value telegram of what the device gave only as the
+// data point's type carries it: a number as a number, a text as a text, a
+// date as a date; anything else makes none, with one line. What passed is
+// what a repeat sends again; a refused reading leaves nothing to repeat.
+TEST(ReadingGate, TelegramsCarryWhatTheDeviceGaveAsThePointsType) {
+  const uint8_t src[3] = {1, 1, 10};
+  const struct {
+    uint8_t eis;
+    DeviceValue value;
+    std::vector<uint8_t> bytes;  // empty: refused
+    const char* line;
+  } cases[] = {
+      {EIS_FLOAT4, DeviceValue::Number(1.5), {0x3F, 0xC0, 0, 0}, nullptr},
+      {EIS_FLOAT4, DeviceValue::Text(" 65.5 "), {0x42, 0x83, 0, 0}, nullptr},
+      {EIS_FLOAT4, DeviceValue::Text("Betrieb"), {}, "is no number: Betrieb"},
+      {EIS_FLOAT4, DeviceValue::Date(17, 12, 26), {}, "is no number: 17.12.26"},
+      {EIS_TEXT, DeviceValue::Text("Heizen"), {'H', 'e', 'i', 'z', 'e', 'n', 0}, nullptr},
+      {EIS_TEXT,
+       DeviceValue::Text("Ausbrand und Abschaltung"),
+       {'A', 'u', 's', 'b', 'r', 'a', 'n', 'd', ' ', 'u', 'n', 'd', ' ', 'A'},
+       nullptr},
+      {EIS_TEXT, DeviceValue::Number(21.5), {'2', '1', '.', '5', 0}, nullptr},
+      {EIS_TEXT, DeviceValue::Date(1, 2, 3), {'1', '.', '2', '.', '0', '3', 0}, nullptr},
+      {EIS_DATE, DeviceValue::Date(17, 12, 26), {17, 12, 26}, nullptr},
+      {EIS_DATE, DeviceValue::Text("17.12.2026"), {17, 12, 26}, nullptr},
+      {EIS_DATE, DeviceValue::Text("32.12.26"), {}, "is no date: 32.12.26"},
+      {EIS_DATE, DeviceValue::Number(17.1226), {}, "is no date: 17.1226"},
+      {EIS_DATE, DeviceValue::Date(0, 1, 1), {}, "is no date: 0.1.01"},
+      {EIS_COUNTER16,
+       DeviceValue::Text("70000"),
+       {},
+       "does not fit EIS type 10 (0 to 65535): 70000"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "EIS " << int(c.eis) << " line " << (c.line ? c.line : ""));
+    LogCapture log;
+    CReadingGate gate("CTest");
+    const _eib_unit point = test_support::Unit("p", 1, 0, 1, c.eis);
+    CGatedTelegram t;
+    CGatedTelegram again;
+    const bool passed = gate.telegram(7, point, c.value, CMD_WRITE, src, &t);
+    EXPECT_EQ(passed, !c.bytes.empty());
+    EXPECT_EQ(gate.repeat(7, &again), passed);
+    if (passed) {
+      EXPECT_EQ(t.telegram().eis, c.eis);
+      EXPECT_EQ(t.telegram().len, GetEisLength(c.eis));
+      EXPECT_EQ(std::vector<uint8_t>(t.telegram().data, t.telegram().data + c.bytes.size()),
+                c.bytes);
+      EXPECT_EQ(0, memcmp(&t.telegram(), &again.telegram(), sizeof(_eib_telegram)));
+      EXPECT_EQ(log.count("CTest - value "), 0);
+    } else {
+      EXPECT_EQ(t.telegram().dest[0], 0) << "nothing made";
+      EXPECT_EQ(log.count(std::string("CTest - value 7 (p) ") + c.line + "\n"), 1);
     }
   }
 }

@@ -36,15 +36,23 @@ TEST_F(HerzPart, ConversionStopsAtAHeadingWord) {
   EXPECT_FLOAT_EQ(ReadFloat32BE(recorder.to(1, 0, 2).at(0).data), 9.0f);
 }
 
+// Every column goes out as the boiler wrote it, as the data point's type
+// carries it: date and time as texts on text points, the date as that date
+// on a date point; on a number point they are no number and publish
+// nothing (one line each).
 TEST_F(HerzPart, ValueLineFillsTheSlotsInOrderAndIsAlwaysSent) {
   const struct {
     uint8_t date_eis;
-    const char* date_text;  // nullptr: a number
-    double date_number;
-    double time_number;
-  } cases[] = {{15, "12.12.11", 0, 0}, {9, nullptr, 12.12, 10}};
+    const char* date_text;      // nullptr: no date published
+    const uint8_t* date_bytes;  // nullptr: no date published
+    const char* time_text;      // nullptr: no time published
+  } cases[] = {{EIS_TEXT, "12.12.11", nullptr, "10:15"},
+               {EIS_DATE, nullptr, reinterpret_cast<const uint8_t*>("\x0c\x0c\x0b"), nullptr},
+               {EIS_FLOAT4, nullptr, nullptr, nullptr}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.date_eis));
     recorder.clear();
+    LogCapture log;
     slots()[0] = data_point(c.date_eis, 0, 0);
     slots()[1] = data_point(c.date_eis, 0, 1);
     slots()[2] = data_point(14, 0, 2);
@@ -52,22 +60,31 @@ TEST_F(HerzPart, ValueLineFillsTheSlotsInOrderAndIsAlwaysSent) {
     ASSERT_EQ(start(), 1);
     send("12.12.11  10:15 3 65.5\r\n");
     send("12.12.11  10:15 3 65.5\r\n");  // the same line is sent again
-    ASSERT_TRUE(recorder.wait_size(8));
+    const size_t each = 2 + (c.date_text || c.date_bytes ? 1 : 0) + (c.time_text ? 1 : 0);
+    ASSERT_TRUE(recorder.wait_size(2 * each));
     ASSERT_TRUE(quiet(200));
-    EXPECT_EQ(recorder.size(), 8u);
+    EXPECT_EQ(recorder.size(), 2 * each);
     for (const devtest::Routed& r : recorder.all()) {
       EXPECT_EQ(r.channel, 15);
       EXPECT_EQ(r.t.cmd, CMD_WRITE);
       EXPECT_EQ(r.t.src[2], devtest::kOwnAddr[2]);
     }
-    const _eib_telegram date = recorder.to(1, 0, 0).at(0);
-    const _eib_telegram time = recorder.to(1, 0, 1).at(0);
     if (c.date_text != nullptr) {
-      EXPECT_STREQ(reinterpret_cast<const char*>(date.data), c.date_text);
-      EXPECT_STREQ(reinterpret_cast<const char*>(time.data), "10:15");
+      EXPECT_STREQ(reinterpret_cast<const char*>(recorder.to(1, 0, 0).at(0).data), c.date_text);
+    } else if (c.date_bytes != nullptr) {
+      const _eib_telegram date = recorder.to(1, 0, 0).at(0);
+      EXPECT_EQ(date.len, GetEisLength(EIS_DATE));
+      EXPECT_EQ(0, memcmp(date.data, c.date_bytes, 3));
+      EXPECT_EQ(0, memcmp(part->slot(0).Value, c.date_bytes, 3));
     } else {
-      EXPECT_FLOAT_EQ(ReadFloat32BE(date.data), static_cast<float>(c.date_number));
-      EXPECT_FLOAT_EQ(ReadFloat32BE(time.data), static_cast<float>(c.time_number));
+      EXPECT_TRUE(recorder.to(1, 0, 0).empty());
+      EXPECT_EQ(LogCapture::count("CQuarzel_HERZ - value 0 (dp) is no number: 12.12.11"), 1);
+    }
+    if (c.time_text != nullptr) {
+      EXPECT_STREQ(reinterpret_cast<const char*>(recorder.to(1, 0, 1).at(0).data), c.time_text);
+    } else {
+      EXPECT_TRUE(recorder.to(1, 0, 1).empty());
+      EXPECT_EQ(LogCapture::count("CQuarzel_HERZ - value 1 (dp) is no "), 1);
     }
     EXPECT_EQ(recorder.to(1, 0, 2).at(0).data[0], 3);
     EXPECT_FLOAT_EQ(ReadFloat32BE(recorder.to(1, 0, 3).at(0).data), 65.5f);
@@ -82,7 +99,7 @@ TEST_F(HerzPart, WordsThatAreNoNumberPublishNothing) {
   for (int s = 0; s < 5; ++s) slots()[s] = data_point(9, 0, static_cast<uint8_t>(s));
   ASSERT_EQ(start(), 1);
   LogCapture log;
-  send("12.12.11 10:15 3 65.5 70\n");
+  send("1 2 3 65.5 70\n");
   ASSERT_TRUE(recorder.wait_size(5));
   recorder.clear();
   send("\x8f\x03\xff ###\n");     // noise: nothing
@@ -144,7 +161,12 @@ TEST_F(HerzFroelingPart, ValueIsSentOnChangeOrAfterAMinute) {
   EXPECT_EQ(recorder.to(1, 0, 0).size(), 3u);
 }
 
-TEST_F(HerzFroelingPart, StateTextIsStoredButSentOnlyWithTheSendAllFlag) {
+// A state text goes out as a text on a text point whenever it changes to
+// another text (cut to its 14 characters), and again with the send-all
+// flag; on a number point it is no number and publishes nothing.
+TEST_F(HerzFroelingPart, StateTextIsSentWhenItChanges) {
+  slots()[19] = data_point(9, 0, 19);  // AZTT, a state text on a number point
+  LogCapture log;
   ASSERT_EQ(start(), 1);
   // The first line after start goes out with the send-all flag.
   send("KZTT;Heizen\n");
@@ -152,14 +174,27 @@ TEST_F(HerzFroelingPart, StateTextIsStoredButSentOnlyWithTheSendAllFlag) {
   EXPECT_STREQ(reinterpret_cast<const char*>(recorder.to(1, 0, 21)[0].data), "Heizen");
   EXPECT_EQ(recorder.to(1, 0, 21)[0].len, 14);
 
-  // A text reads as the number 0 like the one before: no change.
+  // Another text is another value: it goes out at once; the same one not.
   send("KZTT;Ausbrand und Abschaltung\n");
-  ASSERT_TRUE(wait_until([&] { return memcmp(part->slot(21).Value, "Ausbrand und A", 14) == 0; }));
-  EXPECT_TRUE(quiet(300));
+  ASSERT_TRUE(wait_until([&] { return recorder.to(1, 0, 21).size() == 2; }));
+  EXPECT_EQ(0, memcmp(recorder.to(1, 0, 21)[1].data, "Ausbrand und A", 14));
+  send("KZTT;Ausbrand und Abschaltung\n");
+  send("KZTT;Aus\n");
+  ASSERT_TRUE(wait_until([&] { return recorder.to(1, 0, 21).size() == 3; }));
+  EXPECT_STREQ(reinterpret_cast<const char*>(recorder.to(1, 0, 21)[2].data), "Aus");
 
   clock.advance_ms(61000);
-  ASSERT_TRUE(send_until("KZTT;Aus\n", [&] { return recorder.to(1, 0, 21).size() == 2; }));
-  EXPECT_STREQ(reinterpret_cast<const char*>(recorder.to(1, 0, 21)[1].data), "Aus");
+  ASSERT_TRUE(send_until("KZTT;Aus\n", [&] { return recorder.to(1, 0, 21).size() == 4; }));
+  EXPECT_STREQ(reinterpret_cast<const char*>(recorder.to(1, 0, 21)[3].data), "Aus");
+
+  // The state text on a number point: nothing, one line for the outage.
+  send("AZTT;Betrieb\n");
+  send("AZTT;Heizen\n");
+  send("KZTT;Heizen\n");
+  ASSERT_TRUE(wait_until([&] { return recorder.to(1, 0, 21).size() == 5; }));
+  EXPECT_TRUE(recorder.to(1, 0, 19).empty());
+  EXPECT_EQ(LogCapture::count("CQuarzel_HERZ - value 19 (dp) is no number: Betrieb\n"), 1);
+  EXPECT_EQ(LogCapture::count("CQuarzel_HERZ - value 19"), 1);
 }
 
 TEST_F(HerzFroelingPart, UnknownAndSlotlessNamesChangeNothing) {

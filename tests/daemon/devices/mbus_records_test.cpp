@@ -92,8 +92,21 @@ TEST(MbusRecords, FieldsDecodeByLengthSwapAndBcd) {
       {"bcd nibble A inside is no number", {0x12, 0x3A}, 0, 0, 1, kNone},
       {"bcd F not first is no number", {0x1F, 0x00}, 0, 0, 1, kNone},
       {"bcd of one byte", {0x42}, 0, 0, 1, 42},
-      {"bcd of seven bytes", {1, 2, 3, 4, 5, 6, 7}, 0, 0, 1, 0},
-      {"binary of five bytes", {1, 2, 3, 4, 5}, 0, 0, 0, 0},
+      {"bcd of eight bytes", {0x21, 0x43, 0x65, 0x87, 0x09, 0, 0, 0}, 0, 1, 1, 987654321},
+      {"bcd of seven bytes", {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}, 0, 0, 1, 1020304050607},
+      {"bcd of nine bytes is no number", {1, 2, 3, 4, 5, 6, 7, 8, 9}, 0, 0, 1, kNone},
+      {"binary 48 bits (DIF 06)", {0x00, 0x10, 0xA5, 0xD4, 0xE8, 0x00}, 0, 1, 0, 1000000000000},
+      {"binary 48 bits is signed", {0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0, 1, 0, -2},
+      {"binary 48 bits, swap clear", {0x00, 0xE8, 0xD4, 0xA5, 0x10, 0x00}, 0, 0, 0, 1000000000000},
+      {"binary 64 bits (DIF 07)",
+       {0x00, 0x00, 0x8A, 0x5D, 0x78, 0x45, 0x63, 0x01},
+       0,
+       1,
+       0,
+       100000000000000000.0},
+      {"binary 64 bits is signed", {0xFB, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0, 1, 0, -5},
+      {"binary of five bytes is no number", {1, 2, 3, 4, 5}, 0, 0, 0, kNone},
+      {"binary of seven bytes is no number", {1, 2, 3, 4, 5, 6, 7}, 0, 0, 0, kNone},
   };
   for (const Case& c : cases) {
     const double v = CMBus_Records::decode_value(c.field.data(), static_cast<int>(c.field.size()),
@@ -306,8 +319,9 @@ TEST(MbusRecords, AValueTheMeterDidNotSendIsNotPublished) {
 
 // What a meter's records hold is published only when the data point's type
 // carries it as it is, and a BCD field only when it holds a number (an F
-// first is its minus sign): each refused value publishes nothing and one
-// line per data point and outage.
+// first is its minus sign); 48- and 64-bit counters and BCD fields of 8
+// bytes are numbers too, a field of 5 bytes is none: each refused value
+// publishes nothing and one line per data point and outage.
 TEST(MbusRecords, OnlyValuesTheDataPointsCarryArePublished) {
   CConfig config;
   _mbus_config& cfg = meter_at_5(config);
@@ -333,16 +347,27 @@ TEST(MbusRecords, OnlyValuesTheDataPointsCarryArePublished) {
        "is no number: nan"},
       {"BCD with an A inside",      {0x0C, 0x17, 0x45, 0x2A, 0x01, 0x00}, EIS_COUNTER32, kNone,
        "is no number: nan"},
+      {"48 bits on a text",         {0x06, 0x18, 0x00, 0xE8, 0x76, 0x48, 0x17, 0x00}, EIS_TEXT,
+       1e11, nullptr},
+      {"48 bits on a 4-byte counter", {0x06, 0x19, 0x00, 0xE8, 0x76, 0x48, 0x17, 0x00},
+       EIS_COUNTER32, kNone, "does not fit EIS type 11 (-2147483648 to 2147483647): 100000000000"},
+      {"64 bits on a 4-byte float", {0x07, 0x1A, 0, 0, 0, 0, 0, 0x01, 0, 0}, EIS_FLOAT4,
+       1099511627776.0, nullptr},
+      {"BCD of 8 bytes",            {0x0E, 0x1B, 0x21, 0x43, 0x65, 0x87, 0x09, 0, 0, 0},
+       EIS_COUNTER32, 987654321, nullptr},
+      {"5 bytes hold no number",    {0x0D, 0x1C, 1, 2, 3, 4, 5}, EIS_FLOAT4, kNone,
+       "is no number: nan"},
   };
   // clang-format on
 
   Bytes user_data;
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
-    const bool bcd = c.record[0] == 0x0C;
+    const bool bcd = c.record[0] == 0x0C || c.record[0] == 0x0E;
     const bool real = c.record[0] == 0x05;
+    const int len = static_cast<int>(c.record.size()) - 2;
     set_def(cfg, 0, static_cast<int>(i),
-            {0, 4, real ? 1 : 0, 1, bcd ? 1 : 0, {c.record[0], c.record[1]}});
+            {0, len, real ? 1 : 0, 1, bcd ? 1 : 0, {c.record[0], c.record[1]}});
     map_unit(cfg, 0, static_cast<int>(i), c.eis, static_cast<uint8_t>(10 + i));
     user_data.insert(user_data.end(), c.record.begin(), c.record.end());
   }
@@ -366,5 +391,5 @@ TEST(MbusRecords, OnlyValuesTheDataPointsCarryArePublished) {
       EXPECT_EQ(published[static_cast<int>(i)], std::vector<double>(2, c.published));
     }
   }
-  EXPECT_EQ(LogCapture::count("CQuarzel_MBUSD - value "), 5);
+  EXPECT_EQ(LogCapture::count("CQuarzel_MBUSD - value "), 7);
 }

@@ -549,7 +549,9 @@ TEST_F(ModbusPart, ALateOrDoubledAnswerLandsOnNoOtherDataPoint) {
 
 // Twenty entries of a slave that does not answer cost a turn one time-out,
 // not twenty: the entry of a slave that answers is read in every turn.
-TEST_F(ModbusPart, ASilentSlaveCostsATurnOneTimeOut) {
+// A slave that does not answer costs one time-out and is asked again only
+// at a slow pace; the slave that answers keeps its cycle every second.
+TEST_F(ModbusPart, ASilentSlaveIsAskedAgainAtASlowPace) {
   ASSERT_TRUE(pty.ok());
   for (int i = 0; i < 20; i++) set_entry(i, 7, 3, i, point(9, 2), 0);
   set_entry(20, 5, 3, 10, point(9, 1), 0);
@@ -563,6 +565,12 @@ TEST_F(ModbusPart, ASilentSlaveCostsATurnOneTimeOut) {
     // Twenty time-outs would take 10 s.
     ASSERT_TRUE(wait_until([&] { return recorder.size() == turn; }, 5000)) << turn;
   }
-  EXPECT_LE(slave.others(), 4) << "requests to the silent slave in four turns";
+  // It is asked once; the next time only after kSilentRetrySeconds.
+  EXPECT_EQ(slave.others(), 1) << "requests to the silent slave in four turns";
+  for (int turn = 5; turn <= CQuarzel_MODBUSD::kSilentRetrySeconds + 1; turn++) {
+    next_second();
+    ASSERT_TRUE(wait_until([&] { return recorder.size() == static_cast<size_t>(turn); }, 5000));
+  }
+  EXPECT_TRUE(wait_until([&] { return slave.others() == 2; }));
   for (Routed& r : recorder.all()) EXPECT_DOUBLE_EQ(DecodeEisValue(9, r.t.data), 42);
 }
