@@ -150,19 +150,44 @@ void CQFrame_Timer::SaveTimers() {
 
 // --- showing, hiding, choosing ---------------------------------------------------------
 
+bool CQFrame_Timer::HasUnsavedEdits() {
+  if (isVisible() && !m_loading) StoreWidgets(m_act_timer);
+  for (int n = 0; n < TIMER_COUNT; ++n) {
+    _timer stored;
+    g_config.ReadTimer(n, stored);
+    if (!TimerStoredEqual(stored, m_timer_copy[n])) return true;
+  }
+  return false;
+}
+
+bool CQFrame_Timer::SaveShown() {
+  if (isVisible()) ShowTimer(m_act_timer, true);
+  SaveTimers();
+  return !m_write_pending;
+}
+
 void CQFrame_Timer::ShowDlg() {
   BuildTimerMenu();
-  ShowTimer(m_act_timer, false);
+  _timer stored;
+  g_config.ReadTimer(m_act_timer, stored);
+  if (TimerStoredEqual(stored, m_timer_copy[m_act_timer])) {
+    ShowTimer(m_act_timer, false);
+  } else {
+    // Set aside with edits: they come back as they were, still unsaved.
+    m_loading = true;
+    LoadWidgets(m_act_timer);
+    StatusTick();
+    m_loading = false;
+    m_edited = true;
+    for (int k = 0; k < TIMER_CHANNELS; ++k) UpdateChannelTab(k);
+  }
   EnableForUser(g_config.User == 0);
   slot_checkbox_use_off_value_clicked();
   show_page();
 }
 
 void CQFrame_Timer::HideDlg() {
-  if (isVisible()) {
-    ShowTimer(m_act_timer, true);
-    SaveTimers();
-  }
+  if (isVisible()) StoreWidgets(m_act_timer);
   hide_page();
 }
 
@@ -215,6 +240,8 @@ void CQFrame_Timer::OnFKey(int index) {
       SaveTimers();
       return;
     case KEY_BACK:
+      // The installer's "Zurück" saves what he edited.
+      if (!SaveShown()) return;
       HideDlg();
       return;
     case KEY_SHOW_TIMES:
