@@ -93,6 +93,8 @@ class CDlg_Quarzel_Main : public QDialog,
   // while it goes on, and never while a modal dialog is open (its opener
   // may be a control the reload deletes).
   static constexpr int64_t kReloadQuietMs = 100;
+  // How often a reload waiting for the user's hand looks again.
+  static constexpr int64_t kReloadHandPollMs = 100;
   static constexpr int64_t kReloadMaxWaitMs = 2000;
   bool reload_pending() const { return m_reload_merge.pending(); }
 
@@ -252,6 +254,10 @@ class CDlg_Quarzel_Main : public QDialog,
   void RequestBackgroundReload(int page, const QString& name);
   void ArmReload();
   void RunMergedReload();
+  // A page due for a reload is under the user's hand
+  // (CQFrame_Eib_Control_Container::under_hand): the reload waits.
+  bool ReloadWaitsForTheHand() const;
+  // Builds the page anew from its file, unless the page shows that file.
   void ReloadPage(int page, const QString& name);
   void ReloadBackground(int page, const QString& name);
 

@@ -566,6 +566,11 @@ void CDlg_Quarzel_Main::RunMergedReload() {
     m_reload_timer->start(static_cast<int>(kReloadQuietMs));
     return;
   }
+  if (ReloadWaitsForTheHand()) {
+    // Once the hand lets go: a held button has sent its release by then.
+    m_reload_timer->start(static_cast<int>(kReloadHandPollMs));
+    return;
+  }
   m_reload_merge.take_due(now);
   const bool all = m_reload_all;
   std::map<int, QString> pages;
@@ -587,7 +592,20 @@ void CDlg_Quarzel_Main::RunMergedReload() {
   }
 }
 
+bool CDlg_Quarzel_Main::ReloadWaitsForTheHand() const {
+  const int count = static_cast<int>(m_pages.size());
+  for (int n = 0; n < count; ++n) {
+    const bool due = m_reload_all || m_reload_pages.count(n) != 0;
+    if (due && m_pages[n]->under_hand()) return true;
+  }
+  return false;
+}
+
 void CDlg_Quarzel_Main::ReloadPage(int page, const QString& name) {
+  if (m_pages[page]->shows_file()) {
+    write_log("reload: %s unchanged, the page stays\n", name.toLatin1().constData());
+    return;
+  }
   write_log("reload: %s\n", name.toLatin1().constData());
   setCursor(Qt::WaitCursor);
   ProgressSetText2(tr("Initialisiere: %1").arg(name));
