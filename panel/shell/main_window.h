@@ -165,6 +165,9 @@ class CDlg_Quarzel_Main : public QDialog,
   int32_t m_status_request_countdown = 0;
   bool m_config_loaded = false;
   bool m_config_switch_asked = false;
+  // This window asked the daemon to switch to the panel's configuration
+  // and waits for its answer (700 or 701).
+  bool m_config_select_asked = false;
   uint32_t m_rx_bytes_seen = 0;
   QStringList m_download_list;
   bool m_download_running = false;

@@ -178,6 +178,26 @@ const CDlg_Quarzel_Main::MessageRow CDlg_Quarzel_Main::kMessageRows[] = {
        w.OnPasswordRequired(size, data);
        return true;
      }},
+    {MSG_CONFIG_SELECT_OK,
+     [](CDlg_Quarzel_Main& w, uint32_t, const char*) {
+       // The answer to this window's switch; another's (the online
+       // settings page) goes on to it.
+       if (!w.m_config_select_asked) return true;
+       w.m_config_select_asked = false;
+       return false;
+     }},
+    {MSG_CONFIG_SELECT_ERROR,
+     [](CDlg_Quarzel_Main& w, uint32_t size, const char* data) {
+       if (!w.m_config_select_asked) return true;
+       w.m_config_select_asked = false;
+       write_log("server refused the configuration %s\n", g_config.PathConfig);
+       ShowInfoBox(
+           CDlg_Quarzel_Main::tr(
+               "Der Server hat das Umschalten auf die Konfiguration %1 abgelehnt:\n%2")
+               .arg(QString::fromLatin1(g_config.PathConfig), ConfigSelectRefusalText(data, size)),
+           60);
+       return false;
+     }},
     {MSG_PAGE_COUNT, &CDlg_Quarzel_Main::OnPageCount},
     {MSG_DISK_SPACE, &CDlg_Quarzel_Main::OnDiskSpace},
     {MSG_RELOAD,
@@ -345,6 +365,7 @@ void CDlg_Quarzel_Main::OnConfigName(const char* data, uint32_t size, bool& hand
                     "dadurch neu gestartet!")) != QMessageBox::Yes) {
     return;
   }
+  m_config_select_asked = true;
   SelectRemoteConfig();
 }
 

@@ -633,6 +633,52 @@ TEST_F(PanelMainMessages, OtherConfigurationAsksOnceToSwitchTheDaemon) {
   EXPECT_EQ(Notices().size(), 1u);
 }
 
+// The daemon refuses the switch the installer asked for at connecting: the
+// panel says so, with the daemon's reason.
+TEST_F(PanelMainMessages, ARefusedSwitchOfTheServersConfigurationIsShownWithItsReason) {
+  g_config.LoadQzlCfgOnConnect = 1;
+  FakeDaemon daemon;
+  Show();
+  Connect(daemon);
+  m_prompt.push(QMessageBox::Yes);
+  m_prompt.push(QMessageBox::Yes);
+  Msg(MSG_CONFIG_NAME, "config_daemon/");
+  ASSERT_TRUE(daemon.wait_msg(MSG_CONFIG_SELECT));
+  m_prompt.clear();
+  uint8_t reason[CONFIG_SELECT_REASON_SIZE];
+  _msg_header::put32(reason, static_cast<uint32_t>(CONFIG_SELECT_REFUSED_MISSING));
+  daemon.send(MSG_CONFIG_SELECT_ERROR,
+              std::string(reinterpret_cast<const char*>(reason), sizeof(reason)));
+  ASSERT_TRUE(WaitFor([&] { return !Notices().empty(); }));
+  EXPECT_EQ(Notices(), std::vector<QString>{QString::fromUtf8(
+                           "Der Server hat das Umschalten auf die Konfiguration config_test/ "
+                           "abgelehnt:\ndie Konfiguration ist auf dem Server nicht vorhanden")});
+}
+
+// Warnings that arrive together are all shown, one after the other: the
+// disk-space warning arriving while the version warning is open does not
+// take its place.
+TEST_F(PanelMainMessages, WarningsArrivingTogetherAreAllShown) {
+  Show();
+  std::string disk(16, '\0');
+  const uint32_t minimum = 10;
+  const uint32_t free_mb = 5;
+  memcpy(&disk[0], &minimum, 4);
+  memcpy(&disk[4], &free_mb, 4);
+  QString open_text;
+  m_prompt.push_notice([&](QDialog* box) {
+    Msg(MSG_DISK_SPACE, disk);
+    open_text = static_cast<QMessageBox*>(box)->text();
+    return 0;
+  });
+  Msg(MSG_VERSION, Fields({"x86", "4.3", "d", "e"}, 32));
+  ASSERT_EQ(Notices().size(), 2u);
+  EXPECT_TRUE(Notices()[0].startsWith("Vorsicht: Der Server hat eine h"))
+      << Notices()[0].toStdString();
+  EXPECT_TRUE(open_text.startsWith("Vorsicht: Der Server hat eine h")) << "kept in the open box";
+  EXPECT_TRUE(Notices()[1].startsWith("Vorsicht: Speicherplatz am Server kleiner 10MB"));
+}
+
 TEST_F(PanelMainMessages, KeepAliveEchoAndReloadAndServerLog) {
   Show();
   m_window->m_link_idle_seconds = 300;
