@@ -291,6 +291,7 @@ bool CQFrame_Eib_Control_Container::under_hand() const {
 void CQFrame_Eib_Control_Container::load_page(int page_number, bool force) {
   m_page_number = page_number;
   CIniFile file(g_config.BaseDir, g_config.PathConfig, PageFileName(page_number));
+  // Before reading: a key read with its default is added to the object.
   m_file_digest = text_digest(file.Text());
 
   uint32_t bg_default = kDefaultBgColor;
@@ -345,7 +346,6 @@ void CQFrame_Eib_Control_Container::load_controls(CIniFile& page_file) {
   m_tab_counter = 0;
   m_has_controls = false;
 
-  m_file_digest = text_digest(page_file.Text());
   std::vector<_eib_control> records;
   ReadPageControls(page_file, m_page_number, records, g_config.Resolver());
   for (const _eib_control& record : records) {
@@ -374,6 +374,7 @@ void CQFrame_Eib_Control_Container::show() {
   if (!m_controls_loaded) {
     BusyOn(QStringLiteral("Container::show"));
     CIniFile file(g_config.BaseDir, g_config.PathConfig, PageFileName(m_page_number));
+    m_file_digest = text_digest(file.Text());
     load_controls(file);
     ProgressHide();
   }
