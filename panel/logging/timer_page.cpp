@@ -91,18 +91,24 @@ void CQFrame_Timer::ShowTimer(int n, bool store) {
   if (n < 0 || n >= TIMER_COUNT) return;
   m_loading = true;
   m_button_sel_timer->setFocus();
+  bool kept = false;
   if (store) {
     StoreWidgets(n);
     if (WriteIfChanged(n) || m_write_pending) WriteAndTransfer();
   } else {
-    g_config.ReadTimer(n, m_timer_copy[n]);
+    _timer stored;
+    g_config.ReadTimer(n, stored);
+    // A program set aside with edits (the page hidden by another page)
+    // shows them again, still unsaved.
+    kept = !TimerStoredEqual(stored, m_timer_copy[n]);
+    if (!kept) g_config.ReadTimer(n, m_timer_copy[n]);
     g_config.ReadTimer(n, g_timers[n]);
     LoadWidgets(n);
   }
   setWindowTitle(tr("Uhr %1: %2").arg(n + 1).arg(m_label_name->text()));
   StatusTick();
   m_loading = false;
-  m_edited = false;
+  m_edited = kept;
   for (int k = 0; k < TIMER_CHANNELS; ++k) UpdateChannelTab(k);
 }
 
@@ -168,19 +174,7 @@ bool CQFrame_Timer::SaveShown() {
 
 void CQFrame_Timer::ShowDlg() {
   BuildTimerMenu();
-  _timer stored;
-  g_config.ReadTimer(m_act_timer, stored);
-  if (TimerStoredEqual(stored, m_timer_copy[m_act_timer])) {
-    ShowTimer(m_act_timer, false);
-  } else {
-    // Set aside with edits: they come back as they were, still unsaved.
-    m_loading = true;
-    LoadWidgets(m_act_timer);
-    StatusTick();
-    m_loading = false;
-    m_edited = true;
-    for (int k = 0; k < TIMER_CHANNELS; ++k) UpdateChannelTab(k);
-  }
+  ShowTimer(m_act_timer, false);
   EnableForUser(g_config.User == 0);
   slot_checkbox_use_off_value_clicked();
   show_page();

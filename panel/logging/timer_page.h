@@ -50,7 +50,6 @@ class CQFrame_Timer : public CQFrame_FKey {
   explicit CQFrame_Timer(QWidget* parent);
   ~CQFrame_Timer() override;
 
-  // Shows the page; a program set aside with edits shows them again.
   void ShowDlg();
   // Hides the page without saving (another page comes, perhaps unasked): the
   // program on display is set aside into its copy, its edits unsaved. Only
@@ -68,7 +67,8 @@ class CQFrame_Timer : public CQFrame_FKey {
   // and transfers it once; nothing when none differs.
   void SaveTimers();
   // store: widgets into the copy of program n, saved at once when it
-  // changed; else program n read again from the timers file and shown.
+  // changed; else program n read again from the timers file and shown
+  // (a copy set aside with edits is shown as it is, still unsaved).
   void ShowTimer(int n, bool store);
   void OnFKey(int index) override;
   void web_click(uint32_t) override {}

@@ -19,6 +19,7 @@
 #include "msg_header.h"
 #include "settings/scene_page.h"
 #include "settings/sys_main.h"
+#include "shell/base/line_edit.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/qtable.h"
 #include "shell/top_bar.h"
