@@ -51,6 +51,9 @@ class CQFrame_Timer : public CQFrame_FKey {
   ~CQFrame_Timer() override;
 
   void ShowDlg();
+  // Some copy differs from the timers file (the widgets taken into the copy
+  // of the program on display first).
+  bool HasUnsavedEdits();
   // Hides the page without saving (another page comes, perhaps unasked): the
   // program on display is set aside into its copy, its edits unsaved. Only
   // the installer's "Speichern", "Zurück" or his Yes to the question on
@@ -209,9 +212,6 @@ class CQFrame_Timer : public CQFrame_FKey {
   // into the file in memory and re-read into g_timers.
   bool WriteIfChanged(int n);
   void WriteAndTransfer();
-  // Some copy differs from the timers file (the widgets taken into the copy
-  // of the program on display first).
-  bool HasUnsavedEdits();
   // Stores the program on display and saves every copy; false when the
   // file could not be written (the page said so).
   bool SaveShown();

@@ -91,7 +91,7 @@ TEST_F(PanelSysMenu, ClockAndSceneScreensOpenTheirPages) {
 // unasked, and they show the edits again when they come back; the
 // installer's page change asks "Änderungen speichern?", and his Yes saves.
 TEST_F(PanelSysMenu, AnAutomaticPageSwitchSavesNeitherTimeProgramsNorScenes) {
-  WriteFile("config_test/quarzel_timers.ini", "");
+  WriteFile("config_test/quarzel_timers.ini", "[Timer_0]\nUseIt=1\nOn_Off_Enable_0=1\n");
   const QByteArray scenes =
       "[Scene_0]\nName=Wohnen\nUseIt_0=1\nEibUnitName_0=Licht\nTimer_0=0\n"
       "Value_0=0.000000\n\n";
@@ -116,6 +116,8 @@ TEST_F(PanelSysMenu, AnAutomaticPageSwitchSavesNeitherTimeProgramsNorScenes) {
   ASSERT_NE(timers, nullptr);
   ASSERT_TRUE(timers->isVisible());
   QTest::keyClicks(timers->m_channel[0].caption, "Flur");
+  ASSERT_TRUE(timers->m_channel[0].caption->text().endsWith("Flur"));
+  ASSERT_TRUE(timers->HasUnsavedEdits());
   m_prompt.clear();
   automatic_switch();
   EXPECT_EQ(window->visible_page(), 0);
@@ -124,7 +126,7 @@ TEST_F(PanelSysMenu, AnAutomaticPageSwitchSavesNeitherTimeProgramsNorScenes) {
   EXPECT_EQ(file("quarzel_timers.ini"), timers_before) << "set aside unsaved";
   window->OnButtonLeft_Clock(0, nullptr);
   ASSERT_TRUE(timers->isVisible());
-  EXPECT_EQ(timers->m_channel[0].caption->text(), "Flur") << "the edit comes back";
+  EXPECT_TRUE(timers->m_channel[0].caption->text().endsWith("Flur")) << "the edit comes back";
 
   // The installer leaves the time programs: asked, No.
   m_prompt.push(QMessageBox::No);
