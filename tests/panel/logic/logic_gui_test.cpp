@@ -1,5 +1,6 @@
 // The logic editor page: construction, factory, pages and wires, tree,
 // loading, saving, live values, export and the messages it sends.
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -931,9 +932,28 @@ TEST_F(LogicGuiTest, AnArrivingBookIsReadUnderTheSheetWithoutSavingIt) {
     EXPECT_TRUE(gui->has_unsaved_changes());
     EXPECT_EQ(address(), std::vector<int>({1, 2, sub})) << "the block follows the book";
   }
-  // The installer's save stores the sheet with his edit.
+  // The book saved from the editor's own "Adressen bearbeiten" is no save
+  // of the sheet either.
   gui->show_page();
   m_main_logic.sent.clear();
+  m_main_logic.files.clear();
+  CDlg_Select_Eib_Unit_Table* table = gui->m_select_eib_unit->m_eib_unit_table;
+  m_prompt.push_fn([&](QDialog* dlg) {
+    QTest::mouseClick(table->m_button_save, Qt::LeftButton);
+    return dlg->result();
+  });
+  QTest::mouseClick(gui->m_fkey[LOGIC_KEY_UNITS], Qt::LeftButton);
+  EXPECT_EQ(std::count(m_main_logic.files.begin(), m_main_logic.files.end(),
+                       std::string(LOGIC_FILE_NAME)),
+            0);
+  EXPECT_EQ(std::count(m_main_logic.sent.begin(), m_main_logic.sent.end(), MSG_LOGIC_SAVED), 0);
+  EXPECT_EQ(ReadConfigFile(LOGIC_FILE_NAME), file);
+  EXPECT_EQ(gui->controls().size(), 2u);
+  EXPECT_TRUE(gui->has_unsaved_changes());
+
+  // The installer's save stores the sheet with his edit.
+  m_main_logic.sent.clear();
+  m_main_logic.files.clear();
   QTest::mouseClick(gui->m_fkey[LOGIC_KEY_SAVE], Qt::LeftButton);
   EXPECT_EQ(m_main_logic.files, std::vector<std::string>({LOGIC_FILE_NAME}));
   EXPECT_FALSE(gui->has_unsaved_changes());
