@@ -12,14 +12,19 @@ std::string control_section(int n) { return "Control_" + format_int(n); }
 
 std::string indexed_key(const char* key, int i) { return std::string(key) + "_" + format_int(i); }
 
-// Reads one slot name and resolves it in the data-point table. The record
-// is zero, so a name that is not in the table leaves a bare name.
+// Resolves a slot's name in the data-point table: everything but the name
+// is cleared first, so a name that is not in the table leaves a bare name.
+void resolve_slot(_eib_unit& unit, const CConfig& config) {
+  if (unit.Name[0] == '\0') return;
+  unit.clear_keep_name();
+  config.FindEibUnit(unit.Name, unit);
+  if (unit.is_constant()) unit.clear_keep_name();
+}
+
 void read_slot(CIniFile& ini, const std::string& section, const std::string& key, _eib_unit& unit,
                const CConfig& config) {
   ini.GetStringCopy(unit.Name, sizeof(unit.Name), section, key, "");
-  if (unit.Name[0] == '\0') return;
-  config.FindEibUnit(unit.Name, unit);
-  if (unit.is_constant()) unit.clear_keep_name();
+  resolve_slot(unit, config);
 }
 
 }  // namespace
@@ -55,6 +60,14 @@ void read_control(int n, CIniFile& ini, _logic_gui_control& rec, const CConfig& 
   }
   for (int i = 0; i < LOGIC_PARAM_COUNT; ++i) {
     rec.Param[i] = ini.GetDouble(sec, indexed_key("Param", i), 0.0);
+  }
+}
+
+void resolve_control_slots(_logic_gui_control& rec, const CConfig& config) {
+  resolve_slot(rec.EibUnitSperre, config);
+  for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
+    resolve_slot(rec.EibUnitIn[i], config);
+    resolve_slot(rec.EibUnitOut[i], config);
   }
 }
 

@@ -85,6 +85,11 @@ inline bool logic_slot_is_wire(const _eib_unit& unit) {
 // stay 0; the caller sets ID.
 void read_control(int n, CIniFile& ini, _logic_gui_control& rec, const CConfig& config);
 
+// Resolves rec's slot names again in config's data-point table, as
+// read_control does (a data-point file that came anew): names stay, the rest
+// of each slot is taken from the table.
+void resolve_control_slots(_logic_gui_control& rec, const CConfig& config);
+
 // Sets rec.UseIt to 1 and puts rec as section "Control_<n>" into ini (the
 // caller writes the file). Slots are stored by name only; ID and the
 // run-time part are not stored.

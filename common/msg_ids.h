@@ -120,4 +120,16 @@ constexpr int32_t MSG_NO_ACTION_611 = 611;
 constexpr int32_t MSG_TIMER_CHANNEL_SET = 612;
 constexpr int32_t MSG_CONFIG_SELECT_OK = 700;
 constexpr int32_t MSG_CONFIG_SELECT_ERROR = 701;
+// MSG_CONFIG_SELECT_ERROR carries why the server refused the configuration
+// as one int32 (CONFIG_SELECT_REASON_SIZE bytes, as the header's numbers
+// are written); empty from a server that gives no reason.
+constexpr uint32_t CONFIG_SELECT_REASON_SIZE = 4;
+enum ConfigSelectRefusal : int32_t {
+  CONFIG_SELECT_REFUSED_UNKNOWN = 0,
+  CONFIG_SELECT_REFUSED_NAME = 1,       // no name, or one too long
+  CONFIG_SELECT_REFUSED_PLACE = 2,      // not a folder below the server's base folder
+  CONFIG_SELECT_REFUSED_MISSING = 3,    // no such folder on the server
+  CONFIG_SELECT_REFUSED_LINK = 4,       // a folder on its way is a link
+  CONFIG_SELECT_REFUSED_NO_CONFIG = 5,  // the folder holds no configuration
+};
 constexpr int32_t MSG_KEEP_ALIVE = 1000;

@@ -298,35 +298,41 @@ void CFileServices::FileGet(uint32_t size, const char* data, int conn) {
 
 void CFileServices::ConfigSelect(uint32_t size, const char* data, int conn) {
   if (size == 0 || data == nullptr) return;
+  // The panel that asked is told why, to show it.
+  const auto refuse = [&](ConfigSelectRefusal reason) {
+    uint8_t payload[CONFIG_SELECT_REASON_SIZE];
+    _msg_header::put32(payload, static_cast<uint32_t>(reason));
+    m_server.send_msg(MSG_CONFIG_SELECT_ERROR, sizeof(payload), payload, conn);
+  };
   const std::string name(data, strnlen(data, size));
   if (name.size() <= 1) {
-    m_server.send_cmd(MSG_CONFIG_SELECT_ERROR, conn);
+    refuse(CONFIG_SELECT_REFUSED_NAME);
     return;
   }
   if (!IsTransferDirectory(name)) {
     write_log("CNetwork_Svr::Msg - configuration refused, not a directory below the base: %s\n",
               PrintableName(name.c_str(), name.size()).c_str());
-    m_server.send_cmd(MSG_CONFIG_SELECT_ERROR, conn);
+    refuse(CONFIG_SELECT_REFUSED_PLACE);
     return;
   }
   if (!FileExists(BaseDir() + name)) {
-    m_server.send_cmd(MSG_CONFIG_SELECT_ERROR, conn);
+    refuse(CONFIG_SELECT_REFUSED_MISSING);
     return;
   }
   // Logs, counters and state files would be written through it.
   if (RefuseLinkOnWay(BaseDir(), name, "", "configuration refused")) {
-    m_server.send_cmd(MSG_CONFIG_SELECT_ERROR, conn);
+    refuse(CONFIG_SELECT_REFUSED_LINK);
     return;
   }
   if (!IsConfiguration(name)) {
     write_log("CNetwork_Svr::Msg - configuration refused, %s is not a configuration\n",
               name.c_str());
-    m_server.send_cmd(MSG_CONFIG_SELECT_ERROR, conn);
+    refuse(CONFIG_SELECT_REFUSED_NO_CONFIG);
     return;
   }
   if (name != m_config.PathConfig) {
     if (name.size() >= sizeof(m_config.PathConfig)) {
-      m_server.send_cmd(MSG_CONFIG_SELECT_ERROR, conn);
+      refuse(CONFIG_SELECT_REFUSED_NAME);
       return;
     }
     // Counters, saved values, logs and the other kept state of the

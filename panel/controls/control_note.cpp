@@ -45,6 +45,7 @@ CQFrame_Eib_Control_NOTE_Canvas::CQFrame_Eib_Control_NOTE_Canvas(QWidget* parent
 }
 
 void CQFrame_Eib_Control_NOTE_Canvas::clear_drawing() {
+  m_unsaved = false;
   m_buffer.fill(m_bg_color);
   repaint();
 }
@@ -78,6 +79,7 @@ void CQFrame_Eib_Control_NOTE_Canvas::mouseMoveEvent(QMouseEvent* event) {
   m_polyline[2] = m_polyline[1];
   m_polyline[1] = m_polyline[0];
   m_polyline[0] = event->pos();
+  m_unsaved = true;
   {
     QPainter painter(&m_buffer);
     painter.setPen(m_pen);
@@ -257,6 +259,7 @@ void CQFrame_Eib_Control_NOTE::slot_button_keybd_clicked() {
   CDlg_Keyboard keyboard(this, true, QString());
   if (keyboard.exec() != 1) return;
   m_canvas->m_text += QLatin1Char('\n') + keyboard.m_text;
+  m_canvas->m_unsaved = true;
   m_canvas->repaint();
 }
 
@@ -282,7 +285,13 @@ void CQFrame_Eib_Control_NOTE::slot_button_save() {
   }
   if (!m_canvas->save_picture(file, "PNG")) {
     ShowInfoBox(tr("Fehler beim Speichern der Datei:\n%1").arg(file), NO_NOTES_SECONDS);
+    return;
   }
+  m_canvas->m_unsaved = false;
+}
+
+bool CQFrame_Eib_Control_NOTE::holds_unsaved_input() const {
+  return m_canvas && (m_canvas->m_mouse_pressed || m_canvas->m_unsaved);
 }
 
 void CQFrame_Eib_Control_NOTE::slot_button_delete() {

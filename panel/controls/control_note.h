@@ -41,6 +41,8 @@ class CQFrame_Eib_Control_NOTE_Canvas : public QWidget {
   QPen m_pen;
   QPoint m_polyline[3];
   bool m_mouse_pressed = false;
+  // Drawn or typed on since the note was last saved, opened or cleared.
+  bool m_unsaved = false;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -64,6 +66,9 @@ class CQFrame_Eib_Control_NOTE : public CQFrame_Eib_Control {
   void update_caption() override;
   void update_style_sheet() override;
   int on_eib_telegram(_eib_telegram telegram) override;
+  // While a stroke is drawn and while the note holds a drawing or text not
+  // saved.
+  bool holds_unsaved_input() const override;
 
   // <PathConfig>note_<name>.png; empty when the name is empty or would
   // leave the configuration directory.

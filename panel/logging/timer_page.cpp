@@ -91,18 +91,24 @@ void CQFrame_Timer::ShowTimer(int n, bool store) {
   if (n < 0 || n >= TIMER_COUNT) return;
   m_loading = true;
   m_button_sel_timer->setFocus();
+  bool kept = false;
   if (store) {
     StoreWidgets(n);
     if (WriteIfChanged(n) || m_write_pending) WriteAndTransfer();
   } else {
-    g_config.ReadTimer(n, m_timer_copy[n]);
+    _timer stored;
+    g_config.ReadTimer(n, stored);
+    // A program set aside with edits (the page hidden by another page)
+    // shows them again, still unsaved.
+    kept = !TimerStoredEqual(stored, m_timer_copy[n]);
+    if (!kept) g_config.ReadTimer(n, m_timer_copy[n]);
     g_config.ReadTimer(n, g_timers[n]);
     LoadWidgets(n);
   }
   setWindowTitle(tr("Uhr %1: %2").arg(n + 1).arg(m_label_name->text()));
   StatusTick();
   m_loading = false;
-  m_edited = false;
+  m_edited = kept;
   for (int k = 0; k < TIMER_CHANNELS; ++k) UpdateChannelTab(k);
 }
 
@@ -150,6 +156,22 @@ void CQFrame_Timer::SaveTimers() {
 
 // --- showing, hiding, choosing ---------------------------------------------------------
 
+bool CQFrame_Timer::HasUnsavedEdits() {
+  if (isVisible() && !m_loading) StoreWidgets(m_act_timer);
+  for (int n = 0; n < TIMER_COUNT; ++n) {
+    _timer stored;
+    g_config.ReadTimer(n, stored);
+    if (!TimerStoredEqual(stored, m_timer_copy[n])) return true;
+  }
+  return false;
+}
+
+bool CQFrame_Timer::SaveShown() {
+  if (isVisible()) ShowTimer(m_act_timer, true);
+  SaveTimers();
+  return !m_write_pending;
+}
+
 void CQFrame_Timer::ShowDlg() {
   BuildTimerMenu();
   ShowTimer(m_act_timer, false);
@@ -159,10 +181,7 @@ void CQFrame_Timer::ShowDlg() {
 }
 
 void CQFrame_Timer::HideDlg() {
-  if (isVisible()) {
-    ShowTimer(m_act_timer, true);
-    SaveTimers();
-  }
+  if (isVisible()) StoreWidgets(m_act_timer);
   hide_page();
 }
 
@@ -215,6 +234,8 @@ void CQFrame_Timer::OnFKey(int index) {
       SaveTimers();
       return;
     case KEY_BACK:
+      // The installer's "Zurück" saves what he edited.
+      if (!SaveShown()) return;
       HideDlg();
       return;
     case KEY_SHOW_TIMES:

@@ -21,6 +21,7 @@
 
 #include "shell/base/fkey_frame.h"
 #include "shell/base/link_port.h"
+#include "shell/base/unsaved_edits.h"
 #include "timer_program.h"
 
 class CDlg_Select_Eib_Unit;
@@ -50,8 +51,13 @@ class CQFrame_Timer : public CQFrame_FKey {
   ~CQFrame_Timer() override;
 
   void ShowDlg();
-  // Stores and saves the program on display when the page is visible, then
-  // hides the page.
+  // Some copy differs from the timers file (the widgets taken into the copy
+  // of the program on display first).
+  bool HasUnsavedEdits();
+  // Hides the page without saving (another page comes, perhaps unasked): the
+  // program on display is set aside into its copy, its edits unsaved. Only
+  // the installer's "Speichern", "Zurück" or his Yes to the question on
+  // leaving saves them.
   void HideDlg();
   // Shows program index / 8 on the tab of channel index % 8 (0 .. 255;
   // other values change nothing).
@@ -64,7 +70,8 @@ class CQFrame_Timer : public CQFrame_FKey {
   // and transfers it once; nothing when none differs.
   void SaveTimers();
   // store: widgets into the copy of program n, saved at once when it
-  // changed; else program n read again from the timers file and shown.
+  // changed; else program n read again from the timers file and shown
+  // (a copy set aside with edits is shown as it is, still unsaved).
   void ShowTimer(int n, bool store);
   void OnFKey(int index) override;
   void web_click(uint32_t) override {}
@@ -205,9 +212,20 @@ class CQFrame_Timer : public CQFrame_FKey {
   // into the file in memory and re-read into g_timers.
   bool WriteIfChanged(int n);
   void WriteAndTransfer();
+  // Stores the program on display and saves every copy; false when the
+  // file could not be written (the page said so).
+  bool SaveShown();
   void ResetChannel();
   // The channel on the current tab, -1 when there is none.
   int CurrentChannel() const;
 
   CLinkSubscription m_link;
+  // The page's part in the rule of leaving an editor: No reads every
+  // program from the timers file again.
+  CUnsavedEdits m_edits{this,
+                        {[this] { return HasUnsavedEdits(); }, [this] { return SaveShown(); },
+                         [this] {
+                           ReloadTimers();
+                           ShowTimer(m_act_timer, false);
+                         }}};
 };

@@ -120,6 +120,16 @@ std::vector<std::string> CQFrame_Logic_GUI::sheet_snapshot() const {
   return ini_text(ini);
 }
 
+void CQFrame_Logic_GUI::resolve_data_points() {
+  if (!m_loaded) return;
+  for (const auto& block : m_controls) {
+    resolve_control_slots(block->m_control, g_config);
+    block->inputs()->update();
+    block->outputs()->update();
+    block->update_values();
+  }
+}
+
 bool CQFrame_Logic_GUI::has_unsaved_changes() const {
   return m_loaded && sheet_snapshot() != m_saved_snapshot;
 }
@@ -235,13 +245,14 @@ void CQFrame_Logic_GUI::OnLinkMsg(int id, uint32_t size, const char* data) {
       const bool logic = name == LOGIC_FILE_NAME;
       const bool units = name == SettingsFileName(SETTINGS_FILE_EIB_UNITS);
       if (!logic && !units) return;
-      if (units && isVisible()) {
-        // A sheet that could not be saved is kept, not reloaded from the file.
-        if (!save_config(SaveSend::IfChanged)) return;
-      } else if (!TakeArrivingFile(m_edits, name.c_str())) {
-        // The installer keeps his edits of the sheet.
+      if (units) {
+        // The new book is read under the sheet on screen: its edits stay
+        // unsaved, and only the installer's save stores and sends them.
+        resolve_data_points();
         return;
       }
+      // The installer keeps his edits of the sheet.
+      if (!TakeArrivingFile(m_edits, name.c_str())) return;
       read_config();
       return;
     }

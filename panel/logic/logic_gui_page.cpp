@@ -265,10 +265,16 @@ void CQFrame_Logic_GUI::OnFKey(int index) {
 void CQFrame_Logic_GUI::edit_units() {
   m_select_eib_unit->m_eib_unit_table->set_select_mode(false);
   m_select_eib_unit->m_button_ok->hide();
-  // A sheet that could not be saved is kept, not reloaded from the file.
-  // The book sent the files its renames touched itself: the sheet goes only
-  // when this save changed it.
-  if (m_select_eib_unit->exec_dialog() != 0 && save_config(SaveSend::IfChanged)) read_config();
+  // The book saved (and sent the files its renames touched) is no save of
+  // the sheet: a sheet without edits is read again, with the renames; one
+  // with edits keeps them unsaved and reads the book under them.
+  if (m_select_eib_unit->exec_dialog() != 0) {
+    if (has_unsaved_changes()) {
+      resolve_data_points();
+    } else {
+      read_config();
+    }
+  }
   m_select_eib_unit->m_button_cancel->show();
   m_select_eib_unit->m_button_ok->show();
 }

@@ -320,6 +320,9 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
   void step_pin_mode();
   void start_connect();
   void edit_units();
+  // Resolves every block's data points again in the book (CConfig's copy),
+  // leaving the sheet's edits as they are.
+  void resolve_data_points();
   // The sheet as it would be saved, to tell unsaved changes.
   std::vector<std::string> sheet_snapshot() const;
   // Writes the logic file when it differs from the sheet (changed tells

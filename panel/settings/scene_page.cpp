@@ -267,7 +267,20 @@ void CQFrame_Scene::SelectFirstScene() {
 // --- showing, hiding, saving
 // -----------------------------------------------------------------------
 
+void CQFrame_Scene::ReadScenes() {
+  std::fill(m_scenes.begin(), m_scenes.end(), _scene());
+  g_config.ReadScene(0, m_scenes.data(), SCENE_COUNT);
+  ShowSceneNames(false);
+  SelectFirstScene();
+  m_stored_form = ShownForm();
+}
+
 void CQFrame_Scene::ShowDlg() {
+  if (HasUnsavedEdits()) {
+    // Set aside with edits: they come back as they were, still unsaved.
+    show_page();
+    return;
+  }
   ProgressShow(0, SCENE_COUNT, tr("Lade Daten..."), QString());
   std::fill(m_scenes.begin(), m_scenes.end(), _scene());
   g_config.ReadScene(0, m_scenes.data(), SCENE_COUNT);
@@ -279,10 +292,7 @@ void CQFrame_Scene::ShowDlg() {
   ProgressHide();
 }
 
-void CQFrame_Scene::HideDlg() {
-  if (isVisible()) SaveScenes();
-  hide_page();
-}
+void CQFrame_Scene::HideDlg() { hide_page(); }
 
 void CQFrame_Scene::SaveScenes() {
   ProgressShow(5, 10, tr("Speichere Daten..."), QString());
@@ -313,6 +323,8 @@ void CQFrame_Scene::OnFKey(int index) {
       UpdateSceneTable(false);
       return;
     case KEY_BACK:
+      // The installer's "Zurück" saves what he edited.
+      if (isVisible()) SaveScenes();
       HideDlg();
       return;
     default:
@@ -328,13 +340,9 @@ void CQFrame_Scene::OnLinkMsg(int, uint32_t size, const char* data) {
     FillEibTable();
   } else if (strcmp(name, SCENE_FILE_NAME) == 0) {
     // Edits not yet saved are dropped only when the installer says so;
-    // kept, they stay unsaved (hiding the page saves them).
+    // kept, they stay unsaved.
     if (!TakeArrivingFile(HasUnsavedEdits(), SCENE_FILE_NAME)) return;
-    std::fill(m_scenes.begin(), m_scenes.end(), _scene());
-    g_config.ReadScene(0, m_scenes.data(), SCENE_COUNT);
-    ShowSceneNames(false);
-    SelectFirstScene();
-    m_stored_form = ShownForm();
+    ReadScenes();
   }
 }
 

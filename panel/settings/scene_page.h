@@ -25,6 +25,7 @@
 #include "scene.h"
 #include "shell/base/fkey_frame.h"
 #include "shell/base/link_port.h"
+#include "shell/base/unsaved_edits.h"
 
 class CQLineEdit;
 class CQTable;
@@ -45,9 +46,12 @@ class CQFrame_Scene : public CQFrame_FKey {
   explicit CQFrame_Scene(QWidget* parent);
   ~CQFrame_Scene() override;
 
-  // Reads all scenes, fills the tables, selects scene 1 and shows the page.
+  // Reads all scenes, fills the tables, selects scene 1 and shows the page;
+  // scenes set aside with edits are shown again as they were instead.
   void ShowDlg();
-  // Saves when the page is shown, then hides it.
+  // Hides the page without saving (another page comes, perhaps unasked):
+  // its edits stay unsaved. Only the installer's "Zurück", "Laden" or his Yes
+  // to the question on leaving saves them.
   void HideDlg();
   // A received quarzel_scene.ini or quarzel_eib_units.ini (message 62).
   void OnLinkMsg(int id, uint32_t size, const char* data);
@@ -60,6 +64,8 @@ class CQFrame_Scene : public CQFrame_FKey {
   // into the entry table.
   void UpdateSceneTable(bool store);
   void FillEibTable();
+  // All scenes read from quarzel_scene.ini again and scene 1 shown.
+  void ReadScenes();
   // Whether the scenes shown differ from those last read or saved.
   bool HasUnsavedEdits() const;
 
@@ -129,4 +135,13 @@ class CQFrame_Scene : public CQFrame_FKey {
   QStringList m_stored_form;
 
   CLinkSubscription m_link;
+  // The page's part in the rule of leaving an editor: No reads the scenes
+  // from their file again.
+  CUnsavedEdits m_edits{this,
+                        {[this] { return HasUnsavedEdits(); },
+                         [this] {
+                           SaveScenes();
+                           return true;
+                         },
+                         [this] { ReadScenes(); }}};
 };

@@ -269,7 +269,8 @@ void CQFrame_Sys_Settings_Online::OnLinkMsg(int id, uint32_t size, const char* d
       return;
     case MSG_CONFIG_SELECT_ERROR:
       ShowInfoBox(tr("Fehler beim Laden der Konfiguration, bitte übertraqgen Sie vorher die "
-                     "Konfiguration zum Server!"),
+                     "Konfiguration zum Server!") +
+                      QLatin1Char('\n') + ConfigSelectRefusalText(data, size),
                   60);
       return;
     default:

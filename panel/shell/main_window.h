@@ -93,6 +93,8 @@ class CDlg_Quarzel_Main : public QDialog,
   // while it goes on, and never while a modal dialog is open (its opener
   // may be a control the reload deletes).
   static constexpr int64_t kReloadQuietMs = 100;
+  // How often a reload waiting for the user's hand looks again.
+  static constexpr int64_t kReloadHandPollMs = 100;
   static constexpr int64_t kReloadMaxWaitMs = 2000;
   bool reload_pending() const { return m_reload_merge.pending(); }
 
@@ -163,6 +165,9 @@ class CDlg_Quarzel_Main : public QDialog,
   int32_t m_status_request_countdown = 0;
   bool m_config_loaded = false;
   bool m_config_switch_asked = false;
+  // This window asked the daemon to switch to the panel's configuration
+  // and waits for its answer (700 or 701).
+  bool m_config_select_asked = false;
   uint32_t m_rx_bytes_seen = 0;
   QStringList m_download_list;
   bool m_download_running = false;
@@ -252,6 +257,10 @@ class CDlg_Quarzel_Main : public QDialog,
   void RequestBackgroundReload(int page, const QString& name);
   void ArmReload();
   void RunMergedReload();
+  // A page due for a reload is under the user's hand
+  // (CQFrame_Eib_Control_Container::under_hand): the reload waits.
+  bool ReloadWaitsForTheHand() const;
+  // Builds the page anew from its file, unless the page shows that file.
   void ReloadPage(int page, const QString& name);
   void ReloadBackground(int page, const QString& name);
 

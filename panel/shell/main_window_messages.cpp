@@ -196,6 +196,26 @@ const CDlg_Quarzel_Main::MessageRow CDlg_Quarzel_Main::kMessageRows[] = {
        w.OnPasswordRequired(size, data);
        return true;
      }},
+    {MSG_CONFIG_SELECT_OK,
+     [](CDlg_Quarzel_Main& w, uint32_t, const char*) {
+       // The answer to this window's switch; another's (the online
+       // settings page) goes on to it.
+       if (!w.m_config_select_asked) return true;
+       w.m_config_select_asked = false;
+       return false;
+     }},
+    {MSG_CONFIG_SELECT_ERROR,
+     [](CDlg_Quarzel_Main& w, uint32_t size, const char* data) {
+       if (!w.m_config_select_asked) return true;
+       w.m_config_select_asked = false;
+       write_log("server refused the configuration %s\n", g_config.PathConfig);
+       ShowInfoBox(
+           CDlg_Quarzel_Main::tr(
+               "Der Server hat das Umschalten auf die Konfiguration %1 abgelehnt:\n%2")
+               .arg(QString::fromLatin1(g_config.PathConfig), ConfigSelectRefusalText(data, size)),
+           60);
+       return false;
+     }},
     {MSG_PAGE_COUNT, &CDlg_Quarzel_Main::OnPageCount},
     {MSG_DISK_SPACE, &CDlg_Quarzel_Main::OnDiskSpace},
     {MSG_RELOAD,
@@ -363,6 +383,7 @@ void CDlg_Quarzel_Main::OnConfigName(const char* data, uint32_t size, bool& hand
                     "dadurch neu gestartet!")) != QMessageBox::Yes) {
     return;
   }
+  m_config_select_asked = true;
   SelectRemoteConfig();
 }
 
@@ -584,6 +605,11 @@ void CDlg_Quarzel_Main::RunMergedReload() {
     m_reload_timer->start(static_cast<int>(kReloadQuietMs));
     return;
   }
+  if (ReloadWaitsForTheHand()) {
+    // Once the hand lets go: a held button has sent its release by then.
+    m_reload_timer->start(static_cast<int>(kReloadHandPollMs));
+    return;
+  }
   m_reload_merge.take_due(now);
   const bool all = m_reload_all;
   std::map<int, QString> pages;
@@ -605,7 +631,20 @@ void CDlg_Quarzel_Main::RunMergedReload() {
   }
 }
 
+bool CDlg_Quarzel_Main::ReloadWaitsForTheHand() const {
+  const int count = static_cast<int>(m_pages.size());
+  for (int n = 0; n < count; ++n) {
+    const bool due = m_reload_all || m_reload_pages.count(n) != 0;
+    if (due && m_pages[n]->under_hand()) return true;
+  }
+  return false;
+}
+
 void CDlg_Quarzel_Main::ReloadPage(int page, const QString& name) {
+  if (m_pages[page]->shows_file()) {
+    write_log("reload: %s unchanged, the page stays\n", name.toLatin1().constData());
+    return;
+  }
   write_log("reload: %s\n", name.toLatin1().constData());
   setCursor(Qt::WaitCursor);
   ProgressSetText2(tr("Initialisiere: %1").arg(name));

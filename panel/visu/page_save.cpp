@@ -98,12 +98,13 @@ std::string CQFrame_Eib_Control_Container::page_text() {
   return file.Text();
 }
 
-QByteArray CQFrame_Eib_Control_Container::page_digest() {
-  const std::string text = page_text();
+QByteArray CQFrame_Eib_Control_Container::text_digest(const std::string& text) {
   return QCryptographicHash::hash(
       QByteArray::fromRawData(text.data(), static_cast<int>(text.size())),
       QCryptographicHash::Sha256);
 }
+
+QByteArray CQFrame_Eib_Control_Container::page_digest() { return text_digest(page_text()); }
 
 void CQFrame_Eib_Control_Container::mark_saved() {
   m_saved_name = PageFileName(m_page_number);
@@ -135,6 +136,9 @@ bool CQFrame_Eib_Control_Container::save_page() {
   file.Open(g_config.BaseDir, g_config.PathConfig, name);
   if (written) {
     mark_saved();
+    // The daemon hands the saved file back to this panel too: the page
+    // shows it already.
+    m_file_digest = text_digest(file.Text());
     // Every page file written goes to the daemon as every saved file does,
     // which says when it cannot (edit mode runs without the link). Its
     // preview, written just before it, goes with it: the graphics the

@@ -70,6 +70,9 @@ class CQFrame_Eib_Control : public QWidget {
   virtual int remote_click(uint32_t id);
   virtual void clicked();
   virtual void pressed();
+  // Work of the user's hand on the control that building the page anew
+  // would lose (a note drawn or typed on and not saved); base false.
+  virtual bool holds_unsaved_input() const { return false; }
   virtual void edit_control();
   virtual void show_options();
 

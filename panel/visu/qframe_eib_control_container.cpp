@@ -2,8 +2,10 @@
 // the canvas, colours, background picture and the mouse in both modes.
 #include "qframe_eib_control_container.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QGridLayout>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmapCache>
@@ -145,9 +147,52 @@ bool CQFrame_Eib_Control_Container::editing() {
   return g_config.EditMode != 0 && PageEditorPages() != nullptr;
 }
 
+namespace {
+
+// The one watch of the user's hand: the widget a mouse button went down on,
+// until every button is up again (Qt gives the release to that widget).
+// It sees every event first, as an application's event filter.
+class CHandWatch : public QObject {
+ public:
+  static CHandWatch& instance() {
+    static CHandWatch* watch = [] {
+      auto* w = new CHandWatch(QCoreApplication::instance());
+      QCoreApplication::instance()->installEventFilter(w);
+      return w;
+    }();
+    return *watch;
+  }
+  QWidget* down_on() const { return m_down; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+        // The first receiver is the widget hit; its parents may see the
+        // same event after it.
+        if (!m_down && watched->isWidgetType()) m_down = static_cast<QWidget*>(watched);
+        break;
+      case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->buttons() == Qt::NoButton) m_down = nullptr;
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  using QObject::QObject;
+  QPointer<QWidget> m_down;
+};
+
+}  // namespace
+
 CQFrame_Eib_Control_Container::CQFrame_Eib_Control_Container(QWidget* parent, int page_number)
     : QFrame(parent), m_page_number(page_number) {
   RegisterPageWidget(this, true);
+  CHandWatch::instance();
 
   m_scroll_view = new QScrollArea(this);
   m_scroll_view->setFrameStyle(QFrame::NoFrame);
@@ -230,9 +275,24 @@ void CQFrame_Eib_Control_Container::set_preview(const QPixmap& preview) {
 
 // --- loading -----------------------------------------------------------------------------
 
+bool CQFrame_Eib_Control_Container::shows_file() const {
+  if (m_file_digest.isEmpty()) return false;
+  const CIniFile file(g_config.BaseDir, g_config.PathConfig, PageFileName(m_page_number));
+  return text_digest(file.Text()) == m_file_digest;
+}
+
+bool CQFrame_Eib_Control_Container::under_hand() const {
+  QWidget* down = CHandWatch::instance().down_on();
+  if (down && (down == this || isAncestorOf(down))) return true;
+  return std::any_of(m_controls.begin(), m_controls.end(),
+                     [](const CQFrame_Eib_Control* c) { return c->holds_unsaved_input(); });
+}
+
 void CQFrame_Eib_Control_Container::load_page(int page_number, bool force) {
   m_page_number = page_number;
   CIniFile file(g_config.BaseDir, g_config.PathConfig, PageFileName(page_number));
+  // Before reading: a key read with its default is added to the object.
+  m_file_digest = text_digest(file.Text());
 
   uint32_t bg_default = kDefaultBgColor;
   uint32_t font_default = kDefaultFontColor;
@@ -314,6 +374,7 @@ void CQFrame_Eib_Control_Container::show() {
   if (!m_controls_loaded) {
     BusyOn(QStringLiteral("Container::show"));
     CIniFile file(g_config.BaseDir, g_config.PathConfig, PageFileName(m_page_number));
+    m_file_digest = text_digest(file.Text());
     load_controls(file);
     ProgressHide();
   }

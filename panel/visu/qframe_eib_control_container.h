@@ -81,6 +81,13 @@ class CQFrame_Eib_Control_Container : public QFrame {
   // Reads the page file; creates the controls unless the page is a
   // quick-start page and force is false.
   void load_page(int page_number, bool force);
+  // The page file holds what the page was last read from or saved as: a
+  // file that arrives again with the same content builds nothing anew.
+  bool shows_file() const;
+  // The user's hand is on the page: a mouse button is down on one of its
+  // widgets (a button held), or a control holds unsaved input. A page
+  // built anew now would drop what the hand does.
+  bool under_hand() const;
   // Creates the controls of the open page file's [Control_<i>] sections
   // (at most CONTROL_MAX_PER_PAGE), replacing those the page had.
   void load_controls(CIniFile& page_file);
@@ -200,6 +207,8 @@ class CQFrame_Eib_Control_Container : public QFrame {
   // control) for the save question.
   std::string m_saved_name;
   QByteArray m_saved_digest;
+  // Digest of the page file's text as the page last read or wrote it.
+  QByteArray m_file_digest;
   bool m_has_controls = false;
   // Owned; removing a control from the list deletes it (remove_control).
   // Only this class adds or removes controls (the address index follows).
@@ -243,6 +252,8 @@ class CQFrame_Eib_Control_Container : public QFrame {
   // The page file as a save writes it, and its text.
   void put_page(CIniFile& file);
   std::string page_text();
+  // SHA-256 of text.
+  static QByteArray text_digest(const std::string& text);
   // SHA-256 of page_text.
   QByteArray page_digest();
   // The page as it is now counts as saved.

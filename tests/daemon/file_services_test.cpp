@@ -290,7 +290,11 @@ TEST_F(DaemonFileTransfer, RemoveFetchAndSelectDoNotFollowLinks) {
   EXPECT_TRUE(fs::exists(outside + "quarzel_eibd.ini"));
 
   ASSERT_TRUE(Send(MSG_CONFIG_SELECT, std::string("config_linked/"), a));
-  EXPECT_EQ(Next(a).id, MSG_CONFIG_SELECT_ERROR);
+  const LinkMessage linked = Next(a);
+  EXPECT_EQ(linked.id, MSG_CONFIG_SELECT_ERROR);
+  ASSERT_EQ(linked.payload.size(), CONFIG_SELECT_REASON_SIZE);
+  EXPECT_EQ(_msg_header::get32(linked.payload.data()),
+            static_cast<uint32_t>(CONFIG_SELECT_REFUSED_LINK));
   EXPECT_EQ(log.count("configuration refused, a folder on its way is a link: config_linked/"), 1)
       << log.text();
   EXPECT_STREQ(config.PathConfig, "config_default/");
@@ -645,17 +649,21 @@ TEST_F(DaemonFileTransfer, ConfigurationSelect) {
   fs::create_directories(base + "config_b");
   std::ofstream(base + "config_b/quarzel_eibd.ini") << "[EIBAddr]\n";
   fs::create_directories(base + "leer");  // a folder but no configuration
+  // Each refusal tells the panel why.
   struct {
     const char* name;
-    int answer;
-  } refused[] = {{"x", MSG_CONFIG_SELECT_ERROR},
-                 {"fehlt/", MSG_CONFIG_SELECT_ERROR},
-                 {"../", MSG_CONFIG_SELECT_ERROR},
-                 {"/etc/", MSG_CONFIG_SELECT_ERROR},
-                 {"leer/", MSG_CONFIG_SELECT_ERROR}};
+    ConfigSelectRefusal reason;
+  } refused[] = {{"x", CONFIG_SELECT_REFUSED_NAME},
+                 {"fehlt/", CONFIG_SELECT_REFUSED_MISSING},
+                 {"../", CONFIG_SELECT_REFUSED_PLACE},
+                 {"/etc/", CONFIG_SELECT_REFUSED_PLACE},
+                 {"leer/", CONFIG_SELECT_REFUSED_NO_CONFIG}};
   for (const auto& r : refused) {
     ASSERT_TRUE(Send(MSG_CONFIG_SELECT, std::string(r.name), a));
-    EXPECT_EQ(Next(a).id, r.answer) << r.name;
+    const LinkMessage answer = Next(a);
+    EXPECT_EQ(answer.id, MSG_CONFIG_SELECT_ERROR) << r.name;
+    ASSERT_EQ(answer.payload.size(), CONFIG_SELECT_REASON_SIZE) << r.name;
+    EXPECT_EQ(_msg_header::get32(answer.payload.data()), static_cast<uint32_t>(r.reason)) << r.name;
   }
   EXPECT_EQ(init_calls, 0);
   EXPECT_EQ(log.count("configuration refused, leer/ is not a configuration\n"), 1);

@@ -5,6 +5,7 @@
 
 #include "link_path.h"
 #include "msg_header.h"
+#include "msg_ids.h"
 
 QString LinkText(const char* data, size_t size, size_t max) {
   if (data == nullptr) return QString();
@@ -44,4 +45,33 @@ bool FileUnavailableLine(const char* data, uint32_t size, bool with_dir, QString
   line = (with_dir ? LinkText(data, FILE_FIELD_SIZE, FILE_FIELD_SIZE) : QString()) + name +
          QStringLiteral(": ") + QCoreApplication::translate("LinkText", why);
   return true;
+}
+
+QString ConfigSelectRefusalText(const char* data, uint32_t size) {
+  const ConfigSelectRefusal reason = data != nullptr && size >= CONFIG_SELECT_REASON_SIZE
+                                         ? static_cast<ConfigSelectRefusal>(_msg_header::get32(
+                                               reinterpret_cast<const uint8_t*>(data)))
+                                         : CONFIG_SELECT_REFUSED_UNKNOWN;
+  const char* why = QT_TRANSLATE_NOOP("LinkText", "Grund unbekannt");
+  switch (reason) {
+    case CONFIG_SELECT_REFUSED_NAME:
+      why = QT_TRANSLATE_NOOP("LinkText", "der Name der Konfiguration ist ungültig");
+      break;
+    case CONFIG_SELECT_REFUSED_PLACE:
+      why =
+          QT_TRANSLATE_NOOP("LinkText", "die Konfiguration liegt nicht im Verzeichnis des Servers");
+      break;
+    case CONFIG_SELECT_REFUSED_MISSING:
+      why = QT_TRANSLATE_NOOP("LinkText", "die Konfiguration ist auf dem Server nicht vorhanden");
+      break;
+    case CONFIG_SELECT_REFUSED_LINK:
+      why = QT_TRANSLATE_NOOP("LinkText", "ein Verzeichnis auf dem Weg ist ein Link");
+      break;
+    case CONFIG_SELECT_REFUSED_NO_CONFIG:
+      why = QT_TRANSLATE_NOOP("LinkText", "das Verzeichnis enthält keine Konfiguration");
+      break;
+    default:
+      break;
+  }
+  return QCoreApplication::translate("LinkText", why);
 }

@@ -23,3 +23,7 @@ QString LinkText(const char* data, size_t size, size_t max);
 // line := the file's name, behind its directory when with_dir, ": " and
 // why (translated; "reason unknown" from a daemon that gives none).
 bool FileUnavailableLine(const char* data, uint32_t size, bool with_dir, QString& line);
+
+// Why the server refused to switch to a configuration (message 701, its
+// reason), translated; "reason unknown" from a server that gives none.
+QString ConfigSelectRefusalText(const char* data, uint32_t size);

@@ -5,8 +5,10 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <deque>
 
 #include "dlg_progress.h"
+#include "log.h"
 #include "main_services.h"
 #include "prompt.h"
 #include "shell_globals.h"
@@ -40,14 +42,36 @@ class ProgressPause {
 // The guard's topic of every notice: one notice box at a time.
 const char* const kNoticeTopic = "notice";
 
-// A notice that came while the open one was being closed (its run not yet
-// returned): shown by that run once it has returned, not inside it.
+// Notices that came while one was open (or being closed, its run not yet
+// returned): shown one after the other by that run once it has returned,
+// never inside it, so none takes another's place unread.
 struct PendingNotice {
-  bool waiting = false;
   QString text;
   int seconds = 0;
 };
-PendingNotice s_pending_notice;
+std::deque<PendingNotice> s_pending_notices;
+// More waiting notices than this are logged and dropped: a daemon sending
+// warnings at full rate must not grow the panel.
+constexpr size_t kPendingNoticesMax = 16;
+
+void QueueNotice(const QString& text, int seconds) {
+  // The same text again: the box that shows it (or will) counts anew.
+  if (g_msgbox != nullptr && g_msgbox->isVisible() && g_msgbox->text() == text) {
+    g_msgbox_seconds = seconds > 0 ? seconds : 0;
+    return;
+  }
+  for (PendingNotice& waiting : s_pending_notices) {
+    if (waiting.text != text) continue;
+    waiting.seconds = seconds;
+    return;
+  }
+  if (s_pending_notices.size() >= kPendingNoticesMax) {
+    write_log("notice dropped, %d are waiting: %s\n", static_cast<int>(s_pending_notices.size()),
+              text.toLocal8Bit().constData());
+    return;
+  }
+  s_pending_notices.push_back({text, seconds});
+}
 
 void DeleteInfoBox() {
   QMessageBox* box = g_msgbox;
@@ -77,17 +101,12 @@ int AskUnasked(const QString& text) { return AskYesNo(text, QMessageBox::No, QMe
 namespace {
 
 // The notice, shown at once: through the guard, so that a notice asked for
-// while one is open takes its place in the open box (text and seconds)
-// instead of opening a box inside the open one's loop.
+// while one is open waits for it (QueueNotice) instead of opening a box
+// inside the open one's loop.
 void ShowInfoBoxNow(const QString& text, int seconds) {
   CPromptTurn turn(kNoticeTopic);
   if (!turn) {
-    if (g_msgbox != nullptr && g_msgbox->isVisible()) {
-      if (g_msgbox->text() != text) g_msgbox->setText(text);
-      g_msgbox_seconds = seconds > 0 ? seconds : 0;
-    } else {
-      s_pending_notice = {true, text, seconds};
-    }
+    QueueNotice(text, seconds);
     return;
   }
   PauseScreensaver();
@@ -103,10 +122,10 @@ void ShowInfoBoxNow(const QString& text, int seconds) {
     // The box stays allocated after its run; InfoBoxTick or the next call
     // deletes it (the modal run survives a deletion from a nested loop).
     Prompt()->run(PromptKind::Notice, g_msgbox, shown);
-    if (!s_pending_notice.waiting) break;
-    s_pending_notice.waiting = false;
-    shown = s_pending_notice.text;
-    shown_seconds = s_pending_notice.seconds;
+    if (s_pending_notices.empty()) break;
+    shown = s_pending_notices.front().text;
+    shown_seconds = s_pending_notices.front().seconds;
+    s_pending_notices.pop_front();
   }
   RestartScreensaverCountdown();
 }

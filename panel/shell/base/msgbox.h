@@ -28,8 +28,9 @@ int AskUnasked(const QString& text);
 // Notice with an OK button; returns when the user closed it or when
 // InfoBoxTick counted seconds down to 0 (seconds <= 0: only the user).
 // Every notice passes the prompt's guard (CPromptTurn): one asked for while
-// a notice is open takes the open box's text and seconds and returns at
-// once, never a box inside the open one's loop. One asked for while an item
+// a notice is open returns at once and is shown after it, in the order
+// asked, never a box inside the open one's loop and never in the open box's
+// place (the open box's own text again only restarts its seconds). One asked for while an item
 // view holds an open cell editor (from inside its commit, perhaps) is shown
 // once control is back in the event loop.
 void ShowInfoBox(const QString& text, int seconds);

@@ -513,7 +513,8 @@ TEST_F(TimerPage, StatusTickLogsChangesAndColoursTheDataPoint) {
   EXPECT_EQ(Ch(0).unit->styleSheet(), QString("background-color: rgb(255,255,0);"));
 }
 
-TEST_F(TimerPage, ReceivedTimersFileReloadsAndHidingSaves) {
+// "Zurück" saves; hiding the page alone (another page comes) saves nothing.
+TEST_F(TimerPage, ReceivedTimersFileReloadsAndBackSaves) {
   WriteTimers("[Timer_0]\nUseIt=1\nCaption=Neu\nTime_On_0=05:00:00\nOn_Off_Enable_0=1\n");
   const std::string payload = TimersFileMessage();
   m_page_main.dispatch(MSG_FILE, 100, payload.data());
@@ -523,7 +524,8 @@ TEST_F(TimerPage, ReceivedTimersFileReloadsAndHidingSaves) {
   EXPECT_EQ(Ch(0).on_hour->value(), 5);
 
   Ch(0).on_hour->setValue(4);
-  m_page->HideDlg();
+  QTest::mouseClick(m_page->m_fkey[CQFrame_Timer::KEY_BACK], Qt::LeftButton);
+  EXPECT_FALSE(m_page->isVisible());
   EXPECT_TRUE(FileHas("Time_On_0=04:00:00"));
   const size_t transfers = Transfers();
   m_page->HideDlg();

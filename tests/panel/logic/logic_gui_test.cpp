@@ -1,5 +1,6 @@
 // The logic editor page: construction, factory, pages and wires, tree,
 // loading, saving, live values, export and the messages it sends.
+#include <algorithm>
 #include <sys/stat.h>
 
 #include <QApplication>
@@ -893,41 +894,69 @@ TEST_F(LogicGuiTest, EditAddressesFollowsAnotherPanelsSaveOfTheBook) {
   EXPECT_EQ(saved_write(), "1:2:7") << "kept when asked";
 }
 
-// The save a received data-point file makes on its own sends the sheet
-// only when it changed it: an unchanged sheet would make every other panel
-// reload for nothing.
-TEST_F(LogicGuiTest, ANewDataPointFileSendsTheSheetOnlyWhenTheSaveChangedIt) {
+// Another panel's save of the data-point book is read under the sheet on
+// screen: its blocks take the book's new addresses, and the sheet's edits
+// stay unsaved. Nothing is written or sent for it, and no question comes,
+// shown or hidden: only the installer's save stores and sends the sheet.
+TEST_F(LogicGuiTest, AnArrivingBookIsReadUnderTheSheetWithoutSavingIt) {
+  g_config.EibUnits().Replace({test_support::Unit("Licht", 1, 2, 3, EIS_SWITCH)});
+  const QByteArray file = "[Control_0]\nUseIt=1\nTyp=0\nName=Eins\nEibUnitIn_0=Licht\n\n";
+  WriteConfigFile(LOGIC_FILE_NAME, file);
   CQFrame_Logic_GUI* gui = MakeGui();
-  QTest::mouseClick(gui->m_fkey[LOGIC_KEY_SAVE], Qt::LeftButton);
-  const QByteArray msg = FileMessage(SettingsFileName(SETTINGS_FILE_EIB_UNITS));
+  ASSERT_EQ(gui->controls().size(), 1u);
+  const QByteArray book = FileMessage(SettingsFileName(SETTINGS_FILE_EIB_UNITS));
+  auto address = [gui] {
+    const uint8_t* a = gui->controls()[0]->m_control.EibUnitIn[0].Addr_Write;
+    return std::vector<int>{a[0], a[1], a[2]};
+  };
+  EXPECT_EQ(address(), std::vector<int>({1, 2, 3}));
+
+  for (bool shown : {true, false}) {
+    SCOPED_TRACE(shown ? "shown" : "hidden");
+    if (shown) {
+      gui->slot_button_add("slot_button_add_or_2n");
+    } else {
+      gui->hide_page();
+    }
+    ASSERT_TRUE(gui->has_unsaved_changes());
+    const uint8_t sub = shown ? 9 : 10;
+    g_config.EibUnits().Replace({test_support::Unit("Licht", 1, 2, sub, EIS_SWITCH)});
+    m_main_logic.sent.clear();
+    m_main_logic.files.clear();
+    m_main_logic.dispatch(MSG_FILE, book.size(), book.constData());
+    EXPECT_TRUE(m_main_logic.sent.empty()) << "nothing sent from the editor";
+    EXPECT_TRUE(m_main_logic.files.empty());
+    EXPECT_EQ(ReadConfigFile(LOGIC_FILE_NAME), file) << "the sheet's file stays";
+    EXPECT_TRUE(m_prompt.asked().empty());
+    EXPECT_EQ(gui->controls().size(), 2u) << "the edit stays on screen";
+    EXPECT_TRUE(gui->has_unsaved_changes());
+    EXPECT_EQ(address(), std::vector<int>({1, 2, sub})) << "the block follows the book";
+  }
+  // The book saved from the editor's own "Adressen bearbeiten" is no save
+  // of the sheet either.
+  gui->show_page();
   m_main_logic.sent.clear();
   m_main_logic.files.clear();
-  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
-  EXPECT_TRUE(m_main_logic.files.empty());
-  EXPECT_EQ(m_main_logic.sent, std::vector<int>({MSG_LOGIC_DEBUG_ENABLE}));
-
-  gui->slot_button_add("slot_button_add_or_2n");
-  m_main_logic.sent.clear();
-  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
-  EXPECT_EQ(m_main_logic.files, std::vector<std::string>({LOGIC_FILE_NAME}));
-  EXPECT_EQ(m_main_logic.sent,
-            std::vector<int>({MSG_FILE_PUT, MSG_LOGIC_SAVED, MSG_LOGIC_DEBUG_ENABLE}));
-}
-
-// A new data-point file while the editor is open saves and reloads the
-// sheet; a sheet that cannot be saved stays as it is instead of being
-// replaced by the file.
-TEST_F(LogicGuiTest, ANewDataPointFileKeepsASheetThatCannotBeSaved) {
-  CQFrame_Logic_GUI* gui = MakeGui();
-  ASSERT_TRUE(gui->isVisible());
-  gui->slot_button_add("slot_button_add_or_2n");
-  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(config_path(LOGIC_FILE_NAME))));
-  const QByteArray msg = FileMessage(SettingsFileName(SETTINGS_FILE_EIB_UNITS));
-  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
-  ASSERT_FALSE(m_prompt.asked().empty());
-  EXPECT_TRUE(m_prompt.asked().back().text.startsWith("Fehler beim Speichern der Datei:\n"));
-  EXPECT_EQ(gui->controls().size(), 1u) << "the new block stays";
+  CDlg_Select_Eib_Unit_Table* table = gui->m_select_eib_unit->m_eib_unit_table;
+  m_prompt.push_fn([&](QDialog* dlg) {
+    QTest::mouseClick(table->m_button_save, Qt::LeftButton);
+    return dlg->result();
+  });
+  QTest::mouseClick(gui->m_fkey[LOGIC_KEY_UNITS], Qt::LeftButton);
+  EXPECT_EQ(std::count(m_main_logic.files.begin(), m_main_logic.files.end(),
+                       std::string(LOGIC_FILE_NAME)),
+            0);
+  EXPECT_EQ(std::count(m_main_logic.sent.begin(), m_main_logic.sent.end(), MSG_LOGIC_SAVED), 0);
+  EXPECT_EQ(ReadConfigFile(LOGIC_FILE_NAME), file);
+  EXPECT_EQ(gui->controls().size(), 2u);
   EXPECT_TRUE(gui->has_unsaved_changes());
+
+  // The installer's save stores the sheet with his edit.
+  m_main_logic.sent.clear();
+  m_main_logic.files.clear();
+  QTest::mouseClick(gui->m_fkey[LOGIC_KEY_SAVE], Qt::LeftButton);
+  EXPECT_EQ(m_main_logic.files, std::vector<std::string>({LOGIC_FILE_NAME}));
+  EXPECT_FALSE(gui->has_unsaved_changes());
 }
 
 TEST_F(LogicGuiTest, ExportWritesThePageInALowerCaseFileAndClearsIt) {

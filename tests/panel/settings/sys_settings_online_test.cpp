@@ -11,6 +11,7 @@
 
 #include "shell/base/link_text.h"
 #include "link_path.h"
+#include "msg_header.h"
 #include "msg_ids.h"
 #include "settings/sys_settings_online.h"
 #include "settings/sys_settings_online_dialogs.h"
@@ -80,6 +81,18 @@ TEST_F(OnlinePage, ShowingAsksTheDaemonAndShowsItsAnswers) {
   m_main.connected = false;
   m_page->OnTimer();
   EXPECT_EQ(m_page->m_status->text(), QString("Server Status: not Connected"));
+}
+
+// The daemon refuses the switch to this panel's configuration: the page
+// says so with the daemon's reason.
+TEST_F(OnlinePage, ARefusedConfigurationSwitchNamesTheReason) {
+  uint8_t reason[CONFIG_SELECT_REASON_SIZE];
+  _msg_header::put32(reason, static_cast<uint32_t>(CONFIG_SELECT_REFUSED_NO_CONFIG));
+  Msg(MSG_CONFIG_SELECT_ERROR, std::string(reinterpret_cast<const char*>(reason), sizeof(reason)));
+  ASSERT_FALSE(Asked().empty());
+  EXPECT_TRUE(
+      Asked().back().endsWith(QString::fromUtf8("\ndas Verzeichnis enthält keine Konfiguration")))
+      << Asked().back().toStdString();
 }
 
 TEST_F(OnlinePage, SynchronisingSendsTheHundredByteDateText) {

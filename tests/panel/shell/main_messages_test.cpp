@@ -1,6 +1,9 @@
 // Main window: the daemon's messages, the connection handshake over a real
 // link to a fake daemon, received files and the download on connect.
 #include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+#include <QPointer>
 #include <QBuffer>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -18,8 +21,11 @@
 
 #include "clock.h"
 #include "controls/control_progress.h"
+#include "eis_codec.h"
+#include "controls/control_note.h"
 #include "controls/control_spinbox.h"
 #include "main_test_support.h"
+#include "msg_header.h"
 #include "settings_files.h"
 #include "shell/base/dlg_progress.h"
 #include "shell/base/keyboard.h"
@@ -627,6 +633,52 @@ TEST_F(PanelMainMessages, OtherConfigurationAsksOnceToSwitchTheDaemon) {
   EXPECT_EQ(Notices().size(), 1u);
 }
 
+// The daemon refuses the switch the installer asked for at connecting: the
+// panel says so, with the daemon's reason.
+TEST_F(PanelMainMessages, ARefusedSwitchOfTheServersConfigurationIsShownWithItsReason) {
+  g_config.LoadQzlCfgOnConnect = 1;
+  FakeDaemon daemon;
+  Show();
+  Connect(daemon);
+  m_prompt.push(QMessageBox::Yes);
+  m_prompt.push(QMessageBox::Yes);
+  Msg(MSG_CONFIG_NAME, "config_daemon/");
+  ASSERT_TRUE(daemon.wait_msg(MSG_CONFIG_SELECT));
+  m_prompt.clear();
+  uint8_t reason[CONFIG_SELECT_REASON_SIZE];
+  _msg_header::put32(reason, static_cast<uint32_t>(CONFIG_SELECT_REFUSED_MISSING));
+  daemon.send(MSG_CONFIG_SELECT_ERROR,
+              std::string(reinterpret_cast<const char*>(reason), sizeof(reason)));
+  ASSERT_TRUE(WaitFor([&] { return !Notices().empty(); }));
+  EXPECT_EQ(Notices(), std::vector<QString>{QString::fromUtf8(
+                           "Der Server hat das Umschalten auf die Konfiguration config_test/ "
+                           "abgelehnt:\ndie Konfiguration ist auf dem Server nicht vorhanden")});
+}
+
+// Warnings that arrive together are all shown, one after the other: the
+// disk-space warning arriving while the version warning is open does not
+// take its place.
+TEST_F(PanelMainMessages, WarningsArrivingTogetherAreAllShown) {
+  Show();
+  std::string disk(16, '\0');
+  const uint32_t minimum = 10;
+  const uint32_t free_mb = 5;
+  memcpy(&disk[0], &minimum, 4);
+  memcpy(&disk[4], &free_mb, 4);
+  QString open_text;
+  m_prompt.push_notice([&](QDialog* box) {
+    Msg(MSG_DISK_SPACE, disk);
+    open_text = static_cast<QMessageBox*>(box)->text();
+    return 0;
+  });
+  Msg(MSG_VERSION, Fields({"x86", "4.3", "d", "e"}, 32));
+  ASSERT_EQ(Notices().size(), 2u);
+  EXPECT_TRUE(Notices()[0].startsWith("Vorsicht: Der Server hat eine h"))
+      << Notices()[0].toStdString();
+  EXPECT_TRUE(open_text.startsWith("Vorsicht: Der Server hat eine h")) << "kept in the open box";
+  EXPECT_TRUE(Notices()[1].startsWith("Vorsicht: Speicherplatz am Server kleiner 10MB"));
+}
+
 TEST_F(PanelMainMessages, KeepAliveEchoAndReloadAndServerLog) {
   Show();
   m_window->m_link_idle_seconds = 300;
@@ -1013,6 +1065,93 @@ TEST_F(PanelMainMessages, ABurstOfReloadsReloadsThePagesOnce) {
   EXPECT_EQ(m_window->page(2)->m_caption, "Datei 299");
   EXPECT_LE(LogCapture::count_line("reload: quarzel_dlg_2.ini\n"), 1);
   g_dlg_progress->removeEventFilter(&progress);
+}
+
+// Another panel saves a page (or the same file comes again) while a push
+// button of it is held ("hold to move or dim": the press writes 1, the
+// release 0.1): the page is built anew only when the hand lets go, so the
+// release still reaches the bus; a note drawn on holds its page the same way
+// until it is cleared. A file the page already shows builds nothing anew.
+TEST_F(PanelMainMessages, APageArrivingUnderTheHandWaitsUntilItLetsGo) {
+  g_config.LoadQzlCfgOnConnect = 1;
+  WriteFile("config_test/quarzel_eib_units.ini", "[Motor]\nEis_Typ=5\nAddr_Write=1:2:3\n");
+  const std::string button =
+      "[Control_0]\nUseIt=1\nTyp=1\nx=10\ny=10\nw=150\nh=40\nToggle=3\n"
+      "StandValue=1\nStandValueOff=0.1\nEib_Unit_Name=Motor\n\n";
+  const std::string note = "[Control_1]\nUseIt=1\nTyp=12\nx=10\ny=80\nw=480\nh=250\n\n";
+  const std::string page = "[Global]\nCaption=Antrieb\n\n" + button + note;
+  WriteFile("config_test/quarzel_dlg_1.ini", QByteArray::fromStdString(page));
+  LoadConfig();
+  FakeDaemon daemon;
+  Show();
+  Connect(daemon);
+  m_window->SetPage(1);
+  auto control = [this](size_t n) -> QPointer<CQFrame_Eib_Control> {
+    const std::vector<CQFrame_Eib_Control*>& controls = m_window->page(1)->m_controls;
+    return n < controls.size() ? controls[n] : nullptr;
+  };
+  auto writes = [&daemon] {
+    std::vector<double> values;
+    for (const ReceivedMsg& m : daemon.got()) {
+      if (m.id != MSG_NETVAR || m.payload.size() != sizeof(_eib_telegram)) continue;
+      _eib_telegram t;
+      std::memcpy(&t, m.payload.data(), sizeof(t));
+      if (t.cmd == CMD_WRITE) values.push_back(DecodeEisValue(t.eis, t.data));
+    }
+    return values;
+  };
+  auto arrive = [this](const std::string& text) {
+    Msg(MSG_FILE, FileMessage("config_test/", "quarzel_dlg_1.ini", text));
+    ASSERT_TRUE(m_window->reload_pending());
+  };
+  // A moment in which the reload would have run (its merge waits 100 ms).
+  auto moment = [] { WaitFor([] { return false; }, 500); };
+
+  QPointer<CQFrame_Eib_Control> held = control(0);
+  ASSERT_TRUE(held && held->isVisible());
+  const QPoint inside(20, 20);
+  QTest::mousePress(held, Qt::LeftButton, Qt::NoModifier, inside);
+  ASSERT_TRUE(WaitFor([&] { return writes().size() == 1; }));
+  arrive("[Global]\nCaption=Antrieb neu\n\n" + button + note);
+  moment();
+  EXPECT_FALSE(held.isNull()) << "not built anew under the finger";
+  EXPECT_EQ(m_window->page(1)->m_caption, "Antrieb");
+  QTest::mouseRelease(held, Qt::LeftButton, Qt::NoModifier, inside);
+  ASSERT_TRUE(WaitFor([&] { return writes().size() == 2; }));
+  EXPECT_EQ(writes()[0], 1.0);
+  EXPECT_NEAR(writes()[1], 0.1, 0.001) << "the release went out";
+  ASSERT_TRUE(Reloaded());
+  EXPECT_TRUE(WaitFor([&] { return held.isNull(); })) << "built anew once let go";
+  EXPECT_EQ(m_window->page(1)->m_caption, "Antrieb neu");
+
+  // The same file again: the page stays as it is.
+  QPointer<CQFrame_Eib_Control> shown = control(0);
+  arrive("[Global]\nCaption=Antrieb neu\n\n" + button + note);
+  ASSERT_TRUE(Reloaded());
+  moment();
+  EXPECT_FALSE(shown.isNull()) << "an identical file builds nothing anew";
+
+  // A stroke on the note, then the page arrives: the drawing is kept until
+  // the note is cleared.
+  auto* pad = qobject_cast<CQFrame_Eib_Control_NOTE*>(control(1).data());
+  ASSERT_NE(pad, nullptr);
+  ASSERT_TRUE(pad->m_canvas->isVisible());
+  QTest::mousePress(pad->m_canvas, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+  for (const QPoint& to : {QPoint(40, 40), QPoint(80, 60)}) {
+    QMouseEvent move(QEvent::MouseMove, to, pad->m_canvas->mapToGlobal(to), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pad->m_canvas, &move);
+  }
+  QTest::mouseRelease(pad->m_canvas, Qt::LeftButton, Qt::NoModifier, QPoint(80, 60));
+  const QImage drawn = pad->m_canvas->m_buffer.toImage();
+  QPointer<CQFrame_Eib_Control> kept = control(1);
+  arrive("[Global]\nCaption=Notiz\n\n" + button + note);
+  moment();
+  ASSERT_FALSE(kept.isNull()) << "the drawing is not emptied";
+  EXPECT_EQ(pad->m_canvas->m_buffer.toImage(), drawn);
+  QTest::mouseClick(pad->m_button_clr, Qt::LeftButton);
+  ASSERT_TRUE(Reloaded());
+  EXPECT_EQ(m_window->page(1)->m_caption, "Notiz");
 }
 
 }  // namespace

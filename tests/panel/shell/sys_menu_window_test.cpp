@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 #include <QPushButton>
 #include <QTabWidget>
@@ -18,7 +19,9 @@
 #include "msg_header.h"
 #include "settings/scene_page.h"
 #include "settings/sys_main.h"
+#include "shell/base/line_edit.h"
 #include "shell/base/msgbox.h"
+#include "shell/base/qtable.h"
 #include "shell/top_bar.h"
 #include "visu/qframe_eib_control_container.h"
 
@@ -81,6 +84,74 @@ TEST_F(PanelSysMenu, ClockAndSceneScreensOpenTheirPages) {
   EXPECT_FALSE(timers->isVisible());
   window->SetPage(0);
   EXPECT_FALSE(menu->m_dlg_scene->isVisible());
+}
+
+// The time programs and the scenes are saved only by the installer: an
+// automatic page switch sets both pages aside with their edits unsaved and
+// unasked, and they show the edits again when they come back; the
+// installer's page change asks "Änderungen speichern?", and his Yes saves.
+TEST_F(PanelSysMenu, AnAutomaticPageSwitchSavesNeitherTimeProgramsNorScenes) {
+  WriteFile("config_test/quarzel_timers.ini", "[Timer_0]\nUseIt=1\nOn_Off_Enable_0=1\n");
+  const QByteArray scenes =
+      "[Scene_0]\nName=Wohnen\nUseIt_0=1\nEibUnitName_0=Licht\nTimer_0=0\n"
+      "Value_0=0.000000\n\n";
+  WriteFile("config_test/quarzel_scene.ini", scenes);
+  LoadConfig();
+  g_config.m_system_config.ChangePage = 1;
+  g_config.m_system_config.AutoSwitchPageTime = 60;
+  CDlg_Quarzel_Main* window = Show();
+  g_config.User = 0;
+  auto file = [this](const char* name) {
+    QFile f(ConfigPath(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  auto automatic_switch = [window] {
+    for (int i = 0; i < 60; ++i) window->OnSecondTick();
+  };
+  const QByteArray timers_before = file("quarzel_timers.ini");
+  const QString question = QString::fromUtf8("Änderungen speichern?");
+
+  window->OnButtonLeft_Clock(0, nullptr);
+  CQFrame_Timer* timers = window->sys_main()->m_dlg_timer;
+  ASSERT_NE(timers, nullptr);
+  ASSERT_TRUE(timers->isVisible());
+  QTest::keyClicks(timers->m_channel[0].caption, "Flur");
+  ASSERT_TRUE(timers->m_channel[0].caption->text().endsWith("Flur"));
+  ASSERT_TRUE(timers->HasUnsavedEdits());
+  m_prompt.clear();
+  automatic_switch();
+  EXPECT_EQ(window->visible_page(), 0);
+  EXPECT_FALSE(timers->isVisible());
+  EXPECT_TRUE(m_prompt.asked().empty());
+  EXPECT_EQ(file("quarzel_timers.ini"), timers_before) << "set aside unsaved";
+  window->OnButtonLeft_Clock(0, nullptr);
+  ASSERT_TRUE(timers->isVisible());
+  EXPECT_TRUE(timers->m_channel[0].caption->text().endsWith("Flur")) << "the edit comes back";
+
+  // The installer leaves the time programs: asked, No.
+  m_prompt.push(QMessageBox::No);
+  window->SetPage(PAGE_SCENES);
+  CQFrame_Scene* scene = window->sys_main()->m_dlg_scene;
+  ASSERT_EQ(Asked(PromptKind::Question), std::vector<QString>{question});
+  ASSERT_NE(scene, nullptr);
+  ASSERT_TRUE(scene->isVisible());
+  EXPECT_EQ(file("quarzel_timers.ini"), timers_before);
+  QTest::mouseClick(scene->m_button_all_on, Qt::LeftButton);
+  ASSERT_TRUE(scene->HasUnsavedEdits());
+  m_prompt.clear();
+  automatic_switch();
+  EXPECT_FALSE(scene->isVisible());
+  EXPECT_TRUE(m_prompt.asked().empty());
+  EXPECT_EQ(file("quarzel_scene.ini"), scenes) << "set aside unsaved";
+  window->SetPage(PAGE_SCENES);
+  ASSERT_TRUE(scene->isVisible());
+  EXPECT_EQ(scene->m_tab_scene_eib->text(0, CQFrame_Scene::COL_VALUE), "1.0");
+
+  m_prompt.push(QMessageBox::Yes);
+  window->SetPage(0);
+  EXPECT_EQ(Asked(PromptKind::Question), std::vector<QString>{question});
+  EXPECT_TRUE(file("quarzel_scene.ini").contains("Value_0=1.0"))
+      << file("quarzel_scene.ini").constData();
 }
 
 TEST_F(PanelSysMenu, LoggerScreenOpensTheDataLoggerPageForEveryUser) {
