@@ -222,7 +222,10 @@ void CQFrame_Sys_Settings_Online::OnLinkMsg(int id, uint32_t size, const char* d
     case MSG_FILE_NOT_AVAILABLE:
       if (m_loading) {
         QString line;
-        if (FileUnavailableLine(data, size, true, line)) m_not_loaded << line;
+        const bool listed =
+            !m_only_listed || (size >= FILE_HEADER_SIZE &&
+                               m_listed.contains(Field(data + FILE_FIELD_SIZE, FILE_FIELD_SIZE)));
+        if (listed && FileUnavailableLine(data, size, true, line)) m_not_loaded << line;
       }
       return;
     case MSG_CONFIG_FILES_DONE:
@@ -237,9 +240,13 @@ void CQFrame_Sys_Settings_Online::OnLinkMsg(int id, uint32_t size, const char* d
       }
       m_loading = false;
       m_not_loaded.clear();
+      m_only_listed = false;
+      m_listed.clear();
       return;
     case MSG_FILE_LIST_ENTRY:
-      if (size != 0) AddFileRow(LinkText(data, size, LINK_NAME_MAX));
+      if (size == 0) return;
+      if (m_only_listed) m_listed << LinkText(data, size, LINK_NAME_MAX);
+      AddFileRow(LinkText(data, size, LINK_NAME_MAX));
       return;
     case MSG_VERSION:
       if (size == kVersionPayloadSize) {
@@ -329,6 +336,10 @@ void CQFrame_Sys_Settings_Online::LoadFromServer(int request) {
   ProgressShow(0, 64, tr("Dateitransver..."), tr("Warte auf Daten..."));
   m_loading = true;
   m_not_loaded.clear();
+  m_listed.clear();
+  m_only_listed = request == MSG_CONFIG_FILES_GET;
+  // The daemon answers in order: its listing comes before the files.
+  if (m_only_listed) slot_filelist_refresh();
   LinkSend(request);
 }
 
