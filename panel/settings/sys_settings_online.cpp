@@ -30,7 +30,6 @@ namespace {
 
 const char kGreen[] = "background-color: rgb(0,255,0);";
 const char kRed[] = "background-color: rgb(255,0,0);";
-const char kNotConnected[] = "Server Status: not Connected";
 const char kFrame[] =
     "border-width: 1px; border-style: solid; border-color: rgb(10,10,10); border-radius: 2px; ";
 constexpr int kNetTextMax = CQFrame_Sys_Settings_Online::kNetFieldSize - 1;
@@ -101,7 +100,7 @@ void CQFrame_Sys_Settings_Online::CreateWidgets(QWidget*) {
   m_version = new QLabel(tr("Server Version: "), this);
   grid->addWidget(m_version, 0, 2, 1, 2);
   for (QLabel* label : {m_status, m_version}) {
-    label->setText(QString::fromLatin1(kNotConnected));
+    label->setText(StatusText(false));
     label->setStyleSheet(QString::fromLatin1(kRed));
   }
   grid->addWidget(new QLabel(tr("Konfig. Lokal:"), this), 1, 0);
@@ -172,12 +171,17 @@ void CQFrame_Sys_Settings_Online::showEvent(QShowEvent* event) {
   m_config_select->setEnabled(g_server_config != QString::fromLatin1(g_config.PathConfig));
 }
 
+QString CQFrame_Sys_Settings_Online::StatusText(bool connected) {
+  // In the panel's language throughout: the word as well as its title.
+  return tr("Server Status: ") + (connected ? QStringLiteral("OK") : tr("nicht verbunden"));
+}
+
 void CQFrame_Sys_Settings_Online::OnTimer() {
   CSystemCommand::ReapChildren();  // the hardware-clock writes of slot_set_date
   if (!IsCreated()) return;
   CSettings_Main_Services* main = SettingsMainServices();
   const bool up = main && main->link_connected();
-  m_status->setText(up ? QStringLiteral("Server Status: OK") : QString::fromLatin1(kNotConnected));
+  m_status->setText(StatusText(up));
   m_status->setStyleSheet(QString::fromLatin1(up ? kGreen : kRed));
 }
 

@@ -39,6 +39,8 @@ class CQFrame_Sys_Settings_Online : public CQFrame_Sys_Settings_Base {
   void CreateWidgets(QWidget* parent) override;
   // Every 5 s and on showing: the link state in the status label; also
   // collects the finished background commands of slot_set_date.
+  // "Server Status: " and OK or not connected, translated.
+  static QString StatusText(bool connected);
   void OnTimer();
   // The acknowledgement of a file always reaches the transfer queue; the
   // rest only while the page is created and shown.
