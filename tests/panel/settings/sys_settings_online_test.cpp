@@ -15,9 +15,8 @@
 #include "settings/sys_settings_online.h"
 #include "settings/sys_settings_online_dialogs.h"
 #include "settings_test_support.h"
+#include "panel/shipped_language.h"
 #include "shell/base/keyboard.h"
-#include "shell/base/language.h"
-#include "shell/base/translator.h"
 #include "shell/base/line_edit.h"
 #include "test_support/command_recorder.h"
 
@@ -87,7 +86,6 @@ TEST_F(OnlinePage, ShowingAsksTheDaemonAndShowsItsAnswers) {
 // The link's state reads in the panel's language, the German panel showing
 // no English word.
 TEST_F(OnlinePage, TheLinkStateSpeaksThePanelsLanguage) {
-  const QString tables = QStringLiteral(QUARZEL_SOURCE_DIR "/panel/resources/language/");
   const struct {
     const char* table;
     const char* down;
@@ -98,11 +96,8 @@ TEST_F(OnlinePage, TheLinkStateSpeaksThePanelsLanguage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
-    CLanguage language;
-    ASSERT_TRUE(language.Load(tables + c.table, tables + "reference.txt", true));
-    CQTranslator translator;
-    translator.m_language = &language;
-    QCoreApplication::installTranslator(&translator);
+    const ShippedLanguage language(c.table);
+    ASSERT_TRUE(language.loaded());
     m_main.connected = false;
     auto* page = new Page(&m_tabs);
     m_tabs.addTab(page, "Online");
@@ -113,7 +108,6 @@ TEST_F(OnlinePage, TheLinkStateSpeaksThePanelsLanguage) {
     m_main.connected = true;
     page->OnTimer();
     EXPECT_EQ(page->m_status->text(), QString::fromLatin1(c.up));
-    QCoreApplication::removeTranslator(&translator);
   }
 }
 
