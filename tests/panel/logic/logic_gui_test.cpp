@@ -536,8 +536,8 @@ void ExpectPinTextsWhole(const CQFrame_Logic_GUI_Control* block, const std::stri
   }
 }
 
-// Every block the toolbox adds, in German and with the shipped English
-// table: each pin's text stands whole beside the new block's value where
+// Every block the toolbox adds, with the shipped German and English
+// tables: each pin's text stands whole beside the new block's value where
 // the text display mode draws it, so the room controller's three set
 // points read apart; the blocks' names are the panel's language. The fit follows the font the pins
 // are drawn with: given a wider font (a serif, a larger size), the block widens until every text
@@ -546,21 +546,26 @@ TEST_F(LogicGuiTest, EveryAddedBlockShowsItsPinTextsWholeInGermanAndEnglish) {
   const QString tables = QStringLiteral(QUARZEL_SOURCE_DIR "/panel/resources/language/");
   CLanguage english;
   ASSERT_TRUE(english.Load(tables + "english.txt", tables + "reference.txt", true));
+  CLanguage german;
+  ASSERT_TRUE(german.Load(tables + "deutsch.txt", tables + "reference.txt", true));
   struct Language {
     const char* name;
     CLanguage* table;
     QStringList set_points;
     QStringList heating_names;
+    const char* temp_watch_first_pin;
   };
   const Language languages[] = {
       {"German",
-       nullptr,
+       &german,
        {"Soll Komfort", "Soll Standby", "Soll Nacht"},
-       {"MISCHER_EINFACH__", "MISCHER_WITTERUNGSG__", "MISCHER_NETZ__", "EINZELRR__"}},
+       {"MISCHER_EINFACH__", "MISCHER_WITTERUNGSG__", "MISCHER_NETZ__", "EINZELRR__"},
+       "Isttemperatur"},
       {"English",
        &english,
        {"Comfort setpoint", "Standby setpoint", "Night setpoint"},
-       {"MIXER_SIMPLE__", "MIXER_WEATHER_COMP__", "MIXER_RETURN_LIMIT__", "ROOM_CONTROL__"}},
+       {"MIXER_SIMPLE__", "MIXER_WEATHER_COMP__", "MIXER_RETURN_LIMIT__", "ROOM_CONTROL__"},
+       "Actual temperature"},
   };
   for (const Language& language : languages) {
     CQTranslator translator;
@@ -587,6 +592,9 @@ TEST_F(LogicGuiTest, EveryAddedBlockShowsItsPinTextsWholeInGermanAndEnglish) {
         }
       }
       EXPECT_EQ(block->m_control.W, block->width()) << what;
+      if (e.block.typ == LOGIC_TYP_TEMP_WATCH) {
+        EXPECT_EQ(block->inputs()->pin_text(0), QString::fromLatin1(language.temp_watch_first_pin));
+      }
       if (e.slot == std::string("slot_button_add_einzelrr")) {
         QStringList inputs;
         for (int i = 1; i <= 3; ++i) inputs << block->inputs()->pin_text(i);
