@@ -189,7 +189,11 @@ void CQFrame_Sys_Settings_MBus::AfterBuild(QGridLayout* grid) {
 
   m_dump_out = new QLineEdit(this);
   m_dump_in = new QLineEdit(this);
-  for (QLineEdit* line : {m_dump_out, m_dump_in}) line->setReadOnly(true);
+  // The frames of the service commands are shown, not settings.
+  for (QLineEdit* line : {m_dump_out, m_dump_in}) {
+    line->setReadOnly(true);
+    MarkNoValue(line);
+  }
   grid->addWidget(new QLabel(tr("Gesendet"), this), 4, 0);
   grid->addWidget(m_dump_out, 4, 1, 1, 2);
   grid->addWidget(new QLabel(tr("Empfangen"), this), 4, 3);

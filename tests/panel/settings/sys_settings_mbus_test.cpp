@@ -303,6 +303,24 @@ TEST_F(MbusPage, AFailedSaveSendsNothingAndStartsNoSearch) {
                                            "Fehler beim Speichern der Datei:\nquarzel_mbus.ini"}));
 }
 
+// Service commands and the frames they bring change no setting: leaving the
+// page afterwards asks nothing.
+TEST_F(MbusPage, ServiceCommandsAloneLeaveNothingToSave) {
+  ShowPage();
+  SelectCell(m_page->m_table, 2, 0);
+  for (const int command : {Page::MENU_REQUEST, Page::MENU_INIT, Page::MENU_SET_BAUDRATE}) {
+    SCOPED_TRACE(command);
+    m_page->slot_mbus_popup(command);
+    Frame(MSG_MBUS_FRAME_OUT, CMBus_Frames::request_frame(2, 0x7B));
+    Frame(MSG_MBUS_FRAME_IN, Ack());
+    Msg(MSG_MBUS_SERVICE_DONE, QByteArray());
+    ASSERT_FALSE(m_page->m_dump_out->text().isEmpty());
+    EXPECT_FALSE(m_page->HasUnsavedEdits());
+    EXPECT_TRUE(LeaveEditor(m_page->Edits()));
+    EXPECT_TRUE(Asked().empty()) << Asked().front().toStdString();
+  }
+}
+
 TEST_F(MbusPage, FrameLinesAndFileMessages) {
   ShowPage();
   const _mbus_frame out = CMBus_Frames::request_frame(5, 0x7B);
