@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 #include <QTimer>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -28,6 +29,7 @@
 #include "logic/block_classes.h"
 #include "logic/block_desc.h"
 #include "logic/block_pins.h"
+#include "logic/block_schema.h"
 #include "logic/block_title.h"
 #include "logic/block_tools.h"
 #include "logic/block_widget.h"
@@ -620,6 +622,48 @@ TEST_F(LogicGuiTest, EveryAddedBlockShowsItsPinTextsWholeInGermanAndEnglish) {
     if (language.table) QCoreApplication::removeTranslator(&translator);
     m_gui.reset();
   }
+}
+
+// A heating scheme's pins read whole once the scheme is chosen on the
+// sheet, and on a block the file brings at the narrow width of a block
+// without a scheme; the tree names the chosen scheme's pins at once.
+TEST_F(LogicGuiTest, AHeatingSchemesPinsReadWholeChosenOrLoaded) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  ASSERT_TRUE(gui->slot_button_add("slot_button_add_schema"));
+  auto* block = static_cast<CQFrame_Logic_GUI_Control_SCHEMA*>(gui->controls().back().get());
+  const auto tree_texts = [gui] {
+    QStringList texts;
+    for (QTreeWidgetItemIterator it(gui->m_tree); *it != nullptr; ++it) texts << (*it)->text(0);
+    return texts;
+  };
+  QString file;
+  for (int scheme = 0; scheme < SCHEMA_COUNT; ++scheme) {
+    const std::string what = "scheme " + std::to_string(scheme);
+    // Chosen as the installer does: the picture chooser, its list, Ok.
+    QTest::mouseClick(block->m_button_image, Qt::LeftButton);
+    ASSERT_NE(block->m_dlg_image, nullptr);
+    block->m_dlg_image->m_combo->setCurrentIndex(scheme);
+    block->m_dlg_image->slot_ok();
+    block->grab();
+    ExpectPinTextsWhole(block, what);
+    EXPECT_TRUE(tree_texts().contains("E1 - " + block->inputs()->pin_text(0))) << what;
+    file += QString(
+                "[Control_%1]\nUseIt=1\nTyp=%2\nTypLogic=%3\nName=S%1\nX=10\nY=%4\nW=200\n"
+                "H=120\n\n")
+                .arg(scheme)
+                .arg(int(LOGIC_TYP_SCHEMA))
+                .arg(scheme)
+                .arg(10 + 130 * scheme);
+  }
+  block->grab().save(QString("%1/schema_chosen.png").arg(m_dir.path()));
+  WriteConfigFile(LOGIC_FILE_NAME, file.toLatin1());
+  gui->read_config();
+  ASSERT_EQ(gui->controls().size(), size_t(SCHEMA_COUNT));
+  for (const auto& loaded : gui->controls()) {
+    loaded->grab();
+    ExpectPinTextsWhole(loaded.get(), "loaded " + std::string(loaded->m_control.Name));
+  }
+  EXPECT_FALSE(gui->has_unsaved_changes()) << "read, not edited";
 }
 
 // The logic the project ships as its example reads whole as the newcomer
