@@ -496,6 +496,8 @@ void CQFrame_Eib_Control_Timer_Fernv::update_tooltip() {}
 void CQFrame_Eib_Control_Timer_Fernv::update_style_sheet() {
   build_look();
   CQFrame_Eib_Control::update_style_sheet();
+  // The record's colours, font and frame, as the other remote panels wear them.
+  setStyleSheet(m_style_sheet_off);
   const _eib_control& c = m_eib_control;
   const QString font = StyleFontText(Latin1Field(c.Font_Name, sizeof(c.Font_Name)),
                                      c.Font_Size + c.Font_Size / 2, c.Font_Weight);

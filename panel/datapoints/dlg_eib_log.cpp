@@ -231,8 +231,9 @@ QFrame* CDlg_Eib_Log::build_filter_frame() {
   m_check_auto_scroll->setChecked(false);
   QCheckBox* checks[] = {m_check_own_addr, m_check_intern_addr, m_check_unknown_addr,
                          m_check_auto_scroll};
-  for (int i = 0; i < 4; ++i) option_grid->addWidget(checks[i], 1, i);
-  option_grid->addWidget(new QLabel(tr("Max. Telegramme"), options), 1, 4);
+  // Two rows, so that every text reads whole on a 1024 or 800 pixel screen.
+  for (int i = 0; i < 4; ++i) option_grid->addWidget(checks[i], i / 3, i % 3);
+  option_grid->addWidget(new QLabel(tr("Max. Telegramme"), options), 1, 1, Qt::AlignRight);
   m_spin_max_tgm = new CQDoubleSpinBox(options);
   m_spin_max_tgm->setDecimals(0);
   m_spin_max_tgm->setSingleStep(1);
@@ -240,7 +241,7 @@ QFrame* CDlg_Eib_Log::build_filter_frame() {
   m_spin_max_tgm->setValue(1000);
   m_spin_max_tgm->setKeyboardTracking(false);
   m_spin_max_tgm->m_refuse_out_of_range = true;
-  option_grid->addWidget(m_spin_max_tgm, 1, 5);
+  option_grid->addWidget(m_spin_max_tgm, 1, 2, Qt::AlignLeft);
   grid->addWidget(options, 20, 0, 1, 5);
   return m_frame_filter;
 }

@@ -511,12 +511,17 @@ bool CDlg_Select_Eib_Unit_Table::refuse_unfinished_address(QWidget* editor) {
     return false;
   const QString typed = edit->text().trimmed();
   if (!unfinished_address(typed)) return false;
-  write_log("CDlg_Select_Eib_Unit_Table: address \"%s\" not finished, kept in the editor\n",
-            typed.toLatin1().constData());
-  ShowInfoBox(tr("\"%1\" ist keine vollständige Gruppenadresse (z.B. 1/2/3): bitte zu Ende "
-                 "eingeben")
-                  .arg(typed),
-              kNoticeSeconds);
+  write_log(
+      "CDlg_Select_Eib_Unit_Table: address \"%s\" not finished or out of range, kept in the "
+      "editor\n",
+      typed.toLatin1().constData());
+  const QString word =
+      eib_addr_fault(typed) == GroupAddressFault::OutOfRange
+          ? tr("\"%1\" liegt außerhalb des Bereichs der Gruppenadressen (bis 255/255/255 oder "
+               "255/65535)")
+          : tr("\"%1\" ist keine vollständige Gruppenadresse (z.B. 1/2/3): bitte zu Ende "
+               "eingeben");
+  ShowInfoBox(word.arg(typed), kNoticeSeconds);
   return true;
 }
 

@@ -5,12 +5,14 @@
 // scaling and colour reduction and removed again. Every picture is stored
 // as PNG; nothing of this goes into a page file.
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QScrollArea>
+#include <QStyle>
 
 #include "dlg_config_control.h"
 #include "dlg_config_control_import_options.h"
@@ -101,6 +103,13 @@ void CDlg_Config_Control::fill_image_lists() {
     if (!name.toLower().contains(QLatin1String(".png"))) continue;
     const QIcon icon = ReadIcon(ControlsFolder() + name);
     if (!icon.isNull()) add(name, icon);
+  }
+  // The drop-down is as wide as its longest name needs, not as narrow as the
+  // property column: "STANDBY_ON.PNG" reads whole.
+  for (QComboBox* combo : {m_combo_image_on, m_combo_image_off}) {
+    QAbstractItemView* view = combo->view();
+    const int scroll = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    view->setMinimumWidth(view->sizeHintForColumn(0) + scroll + 2 * view->frameWidth());
   }
   // The lists start over at "Keine Grafik": the current control's pictures
   // are shown again, or the next store of the form would drop them.

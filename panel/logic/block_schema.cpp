@@ -63,6 +63,10 @@ void CQFrame_Logic_GUI_Control_SCHEMA::apply_schema() {
     outputs()->set_pin_text(i, m_text_out[i]);
   }
   m_button_image->setText(button_text(m_control.TypLogic));
+  // The scheme's texts are longer than a new block's: the block widens until
+  // each reads whole, also when it comes from the file at its old width.
+  fit_pin_texts();
+  emit signal_pins_changed(this);
 }
 
 void CQFrame_Logic_GUI_Control_SCHEMA::edit_param() {

@@ -95,6 +95,8 @@ class CQFrame_Logic_GUI_Control : public QFrame {
   void signal_cut(CQFrame_Logic_GUI_Control* block);
   void signal_paste(CQFrame_Logic_GUI_Control* block);
   void signal_delete(CQFrame_Logic_GUI_Control* block);
+  // The block's pins read other texts now (a heating scheme chosen).
+  void signal_pins_changed(CQFrame_Logic_GUI_Control* block);
 
  public slots:
   void slot_io_clicked(CQFrame_Logic_GUI_Control_Eib_Button_Grp* row, int pin);

@@ -79,6 +79,9 @@ CQFrame_Logic_GUI_Control* CQFrame_Logic_GUI::create_control(const _logic_gui_co
   connect(block, &CQFrame_Logic_GUI_Control::signal_cut, this, &CQFrame_Logic_GUI::slot_cut);
   connect(block, &CQFrame_Logic_GUI_Control::signal_paste, this, &CQFrame_Logic_GUI::slot_paste);
   connect(block, &CQFrame_Logic_GUI_Control::signal_delete, this, &CQFrame_Logic_GUI::slot_delete);
+  connect(block, &CQFrame_Logic_GUI_Control::signal_pins_changed, this, [this] {
+    if (!m_loading) update_tree();
+  });
   return block;
 }
 

@@ -357,14 +357,20 @@ void CQFrame_Scene::resizeEvent(QResizeEvent*) {
   const int w = width();
   const int h = height();
   m_tab_eib_unit->setFixedSize(std::max(0, w / 2 - 100), std::max(0, h - 150));
-  m_tab_eib_unit->setColumnWidth(COL_NAME, m_tab_eib_unit->width() - 125);
-  m_tab_eib_unit->setColumnWidth(COL_VALUE, 45);
-  m_tab_eib_unit->setColumnWidth(COL_ADDR, 45);
+  m_tab_eib_unit->adjustColumnWidth(COL_VALUE, 45);
+  m_tab_eib_unit->adjustColumnWidth(COL_ADDR, 45);
+  m_tab_eib_unit->setColumnWidth(COL_NAME, m_tab_eib_unit->width() - 35 -
+                                               m_tab_eib_unit->columnWidth(COL_VALUE) -
+                                               m_tab_eib_unit->columnWidth(COL_ADDR));
   m_tab_scene_name->setFixedSize(std::max(0, w / 2 - 80), static_cast<int>(0.3 * h));
   m_tab_scene_name->setColumnWidth(0, m_tab_scene_name->width() - 60);
   m_tab_scene_eib->setFixedSize(std::max(0, w / 2 - 80),
                                 std::max(0, static_cast<int>(0.6 * h) - 50));
-  m_tab_scene_eib->setColumnWidth(COL_NAME, m_tab_scene_eib->width() - 150);
-  m_tab_scene_eib->setColumnWidth(COL_VALUE, 45);
-  m_tab_scene_eib->setColumnWidth(COL_DELAY, 45);
+  // Value and delay at least 45 wide and as wide as their headers and cells
+  // need ("Verz.s", "Delay s"); the name takes the rest.
+  m_tab_scene_eib->adjustColumnWidth(COL_VALUE, 45);
+  m_tab_scene_eib->adjustColumnWidth(COL_DELAY, 45);
+  m_tab_scene_eib->setColumnWidth(COL_NAME, m_tab_scene_eib->width() - 60 -
+                                                m_tab_scene_eib->columnWidth(COL_VALUE) -
+                                                m_tab_scene_eib->columnWidth(COL_DELAY));
 }

@@ -1,14 +1,18 @@
 #include "sys_settings_mbus.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCursor>
 #include <QGridLayout>
 #include <QLabel>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTimer>
 #include <cstring>
 
@@ -174,10 +178,17 @@ void CQFrame_Sys_Settings_MBus::AfterBuild(QGridLayout* grid) {
   for (int c = 0; c < COL_EIB; ++c) m_table->setColumnLabel(c, headers[c]);
   for (int d = 0; d < MBUS_DEF_COUNT; ++d)
     m_table->setColumnLabel(COL_EIB + d, QStringLiteral("EIB %1").arg(d + 1));
-  m_table->setColumnWidth(COL_ID, 50);
-  m_table->setColumnWidth(COL_TYP, 40);
-  m_table->setColumnWidth(COL_TYP_NAME, 200);
-  m_table->setColumnWidth(COL_IP, 150);
+  // The given widths, each widened where its header needs more room for its
+  // whole text in the table's font (the gateway's "ABB-IP Adresse:Port").
+  const QHeaderView* header = m_table->horizontalHeader();
+  const int margin =
+      2 * (header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 1);
+  const std::pair<int, int> widths[] = {
+      {COL_ID, 50}, {COL_TYP, 40}, {COL_TYP_NAME, 200}, {COL_IP, 150}};
+  for (const auto& [column, width] : widths) {
+    const int room = header->fontMetrics().horizontalAdvance(headers[column]) + margin;
+    m_table->setColumnWidth(column, std::max(width, room));
+  }
   connect(m_table, &CQTable::contextMenuRequested, this,
           &CQFrame_Sys_Settings_MBus::slot_mbus_contextMenuRequested);
   grid->addWidget(m_table, 2, 0, 1, 10);
@@ -189,7 +200,11 @@ void CQFrame_Sys_Settings_MBus::AfterBuild(QGridLayout* grid) {
 
   m_dump_out = new QLineEdit(this);
   m_dump_in = new QLineEdit(this);
-  for (QLineEdit* line : {m_dump_out, m_dump_in}) line->setReadOnly(true);
+  // The frames of the service commands are shown, not settings.
+  for (QLineEdit* line : {m_dump_out, m_dump_in}) {
+    line->setReadOnly(true);
+    MarkNoValue(line);
+  }
   grid->addWidget(new QLabel(tr("Gesendet"), this), 4, 0);
   grid->addWidget(m_dump_out, 4, 1, 1, 2);
   grid->addWidget(new QLabel(tr("Empfangen"), this), 4, 3);

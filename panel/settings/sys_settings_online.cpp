@@ -30,7 +30,6 @@ namespace {
 
 const char kGreen[] = "background-color: rgb(0,255,0);";
 const char kRed[] = "background-color: rgb(255,0,0);";
-const char kNotConnected[] = "Server Status: not Connected";
 const char kFrame[] =
     "border-width: 1px; border-style: solid; border-color: rgb(10,10,10); border-radius: 2px; ";
 constexpr int kNetTextMax = CQFrame_Sys_Settings_Online::kNetFieldSize - 1;
@@ -102,7 +101,7 @@ void CQFrame_Sys_Settings_Online::CreateWidgets(QWidget*) {
   m_version = new QLabel(tr("Server Version: "), this);
   grid->addWidget(m_version, 0, 2, 1, 2);
   for (QLabel* label : {m_status, m_version}) {
-    label->setText(QString::fromLatin1(kNotConnected));
+    label->setText(StatusText(false));
     label->setStyleSheet(QString::fromLatin1(kRed));
   }
   grid->addWidget(new QLabel(tr("Konfig. Lokal:"), this), 1, 0);
@@ -173,12 +172,17 @@ void CQFrame_Sys_Settings_Online::showEvent(QShowEvent* event) {
   m_config_select->setEnabled(g_server_config != QString::fromLatin1(g_config.PathConfig));
 }
 
+QString CQFrame_Sys_Settings_Online::StatusText(bool connected) {
+  // In the panel's language throughout: the word as well as its title.
+  return tr("Server Status: ") + (connected ? QStringLiteral("OK") : tr("nicht verbunden"));
+}
+
 void CQFrame_Sys_Settings_Online::OnTimer() {
   CSystemCommand::ReapChildren();  // the hardware-clock writes of slot_set_date
   if (!IsCreated()) return;
   CSettings_Main_Services* main = SettingsMainServices();
   const bool up = main && main->link_connected();
-  m_status->setText(up ? QStringLiteral("Server Status: OK") : QString::fromLatin1(kNotConnected));
+  m_status->setText(StatusText(up));
   m_status->setStyleSheet(QString::fromLatin1(up ? kGreen : kRed));
 }
 
@@ -223,7 +227,10 @@ void CQFrame_Sys_Settings_Online::OnLinkMsg(int id, uint32_t size, const char* d
     case MSG_FILE_NOT_AVAILABLE:
       if (m_loading) {
         QString line;
-        if (FileUnavailableLine(data, size, true, line)) m_not_loaded << line;
+        const bool listed =
+            !m_only_listed || (size >= FILE_HEADER_SIZE &&
+                               m_listed.contains(Field(data + FILE_FIELD_SIZE, FILE_FIELD_SIZE)));
+        if (listed && FileUnavailableLine(data, size, true, line)) m_not_loaded << line;
       }
       return;
     case MSG_CONFIG_FILES_DONE:
@@ -238,9 +245,13 @@ void CQFrame_Sys_Settings_Online::OnLinkMsg(int id, uint32_t size, const char* d
       }
       m_loading = false;
       m_not_loaded.clear();
+      m_only_listed = false;
+      m_listed.clear();
       return;
     case MSG_FILE_LIST_ENTRY:
-      if (size != 0) AddFileRow(LinkText(data, size, LINK_NAME_MAX));
+      if (size == 0) return;
+      if (m_only_listed) m_listed << LinkText(data, size, LINK_NAME_MAX);
+      AddFileRow(LinkText(data, size, LINK_NAME_MAX));
       return;
     case MSG_VERSION:
       if (size == kVersionPayloadSize) {
@@ -330,6 +341,10 @@ void CQFrame_Sys_Settings_Online::LoadFromServer(int request) {
   ProgressShow(0, 64, tr("Dateitransver..."), tr("Warte auf Daten..."));
   m_loading = true;
   m_not_loaded.clear();
+  m_listed.clear();
+  m_only_listed = request == MSG_CONFIG_FILES_GET;
+  // The daemon answers in order: its listing comes before the files.
+  if (m_only_listed) slot_filelist_refresh();
   LinkSend(request);
 }
 

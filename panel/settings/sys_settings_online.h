@@ -9,6 +9,7 @@
 // GUI thread only.
 #pragma once
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +39,8 @@ class CQFrame_Sys_Settings_Online : public CQFrame_Sys_Settings_Base {
   void CreateWidgets(QWidget* parent) override;
   // Every 5 s and on showing: the link state in the status label; also
   // collects the finished background commands of slot_set_date.
+  // "Server Status: " and OK or not connected, translated.
+  static QString StatusText(bool connected);
   void OnTimer();
   // The acknowledgement of a file always reaches the transfer queue; the
   // rest only while the page is created and shown.
@@ -85,6 +88,11 @@ class CQFrame_Sys_Settings_Online : public CQFrame_Sys_Settings_Base {
   // a load from the server runs; named on screen once the load is done.
   bool m_loading = false;
   QStringList m_not_loaded;
+  // Loading the configuration: the daemon tries every file a configuration
+  // may have; only those its listing names (received just before) are
+  // missed when it cannot send them.
+  bool m_only_listed = false;
+  QSet<QString> m_listed;
   // The warning of the four host actions when the daemon is no Linux host.
   void PlatformCheck(const QString& text);
   void AddFileRow(const QString& entry);

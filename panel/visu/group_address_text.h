@@ -20,3 +20,9 @@ QString eib_addr_to_string(const uint8_t addr[3]);
 // give 0 and leave addr unchanged: such a text is no address and is never
 // taken as 0/0/0 (nor "20/3/" as the two-level 20/3).
 int eib_addr_from_string(const QString& text, uint8_t addr[3]);
+
+// Why a text gives no address: a part still missing ("20/3/", "7"), a number
+// above its range ("300/1/1", "1/70000"), or something else than numbers and
+// separators. None for a text eib_addr_from_string takes.
+enum class GroupAddressFault { None, Unfinished, OutOfRange, NotAnAddress };
+GroupAddressFault eib_addr_fault(const QString& text);

@@ -129,14 +129,16 @@ void CDlg_Keyboard::BuildNumPad() {
 }
 
 void CDlg_Keyboard::BuildKeyboard() {
+  // The letter rows are the panel language's own layout: each row passes
+  // through the translation table (an English panel types on QWERTY).
   static const char* const rows[] = {
       "1234567890",
-      "QWERTZUIOPÜ*",
-      "ASDFGHJKLÖÄ#",
-      "YXCVBNM,.-",
+      QT_TR_NOOP("QWERTZUIOPÜ*"),
+      QT_TR_NOOP("ASDFGHJKLÖÄ#"),
+      QT_TR_NOOP("YXCVBNM,.-"),
   };
   for (int r = 0; r < 4; ++r) {
-    const QString keys = QString::fromUtf8(rows[r]);
+    const QString keys = r == 0 ? QString::fromLatin1(rows[r]) : tr(rows[r]);
     for (int c = 0; c < keys.size(); ++c) {
       const QString label(keys.at(c));
       AddKey(CharCode(label), label, this, m_layout, r + 2, c, 1, 1);

@@ -1,10 +1,18 @@
 #include "msgbox.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTabBar>
 #include <QTimer>
+#include <QVector>
 #include <QWidget>
+#include <algorithm>
 #include <deque>
 
 #include "dlg_progress.h"
@@ -147,6 +155,39 @@ namespace {
 QPointer<QLabel> s_note;
 }  // namespace
 
+namespace {
+
+// Where a note of size shows on the main window: centred, as low as it can
+// lie without covering what the installer types into or presses (a page's
+// search row and function keys at the bottom); at the bottom when every
+// place covers some.
+QPoint NotePlace(QWidget* main, const QSize& size) {
+  constexpr int kMargin = 8;
+  constexpr int kStep = 4;
+  const QRect area(main->mapToGlobal(QPoint(0, 0)), main->size());
+  QVector<QRect> inputs;
+  for (QWidget* w : main->findChildren<QWidget*>()) {
+    if (w->window() != main->window() || !w->isVisible()) continue;
+    if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+        qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) ||
+        qobject_cast<QTabBar*>(w) || qobject_cast<QAbstractSlider*>(w)) {
+      inputs << QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+    }
+  }
+  const int x = area.center().x() - size.width() / 2;
+  const int lowest = area.bottom() - size.height() - kMargin;
+  for (int y = lowest; y >= area.top() + kMargin; y -= kStep) {
+    const QRect place(QPoint(x, y), size);
+    if (std::none_of(inputs.begin(), inputs.end(),
+                     [&](const QRect& input) { return input.intersects(place); })) {
+      return place.topLeft();
+    }
+  }
+  return QPoint(x, lowest);
+}
+
+}  // namespace
+
 void ShowNote(const QString& text, int seconds) {
   delete s_note.data();
   auto* note = new QLabel(text, nullptr,
@@ -164,10 +205,7 @@ void ShowNote(const QString& text, int seconds) {
       "QLabel { background-color: rgb(255,255,225); color: black; "
       "border: 1px solid black; }");
   note->adjustSize();
-  if (QWidget* main = MainWidget()) {
-    const QRect area(main->mapToGlobal(QPoint(0, 0)), main->size());
-    note->move(area.center().x() - note->width() / 2, area.bottom() - note->height() - 8);
-  }
+  if (QWidget* main = MainWidget()) note->move(NotePlace(main, note->size()));
   note->show();
   QTimer::singleShot(Prompt()->timer_ms(seconds * 1000), note, &QWidget::close);
 }

@@ -16,6 +16,7 @@
 #include "shell/base/keyboard.h"
 #include "shell/base/panel_globals.h"
 #include "test_support/wait.h"
+#include "visu/new_control_defaults.h"
 #include "visu/qframe_eib_control_pushbutton.h"
 
 namespace {
@@ -364,6 +365,52 @@ TEST_F(PanelTimerFernv, EditModeChooserSetsProgramAndChannel) {
   EXPECT_EQ(editor.widget_updates, 1);
   sw->m_menu_timer->close();
   SetPageEditor(nullptr);
+}
+
+}  // namespace
+namespace {
+
+int PixelsNear(const QImage& image, const QColor& colour) {
+  int count = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QColor p = image.pixelColor(x, y);
+      if (std::abs(p.red() - colour.red()) + std::abs(p.green() - colour.green()) +
+              std::abs(p.blue() - colour.blue()) <
+          60) {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
+// The panel wears the colours configured for it, not only on its title: the
+// row titles, weekday and active buttons show the record's text colour on
+// its background, and every text stays whole at the size a new panel gets.
+TEST_F(PanelTimerFernv, ThePanelWearsItsConfiguredColours) {
+  _eib_control c;
+  FillNewControlRecord(c, CONTROL_TYP_TIMER_FERNV, 0, 0, QTime(12, 0), 0);
+  c.Param_Float[0] = 2;
+  c.Param_Float[1] = 3;
+  c.Bg_Color_Off = 0x3060C0;
+  c.Font_Color_Off = 0xFFFF00;
+  auto* sw = Make<CQFrame_Eib_Control_Timer_Fernv>(c);
+  QApplication::processEvents();
+  const QImage shot = sw->grab().toImage();
+  shot.save(m_dir.path() + "/timer_fernv_colours.png");
+  const QColor text(255, 255, 0);
+  const QColor background(48, 96, 192);
+  QWidget* const parts[] = {sw->m_label_on, sw->m_label_off, sw->m_button_day[1], sw->m_button_typ};
+  for (QWidget* part : parts) {
+    SCOPED_TRACE(part->objectName().toStdString() + " " +
+                 part->property("text").toString().toStdString());
+    const QImage image = part->grab().toImage();
+    EXPECT_GT(PixelsNear(image, text), 0);
+    EXPECT_GT(PixelsNear(image, background), image.width() * image.height() / 10);
+    const QString shown = part->property("text").toString();
+    EXPECT_LE(part->fontMetrics().horizontalAdvance(shown), part->contentsRect().width());
+  }
 }
 
 }  // namespace

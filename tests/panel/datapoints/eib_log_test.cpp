@@ -3,6 +3,8 @@
 // telegram, taking a row into the send panel, and the CSV export.
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include "clock.h"
 #include "shell/base/link_port.h"
 #include "datapoints/dlg_eib_log.h"
+#include "panel/shipped_language.h"
 #include "datapoints/dlg_select_eib_unit.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "eis_codec.h"
@@ -518,6 +521,32 @@ TEST_F(PanelEibLog, SendPanelKeepsRoomForTheValue) {
   }
   EXPECT_GE(types->view()->viewport()->width(), widest);
   types->hidePopup();
+}
+
+// The option boxes under the address list read whole at 1024 x 768 and
+// 800 x 600, in German and in English.
+TEST_F(PanelEibLog, OptionTextsShowWhole) {
+  for (const char* table : {"deutsch.txt", "english.txt"}) {
+    const ShippedLanguage language(table);
+    ASSERT_TRUE(language.loaded());
+    CDlg_Eib_Log log(&m_canvas);
+    for (const QSize& screen : {QSize(1024, 768), QSize(800, 600)}) {
+      SCOPED_TRACE(std::string(table) + " " + std::to_string(screen.width()));
+      log.setGeometry(QRect(QPoint(0, 0), screen));
+      log.show();
+      QCoreApplication::processEvents();
+      log.grab().save(
+          QString("%1/bus_monitor_%2_%3.png").arg(m_dir.path(), table).arg(screen.width()));
+      for (const QCheckBox* box : {log.m_check_own_addr, log.m_check_intern_addr,
+                                   log.m_check_unknown_addr, log.m_check_auto_scroll}) {
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+        EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()), text.width())
+            << box->text().toStdString();
+      }
+    }
+  }
 }
 
 // The type column and the address list speak the panel's language, and a

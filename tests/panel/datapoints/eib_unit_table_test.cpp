@@ -185,14 +185,24 @@ TEST_F(PanelEibUnitTable, AddressCellsAreNormalisedWhenTheyParse) {
 // (8 to 15 under a main group up to 15) is taken as typed, and the
 // installer is told that it does not reach the bus; bus and internal
 // addresses are taken without a word.
-// An address typed in part ("20/3/" on the way to "20/3/7") and Return:
-// refused with a word, the editor stays open with the text and the cell
-// keeps its address; finished, the address is taken.
+// An address typed in part ("20/3/" on the way to "20/3/7") or with a number
+// out of range, and Return: refused with a word that says which, the editor stays open with the
+// text and the cell keeps its address; finished, the address is taken.
 TEST_F(PanelEibUnitTable, AnAddressTypedInPartIsRefusedAndStaysInTheEditor) {
   Edit();
   m_frame->window()->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame->window()));
-  for (const char* part : {"20/3/", "20//3", "20.3-", "7", "300/1/1"}) {
+  const QString unfinished = QString::fromUtf8(
+      "\"%1\" ist keine vollständige Gruppenadresse (z.B. 1/2/3): bitte zu Ende eingeben");
+  // A whole address with a number too large is told so, not sent on to type.
+  const QString out_of_range = QString::fromUtf8(
+      "\"%1\" liegt außerhalb des Bereichs der Gruppenadressen (bis 255/255/255 oder 255/65535)");
+  const std::pair<const char*, const QString*> cases[] = {
+      {"20/3/", &unfinished},     {"20//3", &unfinished},     {"20.3-", &unfinished},
+      {"7", &unfinished},         {"300/1/1", &out_of_range}, {"1/2/256", &out_of_range},
+      {"1/70000", &out_of_range},
+  };
+  for (const auto& [part, word] : cases) {
     SCOPED_TRACE(part);
     m_prompt.clear();
     const QString before = Cell(0, Table::COL_WRITE);
@@ -203,11 +213,7 @@ TEST_F(PanelEibUnitTable, AnAddressTypedInPartIsRefusedAndStaysInTheEditor) {
     QTest::keyClick(editor, Qt::Key_Return);
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_EQ(NoticeTexts(m_prompt),
-              std::vector<QString>{QString::fromUtf8("\"%1\" ist keine vollständige "
-                                                     "Gruppenadresse (z.B. 1/2/3): bitte zu "
-                                                     "Ende eingeben")
-                                       .arg(QString::fromLatin1(part))});
+    EXPECT_EQ(NoticeTexts(m_prompt), std::vector<QString>{word->arg(QString::fromLatin1(part))});
     ASSERT_TRUE(m_frame->m_table->is_editing());
     EXPECT_EQ(editor->text(), QString::fromLatin1(part));
     EXPECT_EQ(Cell(0, Table::COL_WRITE), before);

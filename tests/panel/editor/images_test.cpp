@@ -1,6 +1,8 @@
 // Page editor pictures: the names of imported control pictures, the picture
 // lists, import and removal of control pictures, and import and removal of
 // page backgrounds with the options dialog.
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -10,6 +12,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "editor/dlg_config_control_import_options.h"
 #include "editor_test_support.h"
@@ -102,6 +105,27 @@ TEST_F(EditorImages, ListsOfferNoPictureTheBuiltInsThenTheConfigurationsOwn) {
     ASSERT_GT(heater, 0);
     EXPECT_EQ(combo->itemData(heater).toString(), QString("Heizung_auf.PNG"));
     EXPECT_FALSE(combo->itemIcon(heater).isNull());
+  }
+
+  // The open list shows every name whole, however narrow the property
+  // column holding the box.
+  m_dlg->show();
+  m_dlg->m_tab->setCurrentIndex(1);  // "Format"
+  for (QTreeWidget* tree : m_dlg->findChildren<QTreeWidget*>()) tree->expandAll();
+  QApplication::processEvents();
+  for (QComboBox* combo : {m_dlg->m_combo_image_on, m_dlg->m_combo_image_off}) {
+    ASSERT_TRUE(combo->isVisible());
+    combo->setFixedWidth(80);  // a narrow property column
+    combo->showPopup();
+    QAbstractItemView* view = combo->view();
+    ASSERT_TRUE(view->isVisible());
+    view->window()->grab().save(m_dir.path() + "/picture_list.png");
+    const int room = view->viewport()->width() - view->iconSize().width() - 8;
+    for (int i = 0; i < combo->count(); ++i) {
+      EXPECT_LE(view->fontMetrics().horizontalAdvance(combo->itemText(i)), room)
+          << combo->itemText(i).toStdString() << " in a box " << combo->width() << " wide";
+    }
+    combo->hidePopup();
   }
 
   // A control naming a picture that is not offered keeps the name.

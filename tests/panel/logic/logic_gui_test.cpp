@@ -16,6 +16,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
 #include <QTimer>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -29,6 +30,7 @@
 #include "logic/block_classes.h"
 #include "logic/block_desc.h"
 #include "logic/block_pins.h"
+#include "logic/block_schema.h"
 #include "logic/block_title.h"
 #include "logic/block_tools.h"
 #include "logic/block_widget.h"
@@ -537,8 +539,8 @@ void ExpectPinTextsWhole(const CQFrame_Logic_GUI_Control* block, const std::stri
   }
 }
 
-// Every block the toolbox adds, in German and with the shipped English
-// table: each pin's text stands whole beside the new block's value where
+// Every block the toolbox adds, with the shipped German and English
+// tables: each pin's text stands whole beside the new block's value where
 // the text display mode draws it, so the room controller's three set
 // points read apart; the blocks' names are the panel's language. The fit follows the font the pins
 // are drawn with: given a wider font (a serif, a larger size), the block widens until every text
@@ -547,21 +549,26 @@ TEST_F(LogicGuiTest, EveryAddedBlockShowsItsPinTextsWholeInGermanAndEnglish) {
   const QString tables = QStringLiteral(QUARZEL_SOURCE_DIR "/panel/resources/language/");
   CLanguage english;
   ASSERT_TRUE(english.Load(tables + "english.txt", tables + "reference.txt", true));
+  CLanguage german;
+  ASSERT_TRUE(german.Load(tables + "deutsch.txt", tables + "reference.txt", true));
   struct Language {
     const char* name;
     CLanguage* table;
     QStringList set_points;
     QStringList heating_names;
+    const char* temp_watch_first_pin;
   };
   const Language languages[] = {
       {"German",
-       nullptr,
+       &german,
        {"Soll Komfort", "Soll Standby", "Soll Nacht"},
-       {"MISCHER_EINFACH__", "MISCHER_WITTERUNGSG__", "MISCHER_NETZ__", "EINZELRR__"}},
+       {"MISCHER_EINFACH__", "MISCHER_WITTERUNGSG__", "MISCHER_NETZ__", "EINZELRR__"},
+       "Isttemperatur"},
       {"English",
        &english,
        {"Comfort setpoint", "Standby setpoint", "Night setpoint"},
-       {"MIXER_SIMPLE__", "MIXER_WEATHER_COMP__", "MIXER_RETURN_LIMIT__", "ROOM_CONTROL__"}},
+       {"MIXER_SIMPLE__", "MIXER_WEATHER_COMP__", "MIXER_RETURN_LIMIT__", "ROOM_CONTROL__"},
+       "Actual temperature"},
   };
   for (const Language& language : languages) {
     CQTranslator translator;
@@ -588,6 +595,9 @@ TEST_F(LogicGuiTest, EveryAddedBlockShowsItsPinTextsWholeInGermanAndEnglish) {
         }
       }
       EXPECT_EQ(block->m_control.W, block->width()) << what;
+      if (e.block.typ == LOGIC_TYP_TEMP_WATCH) {
+        EXPECT_EQ(block->inputs()->pin_text(0), QString::fromLatin1(language.temp_watch_first_pin));
+      }
       if (e.slot == std::string("slot_button_add_einzelrr")) {
         QStringList inputs;
         for (int i = 1; i <= 3; ++i) inputs << block->inputs()->pin_text(i);
@@ -613,6 +623,48 @@ TEST_F(LogicGuiTest, EveryAddedBlockShowsItsPinTextsWholeInGermanAndEnglish) {
     if (language.table) QCoreApplication::removeTranslator(&translator);
     m_gui.reset();
   }
+}
+
+// A heating scheme's pins read whole once the scheme is chosen on the
+// sheet, and on a block the file brings at the narrow width of a block
+// without a scheme; the tree names the chosen scheme's pins at once.
+TEST_F(LogicGuiTest, AHeatingSchemesPinsReadWholeChosenOrLoaded) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  ASSERT_TRUE(gui->slot_button_add("slot_button_add_schema"));
+  auto* block = static_cast<CQFrame_Logic_GUI_Control_SCHEMA*>(gui->controls().back().get());
+  const auto tree_texts = [gui] {
+    QStringList texts;
+    for (QTreeWidgetItemIterator it(gui->m_tree); *it != nullptr; ++it) texts << (*it)->text(0);
+    return texts;
+  };
+  QString file;
+  for (int scheme = 0; scheme < SCHEMA_COUNT; ++scheme) {
+    const std::string what = "scheme " + std::to_string(scheme);
+    // Chosen as the installer does: the picture chooser, its list, Ok.
+    QTest::mouseClick(block->m_button_image, Qt::LeftButton);
+    ASSERT_NE(block->m_dlg_image, nullptr);
+    block->m_dlg_image->m_combo->setCurrentIndex(scheme);
+    block->m_dlg_image->slot_ok();
+    block->grab();
+    ExpectPinTextsWhole(block, what);
+    EXPECT_TRUE(tree_texts().contains("E1 - " + block->inputs()->pin_text(0))) << what;
+    file += QString(
+                "[Control_%1]\nUseIt=1\nTyp=%2\nTypLogic=%3\nName=S%1\nX=10\nY=%4\nW=200\n"
+                "H=120\n\n")
+                .arg(scheme)
+                .arg(int(LOGIC_TYP_SCHEMA))
+                .arg(scheme)
+                .arg(10 + 130 * scheme);
+  }
+  block->grab().save(QString("%1/schema_chosen.png").arg(m_dir.path()));
+  WriteConfigFile(LOGIC_FILE_NAME, file.toLatin1());
+  gui->read_config();
+  ASSERT_EQ(gui->controls().size(), size_t(SCHEMA_COUNT));
+  for (const auto& loaded : gui->controls()) {
+    loaded->grab();
+    ExpectPinTextsWhole(loaded.get(), "loaded " + std::string(loaded->m_control.Name));
+  }
+  EXPECT_FALSE(gui->has_unsaved_changes()) << "read, not edited";
 }
 
 // The logic the project ships as its example reads whole as the newcomer

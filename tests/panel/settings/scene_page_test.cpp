@@ -4,6 +4,8 @@
 // delete), the entry operations, finding, the recall key and received
 // files.
 #include <QFile>
+#include <QHeaderView>
+#include <QStyle>
 #include <QLabel>
 #include <QMap>
 #include <QMessageBox>
@@ -16,6 +18,7 @@
 #include "panel/test_translator.h"
 #include "msg_ids.h"
 #include "panel/controls/controls_test_support.h"
+#include "panel/shipped_language.h"
 #include "settings/scene_page.h"
 #include "shell/base/line_edit.h"
 #include "shell/base/qtable.h"
@@ -369,6 +372,50 @@ TEST_F(ScenePage, ReceivedFiles) {
   std::memcpy(&units[FILE_FIELD_SIZE], "quarzel_eib_units.ini\0", 22);
   LinkPort()->dispatch(MSG_FILE, static_cast<uint32_t>(units.size()), units.data());
   EXPECT_EQ(m_page->m_tab_eib_unit->numRows(), 0);
+}
+
+// The lower table's headers read whole, in German and in English: on a
+// scene without rows, after another panel's save and at another size.
+TEST_F(ScenePage, TheEntryHeadersReadWhole) {
+  for (const char* table : {"deutsch.txt", "english.txt"}) {
+    const ShippedLanguage language(table);
+    ASSERT_TRUE(language.loaded());
+    CQFrame_Scene page(&m_canvas);
+    page.setGeometry(0, 0, 1024, 700);
+    page.ShowDlg();
+    const auto expect_whole = [&](const std::string& when) {
+      QCoreApplication::processEvents();
+      page.grab().save(
+          QString("%1/scene_%2_%3.png").arg(m_dir.path(), table, QString::fromStdString(when)));
+      CQTable* entries = page.m_tab_scene_eib;
+      const QHeaderView* header = entries->horizontalHeader();
+      const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+      for (int column :
+           {CQFrame_Scene::COL_NAME, CQFrame_Scene::COL_VALUE, CQFrame_Scene::COL_DELAY}) {
+        const QString text = entries->horizontalHeaderItem(column)->text();
+        EXPECT_LE(header->fontMetrics().horizontalAdvance(text) + margin,
+                  entries->columnWidth(column))
+            << table << " " << when << " " << text.toStdString();
+      }
+      // The data points' table beside: values and addresses whole too.
+      CQTable* units = page.m_tab_eib_unit;
+      for (int column : {CQFrame_Scene::COL_VALUE, CQFrame_Scene::COL_ADDR}) {
+        for (int row = 0; row < units->numRows(); ++row) {
+          EXPECT_LE(units->fontMetrics().horizontalAdvance(units->text(row, column)) + margin,
+                    units->columnWidth(column))
+              << table << " " << when << " " << units->text(row, column).toStdString();
+        }
+      }
+    };
+    page.m_tab_scene_name->setCurrentCell(1, 0);  // a scene without rows
+    expect_whole("empty");
+    std::string payload(FILE_HEADER_SIZE + 4, '\0');
+    std::memcpy(&payload[FILE_FIELD_SIZE], SCENE_FILE_NAME, std::strlen(SCENE_FILE_NAME));
+    LinkPort()->dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
+    expect_whole("saved_elsewhere");
+    page.setGeometry(0, 0, 800, 600);
+    expect_whole("800");
+  }
 }
 
 // The scene file from the server (another panel saved it): shown unasked

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMap>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include "mbus_frame.h"
+#include "panel/shipped_language.h"
 #include "panel/test_translator.h"
 #include "device_pages_test_support.h"
 #include "settings/dlg_config_mbus.h"
@@ -301,6 +303,51 @@ TEST_F(MbusPage, AFailedSaveSendsNothingAndStartsNoSearch) {
   EXPECT_FALSE(m_page->m_search_active);
   EXPECT_EQ(Asked(), (std::vector<QString>{"Fehler beim Speichern der Datei:\nquarzel_mbus.ini",
                                            "Fehler beim Speichern der Datei:\nquarzel_mbus.ini"}));
+}
+
+// Service commands and the frames they bring change no setting: leaving the
+// page afterwards asks nothing.
+TEST_F(MbusPage, ServiceCommandsAloneLeaveNothingToSave) {
+  ShowPage();
+  SelectCell(m_page->m_table, 2, 0);
+  for (const int command : {Page::MENU_REQUEST, Page::MENU_INIT, Page::MENU_SET_BAUDRATE}) {
+    SCOPED_TRACE(command);
+    m_page->slot_mbus_popup(command);
+    Frame(MSG_MBUS_FRAME_OUT, CMBus_Frames::request_frame(2, 0x7B));
+    Frame(MSG_MBUS_FRAME_IN, Ack());
+    Msg(MSG_MBUS_SERVICE_DONE, QByteArray());
+    ASSERT_FALSE(m_page->m_dump_out->text().isEmpty());
+    EXPECT_FALSE(m_page->HasUnsavedEdits());
+    EXPECT_TRUE(LeaveEditor(m_page->Edits()));
+    EXPECT_TRUE(Asked().empty()) << Asked().front().toStdString();
+  }
+}
+
+// The meter table's headers read whole in both languages, the gateway
+// column too (wider than its 150 pixels where its header needs it).
+TEST_F(MbusPage, TheMeterTableHeadersReadWhole) {
+  for (const char* table : {"deutsch.txt", "english.txt"}) {
+    SCOPED_TRACE(table);
+    const ShippedLanguage language(table);
+    ASSERT_TRUE(language.loaded());
+    auto* page = new Page(&m_tabs);
+    m_tabs.addTab(page, "M-Bus");
+    m_tabs.setCurrentWidget(page);
+    m_tabs.resize(1024, 700);
+    m_tabs.show();
+    ASSERT_TRUE(page->IsCreated());
+    page->grab().save(QString("%1/mbus_%2.png").arg(m_dir.path(), table));
+    const QHeaderView* header = page->m_table->horizontalHeader();
+    const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    for (int column = 0; column < Page::COL_EIB; ++column) {
+      const QString text = page->m_table->horizontalHeaderItem(column)->text();
+      EXPECT_LE(header->fontMetrics().horizontalAdvance(text) + margin,
+                page->m_table->columnWidth(column))
+          << text.toStdString();
+    }
+    EXPECT_GE(page->m_table->columnWidth(Page::COL_IP), 150);
+    delete page;
+  }
 }
 
 TEST_F(MbusPage, FrameLinesAndFileMessages) {

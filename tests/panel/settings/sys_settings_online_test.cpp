@@ -16,6 +16,7 @@
 #include "settings/sys_settings_online.h"
 #include "settings/sys_settings_online_dialogs.h"
 #include "settings_test_support.h"
+#include "panel/shipped_language.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/line_edit.h"
 #include "test_support/command_recorder.h"
@@ -80,7 +81,35 @@ TEST_F(OnlinePage, ShowingAsksTheDaemonAndShowsItsAnswers) {
 
   m_main.connected = false;
   m_page->OnTimer();
-  EXPECT_EQ(m_page->m_status->text(), QString("Server Status: not Connected"));
+  EXPECT_EQ(m_page->m_status->text(), QString("Server Status: nicht verbunden"));
+}
+
+// The link's state reads in the panel's language, the German panel showing
+// no English word.
+TEST_F(OnlinePage, TheLinkStateSpeaksThePanelsLanguage) {
+  const struct {
+    const char* table;
+    const char* down;
+    const char* up;
+  } cases[] = {
+      {"deutsch.txt", "Server Status: nicht verbunden", "Server Status: OK"},
+      {"english.txt", "Server status: not connected", "Server status: OK"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const ShippedLanguage language(c.table);
+    ASSERT_TRUE(language.loaded());
+    m_main.connected = false;
+    auto* page = new Page(&m_tabs);
+    m_tabs.addTab(page, "Online");
+    m_tabs.setCurrentWidget(page);
+    ASSERT_TRUE(page->IsCreated());
+    EXPECT_EQ(page->m_status->text(), QString::fromLatin1(c.down));
+    EXPECT_EQ(page->m_version->text(), QString::fromLatin1(c.down));
+    m_main.connected = true;
+    page->OnTimer();
+    EXPECT_EQ(page->m_status->text(), QString::fromLatin1(c.up));
+  }
 }
 
 // The daemon refuses the switch to this panel's configuration: the page

@@ -296,9 +296,19 @@ const QSet<QString>& EnglishSourceTexts() {
   return texts;
 }
 
+// Source texts kept as the files name them whose German the table spells
+// right (a pin label that is also a key).
+const QMap<QString, QString>& MendedGermanTexts() {
+  static const QMap<QString, QString> texts = {
+      {QStringLiteral("Isttempteratur"), QStringLiteral("Isttemperatur")}};
+  return texts;
+}
+
 // What the German table must give for a source text.
 void ExpectGerman(const QString& source, const QString& shown) {
-  if (EnglishSourceTexts().contains(source)) {
+  if (MendedGermanTexts().contains(source)) {
+    EXPECT_EQ(shown, MendedGermanTexts().value(source)) << source.toStdString();
+  } else if (EnglishSourceTexts().contains(source)) {
     EXPECT_NE(shown, source) << "still English in German: " << source.toStdString();
   } else {
     EXPECT_EQ(shown, source) << source.toStdString();

@@ -1,6 +1,7 @@
 // The Online page's transfers against the real quarzel_daemon, which keeps
 // a folder of its own: a configuration loaded from the daemon arrives
-// byte for byte as the daemon keeps it, and the transfers of the top bar's
+// byte for byte as the daemon keeps it, naming only the files the daemon has
+// and could not send, and the transfers of the top bar's
 // service menu put the panel's pages and pictures on the daemon byte for
 // byte, one file after the other's acknowledgement.
 #include <QAction>
@@ -69,6 +70,9 @@ TEST_F(OnlineTransfersDaemon, LoadedConfigurationIsByteIdenticalToTheDaemons) {
   WriteFile("config_test/quarzel_herz.ini", "[Global]\nm_fuse_it=0\nm_comm_port=/dev/ttyS9\n");
   LoadConfig();
   ASSERT_NO_FATAL_FAILURE(StartConnected(names));
+  // A page file the daemon lists but cannot send (a folder in its place);
+  // the many other files a configuration may have, this one never had.
+  ASSERT_TRUE(m_daemon->WriteConfigFile("config_test/quarzel_dlg_9.ini", "x", "1"));
   // The panel's copies drift from the daemon's: one edited, one lost.
   WriteFile("config_test/quarzel_dlg_5.ini", "[Global]\nCaption=lokal\n");
   ASSERT_TRUE(QFile::remove(ConfigPath("quarzel_herz.ini")));
@@ -85,6 +89,20 @@ TEST_F(OnlineTransfersDaemon, LoadedConfigurationIsByteIdenticalToTheDaemons) {
   }
   EXPECT_TRUE(online->m_received->text().startsWith("Datei empfangen: config_test/quarzel_"))
       << online->m_received->text().toStdString();
+  // The box after the load names only the file the daemon has and could
+  // not send.
+  const QString head = "Diese Dateien konnten nicht vom Server geladen werden:\n";
+  std::vector<QString> boxes;
+  ASSERT_TRUE(WaitFor([&] {
+    boxes.clear();
+    for (const QString& text : Asked(PromptKind::Notice)) {
+      if (text.startsWith(head)) boxes.push_back(text);
+    }
+    return !boxes.empty();
+  }));
+  EXPECT_EQ(boxes, std::vector<QString>{head + "config_test/quarzel_dlg_9.ini: nicht vorhanden "
+                                               "oder nicht lesbar"})
+      << boxes[0].toStdString();
 }
 
 TEST_F(OnlineTransfersDaemon, TopBarTransfersReachTheDaemonByteForByte) {

@@ -3,6 +3,7 @@
 // monitor.
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
@@ -293,6 +294,43 @@ TEST_F(PanelSysMenu, TenClicksOnTheTimeProgramsWithoutTheLinkRaiseNoBox) {
   EXPECT_TRUE(note->windowFlags().testFlag(Qt::WindowTransparentForInput));
   EXPECT_TRUE(note->testAttribute(Qt::WA_ShowWithoutActivating));
   EXPECT_NE(QApplication::activeWindow(), note);
+}
+
+}  // namespace
+namespace {
+
+// The note that a save went nowhere lies over none of the KNX list's inputs
+// at 1024 x 768: not over its Search row, not over its function keys.
+TEST_F(PanelSysMenu, TheOfflineNoteLeavesTheKnxListsInputsFree) {
+  LoadConfig();
+  g_config.EditMode = 1;
+  CDlg_Quarzel_Main* window = Show();
+  window->resize(1024, 768);
+  g_config.User = 0;
+  window->SetPage(PAGE_SYSTEM);
+  window->sys_main()->m_fkey[6]->click();  // "KNX Liste"
+  CDlg_Config_Eib_Unit_List* list = window->sys_main()->m_dlg_eib_unit_list;
+  ASSERT_NE(list, nullptr);
+  ASSERT_TRUE(list->isVisible());
+  delete ShownNote();
+  list->m_eib_unit_table->m_table->set_cell_text(0, CDlg_Select_Eib_Unit_Table::COL_NAME, "Licht");
+  list->m_fkey[4]->click();  // "Speichern"
+  g_config.EditMode = 0;
+  ASSERT_TRUE(WaitFor([] { return ShownNote() != nullptr; }));
+  QWidget* note = ShownNote();
+  QApplication::processEvents();
+  window->grab().save(m_dir.path() + "/knx_list_note.png");
+  const QRect lies(note->pos(), note->size());
+  EXPECT_TRUE(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).contains(lies));
+  for (QWidget* input : list->findChildren<QWidget*>()) {
+    if (!input->isVisible() ||
+        !(qobject_cast<QAbstractButton*>(input) || qobject_cast<QLineEdit*>(input))) {
+      continue;
+    }
+    EXPECT_FALSE(QRect(input->mapToGlobal(QPoint(0, 0)), input->size()).intersects(lies))
+        << input->metaObject()->className() << " "
+        << input->property("text").toString().toStdString();
+  }
 }
 
 }  // namespace

@@ -11,45 +11,46 @@ namespace {
 struct AddressCase {
   const char* typed;
   int result;
-  int a, b, c;  // the address read; the untouched 9/9/9 when refused
+  int a, b, c;              // the address read; the untouched 9/9/9 when refused
+  GroupAddressFault fault;  // why a refused text is none
 };
 
 TEST(VisuGroupAddressText, ReadsAddressesAndRefusesWhatIsNone) {
   const AddressCase cases[] = {
-      {"1/2/3", 1, 1, 2, 3},
-      {"1 / 2 / 3", 1, 1, 2, 3},
-      {"  1/  2/  3", 1, 1, 2, 3},
-      {"1.2.3", 1, 1, 2, 3},
-      {"1-2-3", 1, 1, 2, 3},
-      {"1,2,3", 1, 1, 2, 3},
-      {"1;2;3", 1, 1, 2, 3},
-      {"1 2 3", 1, 1, 2, 3},
-      {"/1/2/3", 1, 1, 2, 3},
-      {"1/2/3/4", 1, 1, 2, 3},  // further numbers are ignored
-      {"1/2/3/Licht", 1, 1, 2, 3},
-      {"1/2/3 Licht", 0, 9, 9, 9},  // blanks go: "3Licht"
-      {"1/2047", 1, 1, 7, 255},
-      {"31/7/255", 1, 31, 7, 255},
-      {"", 1, 0, 0, 0},
-      {"   ", 1, 0, 0, 0},
-      {"7", 0, 9, 9, 9},
-      {"Licht", 0, 9, 9, 9},
-      {"Licht/Flur", 0, 9, 9, 9},
-      {"300/1/1", 0, 9, 9, 9},  // above 255: no address, not 44/1/1
-      {"21/0/300", 0, 9, 9, 9},
-      {"1/65536", 0, 9, 9, 9},
-      {"1/2/x", 0, 9, 9, 9},
-      {"1a/2/3", 0, 9, 9, 9},
-      {"0000001/2/3", 1, 1, 2, 3},
-      {"99999999999/2/3", 0, 9, 9, 9},
+      {"1/2/3", 1, 1, 2, 3, GroupAddressFault::None},
+      {"1 / 2 / 3", 1, 1, 2, 3, GroupAddressFault::None},
+      {"  1/  2/  3", 1, 1, 2, 3, GroupAddressFault::None},
+      {"1.2.3", 1, 1, 2, 3, GroupAddressFault::None},
+      {"1-2-3", 1, 1, 2, 3, GroupAddressFault::None},
+      {"1,2,3", 1, 1, 2, 3, GroupAddressFault::None},
+      {"1;2;3", 1, 1, 2, 3, GroupAddressFault::None},
+      {"1 2 3", 1, 1, 2, 3, GroupAddressFault::None},
+      {"/1/2/3", 1, 1, 2, 3, GroupAddressFault::None},
+      {"1/2/3/4", 1, 1, 2, 3, GroupAddressFault::None},  // further numbers are ignored
+      {"1/2/3/Licht", 1, 1, 2, 3, GroupAddressFault::None},
+      {"1/2/3 Licht", 0, 9, 9, 9, GroupAddressFault::NotAnAddress},  // blanks go: "3Licht"
+      {"1/2047", 1, 1, 7, 255, GroupAddressFault::None},
+      {"31/7/255", 1, 31, 7, 255, GroupAddressFault::None},
+      {"", 1, 0, 0, 0, GroupAddressFault::None},
+      {"   ", 1, 0, 0, 0, GroupAddressFault::None},
+      {"7", 0, 9, 9, 9, GroupAddressFault::Unfinished},
+      {"Licht", 0, 9, 9, 9, GroupAddressFault::NotAnAddress},
+      {"Licht/Flur", 0, 9, 9, 9, GroupAddressFault::NotAnAddress},
+      {"300/1/1", 0, 9, 9, 9, GroupAddressFault::OutOfRange},  // above 255: no address, not 44/1/1
+      {"21/0/300", 0, 9, 9, 9, GroupAddressFault::OutOfRange},
+      {"1/65536", 0, 9, 9, 9, GroupAddressFault::OutOfRange},
+      {"1/2/x", 0, 9, 9, 9, GroupAddressFault::NotAnAddress},
+      {"1a/2/3", 0, 9, 9, 9, GroupAddressFault::NotAnAddress},
+      {"0000001/2/3", 1, 1, 2, 3, GroupAddressFault::None},
+      {"99999999999/2/3", 0, 9, 9, 9, GroupAddressFault::OutOfRange},
       // A three-level address still being typed is none, not the two-level
       // form of its first two numbers (20/3 is 20/0/3).
-      {"20/3/", 0, 9, 9, 9},
-      {"20/3-", 0, 9, 9, 9},
-      {"20//3", 0, 9, 9, 9},
-      {" 20 / 3 / ", 0, 9, 9, 9},
-      {"20/3 ", 1, 20, 0, 3},
-      {"20/3/7/", 1, 20, 3, 7},
+      {"20/3/", 0, 9, 9, 9, GroupAddressFault::Unfinished},
+      {"20/3-", 0, 9, 9, 9, GroupAddressFault::Unfinished},
+      {"20//3", 0, 9, 9, 9, GroupAddressFault::Unfinished},
+      {" 20 / 3 / ", 0, 9, 9, 9, GroupAddressFault::Unfinished},
+      {"20/3 ", 1, 20, 0, 3, GroupAddressFault::None},
+      {"20/3/7/", 1, 20, 3, 7, GroupAddressFault::None},
   };
   for (const AddressCase& c : cases) {
     uint8_t addr[3] = {9, 9, 9};
@@ -57,6 +58,7 @@ TEST(VisuGroupAddressText, ReadsAddressesAndRefusesWhatIsNone) {
     EXPECT_EQ(addr[0], c.a) << c.typed;
     EXPECT_EQ(addr[1], c.b) << c.typed;
     EXPECT_EQ(addr[2], c.c) << c.typed;
+    EXPECT_EQ(eib_addr_fault(QString::fromLatin1(c.typed)), c.fault) << c.typed;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <QtTest/QTest>
 
 #include "panel/modal_driver.h"
+#include "panel/shipped_language.h"
 #include "shell/base/keyboard.h"
 #include "shell_test_support.h"
 #include "test_support/log_capture.h"
@@ -227,6 +228,42 @@ TEST_F(PanelShellKeyboard, FullKeyboardTypesUmlautSpaceAndHash) {
   EXPECT_EQ(keyboard.exec(), 0);
   EXPECT_EQ(typed, "Ü #");
   EXPECT_TRUE(keyboard.m_text.isEmpty());
+}
+
+// The letter keys follow the panel's language: the German panel types on
+// QWERTZ with its umlauts, the English one on QWERTY without them; both
+// rows are whole on their keys.
+TEST_F(PanelShellKeyboard, TheLettersFollowThePanelsLanguage) {
+  const struct {
+    const char* table;
+    const char* rows[4];
+  } cases[] = {
+      {"deutsch.txt", {"1234567890Del", "QWERTZUIOPÜ*", "ASDFGHJKLÖÄ#", "YXCVBNM,.-"}},
+      {"english.txt", {"1234567890Del", "QWERTYUIOP*", "ASDFGHJKL#", "ZXCVBNM,.-"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    const ShippedLanguage language(c.table);
+    ASSERT_TRUE(language.loaded());
+    CDlg_Keyboard keyboard(nullptr, true, QString());
+    keyboard.show();
+    keyboard.grab().save(QString("%1/keyboard_%2.png").arg(m_dir.path(), c.table));
+    for (int r = 0; r < 4; ++r) {
+      QString row;
+      for (int column = 0; column < 12; ++column) {
+        QLayoutItem* item = keyboard.m_layout->itemAtPosition(r + 2, column);
+        auto* key = item ? qobject_cast<CDlg_Keyboard_Button*>(item->widget()) : nullptr;
+        if (key == nullptr ||
+            (column > 0 && keyboard.m_layout->itemAtPosition(r + 2, column - 1) == item)) {
+          continue;
+        }
+        row += key->text();
+        EXPECT_LE(key->fontMetrics().horizontalAdvance(key->text()), key->width())
+            << key->text().toStdString();
+      }
+      EXPECT_EQ(row, QString::fromUtf8(c.rows[r]));
+    }
+  }
 }
 
 TEST_F(PanelShellKeyboard, RealKeysReturnAndEscape) {
