@@ -1,6 +1,6 @@
 // The process's limit of descriptors, changed for one test: raised for a
 // test that holds thousands of sockets, or brought down to the numbers in
-// use so that no further descriptor can be had. The old limit comes back
+// use so that no further descriptor (or only a few) can be had. The old limit comes back
 // with the object.
 #pragma once
 
@@ -35,13 +35,16 @@ class DescriptorLimit {
   }
   // No further descriptor from now on: the limit becomes the lowest free
   // number.
-  bool Exhaust() {
+  bool Exhaust() { return Allow(0); }
+  // Only count further descriptors from now on: the limit becomes the
+  // lowest free number and count.
+  bool Allow(rlim_t count) {
     const int lowest_free = open("/dev/null", O_RDONLY | O_CLOEXEC);
     if (lowest_free < 0) return false;
     close(lowest_free);
-    rlimit none = m_old;
-    none.rlim_cur = static_cast<rlim_t>(lowest_free);
-    return setrlimit(RLIMIT_NOFILE, &none) == 0;
+    rlimit few = m_old;
+    few.rlim_cur = std::min(static_cast<rlim_t>(lowest_free) + count, m_old.rlim_cur);
+    return setrlimit(RLIMIT_NOFILE, &few) == 0;
   }
   void Restore() { setrlimit(RLIMIT_NOFILE, &m_old); }
 
