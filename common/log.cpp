@@ -202,6 +202,13 @@ void write_log(const char* fmt, ...) {
   va_end(ap);
 }
 
+void write_log_as(const void* key, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  FormatLog(key, fmt, ap);
+  va_end(ap);
+}
+
 void write_log_self_bounded(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);

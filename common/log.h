@@ -22,6 +22,16 @@ void write_log(const char* fmt, ...)
 #endif
     ;
 
+// write_log bounded as the place named by key instead of the place that
+// calls it: for the one caller that writes the lines of many sources (the
+// output of each program the programs start), each bounded on its own. The
+// key stays valid while the program runs.
+void write_log_as(const void* key, const char* fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
+#endif
+    ;
+
 // write_log past the bound of the place that calls it, for a caller that
 // bounds its lines itself (CLogLimit).
 void write_log_self_bounded(const char* fmt, ...)

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -107,9 +108,10 @@ constexpr size_t kMaxOutputLine = 1024;
 void StartDueEntries();
 
 // What the programs' children write to their standard output and error
-// reaches the log through write_log, line by line, within the bound of
-// one place: the output of every child counts together, so no command
-// run again and again fills the log. One thread reads the pipes of all
+// reaches the log through write_log, line by line, each program (by the
+// name its lines carry) within the bound of a place of its own: a program
+// run again and again does not fill the log, and one that keeps printing
+// mutes no other program's lines. One thread reads the pipes of all
 // children until each is closed (by the child and whatever it left running
 // in the background); then the child's place is given back.
 class COutputPump {
@@ -124,7 +126,8 @@ class COutputPump {
   // place until it is closed; name says whose it is in the log.
   void Add(int fd, std::string name, ChildPlace place) {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_new.push_back(Pipe{fd, std::move(name), std::string(), std::move(place)});
+    const void* key = PlaceOf(name);
+    m_new.push_back(Pipe{fd, std::move(name), key, std::string(), std::move(place)});
     if (!m_started) {
       try {
         StartThread([this] { Run(); }).detach();
@@ -141,12 +144,27 @@ class COutputPump {
   }
 
  private:
+  // Programs with a place of their own in the log's bound at most; the
+  // lines of further ones share one.
+  static constexpr size_t kMaxPrograms = 256;
+
   struct Pipe {
     int fd;
     std::string name;
-    std::string line;  // the start of a line not ended yet
+    const void* place;  // in the log's bound
+    std::string line;   // the start of a line not ended yet
     ChildPlace child;
   };
+
+  // The key of the program's place in the log's bound (under m_lock).
+  const void* PlaceOf(const std::string& name) {
+    auto it = m_programs.find(name);
+    if (it == m_programs.end()) {
+      if (m_programs.size() >= kMaxPrograms) return this;
+      it = m_programs.insert(name).first;
+    }
+    return &*it;
+  }
 
   void Run() {
     std::vector<Pipe> pipes;
@@ -199,13 +217,14 @@ class COutputPump {
 
   static void Write(Pipe& p) {
     if (!p.line.empty() && p.line.back() == '\r') p.line.pop_back();
-    write_log("%s: %s\n", p.name.c_str(), p.line.c_str());
+    write_log_as(p.place, "%s: %s\n", p.name.c_str(), p.line.c_str());
     p.line.clear();
   }
 
   std::mutex m_lock;
   CWakeFd m_wake;
   std::vector<Pipe> m_new;
+  std::set<std::string> m_programs;  // never shrinks: the keys stay valid
   bool m_started = false;
 };
 

@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "descriptor.h"
+#include "log.h"
 #include "network_svr.h"
 #include "test_support/descriptor_limit.h"
 #include "test_support/log_capture.h"
@@ -130,6 +131,26 @@ TEST(SystemCommand, WhatAChildWritesReachesTheLogLineByLine) {
   EXPECT_EQ(log.count_line("head: " + x + "\n"), 2);
   EXPECT_FALSE(log.contains("piped_out")) << log.text();
   CSystemCommand::ReapChildren();
+}
+
+// Each program's output is bounded as a place of its own: a command that
+// keeps printing mutes its own lines only, and the reason a failing mail
+// program gives still reaches the log.
+TEST(SystemCommand, AProgramThatKeepsPrintingMutesOnlyItsOwnLines) {
+  test_support::LogCapture log;
+  CSystemCommand command;
+  const LogBound bound = GetLogBound();
+  const std::string chatty = "system_command_chatty.txt";
+  {
+    std::ofstream out(chatty);
+    for (int i = 0; i < 4 * bound.burst_lines; ++i) out << "chatty\n";
+  }
+  // One write of all its lines, which the reader of the pipes takes at once.
+  EXPECT_EQ(command.RunShell("cat " + chatty, CSystemCommand::Shell::Wait), 0);
+  ASSERT_TRUE(log.wait_for("cat: chatty", bound.burst_lines)) << log.text();
+  EXPECT_EQ(command.RunWithInput({"sh", "-c", "echo relay refused >&2; exit 1"}, "/dev/null"), 1);
+  EXPECT_TRUE(log.wait_for("sh: relay refused\n")) << log.text();
+  EXPECT_EQ(log.count_line("cat: chatty\n"), bound.burst_lines);
 }
 
 // The descriptors this process has open.
