@@ -4,6 +4,7 @@
 #include <locale.h>
 #include <netinet/in.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cstdarg>
@@ -20,8 +21,6 @@
 #include "log_writer.h"
 
 namespace {
-
-const int kLogBufferSize = 4096;
 
 std::atomic<WriteLogHook> g_hook{nullptr};
 std::atomic<bool> g_trace{false};
@@ -170,7 +169,7 @@ void WriteLogText(const char* text, size_t len, const void* site) {
 // Formats like write_log; the text goes to site's bound, or past every
 // bound when site is null.
 void FormatLog(const void* site, const char* fmt, va_list ap) {
-  char text[kLogBufferSize];
+  char text[kMaxLogText + 1];
   va_list again;
   va_copy(again, ap);
   const int wanted = vsnprintf_c(text, sizeof(text), fmt, ap);
@@ -199,6 +198,39 @@ void write_log(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   FormatLog(site, fmt, ap);
+  va_end(ap);
+}
+
+std::string CLogLinePieces::Cut(const char* text, size_t len) {
+  std::string out;
+  for (size_t at = 0; at < len;) {
+    const void* brk = memchr(text + at, '\n', len - at);
+    const size_t end =
+        brk == nullptr ? len : static_cast<size_t>(static_cast<const char*>(brk) - text);
+    if (!m_cut) {
+      // The room of the line, its line break kept aside.
+      const size_t room = kMaxLogText - 1 - m_column;
+      const size_t taken = std::min(end - at, room);
+      out.append(text + at, taken);
+      m_column += taken;
+      if (end - at > room) {
+        out += '\n';
+        m_cut = true;
+      }
+    }
+    if (brk == nullptr) break;
+    if (!m_cut) out += '\n';
+    m_column = 0;
+    m_cut = false;
+    at = end + 1;
+  }
+  return out;
+}
+
+void write_log_as(const void* key, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  FormatLog(key, fmt, ap);
   va_end(ap);
 }
 

@@ -3,22 +3,54 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "log_gate.h"
 
 struct _eib_telegram;
 struct sockaddr_in;
 
-// Formats like printf into a 4096-byte buffer (longer text is cut to 4095
-// characters), writes the text unchanged to stdout as one piece, then hands
-// it to the installed log hook. Callers end their lines with "\n" themselves.
-// Number formatting always uses the "C" locale. Safe from every thread.
+// The longest text write_log writes: a longer one is cut to this many
+// characters (the bound of a line in the log), keeping the line break it
+// ended with.
+constexpr size_t kMaxLogText = 4095;
+
+// Formats like printf into a 4096-byte buffer (longer text is cut to
+// kMaxLogText characters), writes the text unchanged to stdout as one
+// piece, then hands it to the installed log hook. Callers end their lines
+// with "\n" themselves. Number formatting always uses the "C" locale. Safe from every thread.
 // Every place that calls it is bounded on its own (log_gate.h), in the
 // lines its texts hold: a flood of one place writes its burst, then one line
 // with the count once its period has ended.
 void write_log(const char* fmt, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+// The lines of a writer that hands them to write_log in pieces that need
+// not end a line (a script's print and io.write): a line that grows longer
+// than kMaxLogText, line break included, is cut there as write_log cuts a
+// longer text, ending with its line break, and the rest of it up to its own
+// line break is left out; the pieces of one line never run on into a log
+// line of any length.
+class CLogLinePieces {
+ public:
+  // What of the piece (len bytes) goes to the log.
+  std::string Cut(const char* text, size_t len);
+
+ private:
+  size_t m_column = 0;  // characters of the current line passed on
+  bool m_cut = false;   // the current line was cut: the rest is left out
+};
+
+// write_log bounded as the place named by key instead of the place that
+// calls it: for the one caller that writes the lines of many sources (the
+// output of each program the programs start), each bounded on its own. The
+// key stays valid while the program runs.
+void write_log_as(const void* key, const char* fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 2, 3)))
 #endif
     ;
 

@@ -12,7 +12,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -25,19 +28,92 @@ extern char** environ;
 
 namespace {
 
-// Children started without wait, reaped by ReapChildren.
+// One child's place within CSystemCommand::kMaxChildren. It is held by
+// whoever still has to wait for the child (its caller, ReapChildren, the
+// caller of OpenShell until CloseShell) and by the output pump while the
+// child's output pipe is open (by the child or what it left running in the
+// background), and given back once all of them are done: the places bound
+// the children and the descriptors they hold in the program together.
+// Of a command started without wait (an entry), the place also says when
+// the entry runs no more.
+class CChildPlace {
+ public:
+  explicit CChildPlace(std::vector<std::string> entry) : m_entry(std::move(entry)) {}
+  ~CChildPlace();
+  CChildPlace(const CChildPlace&) = delete;
+  CChildPlace& operator=(const CChildPlace&) = delete;
+
+ private:
+  std::vector<std::string> m_entry;  // empty: a child someone waits for
+};
+using ChildPlace = std::shared_ptr<CChildPlace>;
+
+// The places taken, and the commands started without wait (by argument
+// vector) while they run: started again meanwhile, the command runs once
+// more when it ended (Due), never twice at once.
+enum class EntryState { Running, RunAgain, Due };
+std::mutex g_places_lock;
+int g_places = 0;
+std::map<std::vector<std::string>, EntryState> g_entries;
+
+CChildPlace::~CChildPlace() {
+  std::lock_guard<std::mutex> lock(g_places_lock);
+  --g_places;
+  if (m_entry.empty()) return;
+  const auto it = g_entries.find(m_entry);
+  if (it == g_entries.end()) return;
+  if (it->second == EntryState::RunAgain)
+    it->second = EntryState::Due;
+  else
+    g_entries.erase(it);
+}
+
+// A place for one more child (under g_places_lock); nullptr when all are
+// taken.
+ChildPlace TakePlaceLocked(std::vector<std::string> entry) {
+  if (g_places >= CSystemCommand::kMaxChildren) return nullptr;
+  ++g_places;
+  return std::make_shared<CChildPlace>(std::move(entry));
+}
+
+void LogRefused(const std::vector<std::string>& argv);
+
+// A place for a child its caller waits for; nullptr (and a line in the
+// log) when all are taken.
+ChildPlace TakePlace(const std::vector<std::string>& argv) {
+  ChildPlace place;
+  {
+    std::lock_guard<std::mutex> lock(g_places_lock);
+    place = TakePlaceLocked({});
+  }
+  if (place == nullptr) LogRefused(argv);
+  return place;
+}
+
+// Children started without wait, reaped by ReapChildren, with their places.
+struct DetachedChild {
+  pid_t pid;
+  ChildPlace place;
+};
 std::mutex g_detached_lock;
-std::vector<pid_t> g_detached;
+std::vector<DetachedChild> g_detached;
+
+// The places of the shells OpenShell started, until CloseShell.
+std::mutex g_shells_lock;
+std::map<pid_t, ChildPlace> g_shells;
 
 // Longest piece of a child's output written as one log line.
 constexpr size_t kMaxOutputLine = 1024;
 
+void StartDueEntries();
+
 // What the programs' children write to their standard output and error
-// reaches the log through write_log, line by line, within the bound of
-// one place: the output of every child counts together, so no command
-// run again and again fills the log. One thread reads the pipes of all
+// reaches the log through write_log, line by line, each program (by the
+// name its lines carry) within the bound of a place of its own: a program
+// run again and again does not fill the log, and one that keeps printing
+// mutes no other program's lines. One thread reads the pipes of all
 // children until each is closed (by the child and whatever it left running
-// in the background).
+// in the background); then the child's place is given back.
 class COutputPump {
  public:
   static COutputPump& Get() {
@@ -46,11 +122,12 @@ class COutputPump {
     return *pump;
   }
 
-  // Takes the read end of a child's output pipe; name says whose it is in
-  // the log.
-  void Add(int fd, std::string name) {
+  // Takes the read end of a child's output pipe and holds the child's
+  // place until it is closed; name says whose it is in the log.
+  void Add(int fd, std::string name, ChildPlace place) {
     std::lock_guard<std::mutex> lock(m_lock);
-    m_new.push_back(Pipe{fd, std::move(name), std::string()});
+    const void* key = PlaceOf(name);
+    m_new.push_back(Pipe{fd, std::move(name), key, std::string(), std::move(place)});
     if (!m_started) {
       try {
         StartThread([this] { Run(); }).detach();
@@ -67,11 +144,27 @@ class COutputPump {
   }
 
  private:
+  // Programs with a place of their own in the log's bound at most; the
+  // lines of further ones share one.
+  static constexpr size_t kMaxPrograms = 256;
+
   struct Pipe {
     int fd;
     std::string name;
-    std::string line;  // the start of a line not ended yet
+    const void* place;  // in the log's bound
+    std::string line;   // the start of a line not ended yet
+    ChildPlace child;
   };
+
+  // The key of the program's place in the log's bound (under m_lock).
+  const void* PlaceOf(const std::string& name) {
+    auto it = m_programs.find(name);
+    if (it == m_programs.end()) {
+      if (m_programs.size() >= kMaxPrograms) return this;
+      it = m_programs.insert(name).first;
+    }
+    return &*it;
+  }
 
   void Run() {
     std::vector<Pipe> pipes;
@@ -90,6 +183,7 @@ class COutputPump {
         return;
       }
       if (polled[0].revents != 0) m_wake.Drain();
+      bool closed = false;
       for (size_t i = pipes.size(); i-- > 0;) {
         if (polled[i + 1].revents == 0) continue;
         Pipe& p = pipes[i];
@@ -103,7 +197,10 @@ class COutputPump {
         if (!p.line.empty()) Write(p);
         close(p.fd);
         pipes.erase(pipes.begin() + static_cast<std::ptrdiff_t>(i));
+        closed = true;
       }
+      // A place given back may let an entry run once more.
+      if (closed) StartDueEntries();
     }
   }
 
@@ -120,13 +217,14 @@ class COutputPump {
 
   static void Write(Pipe& p) {
     if (!p.line.empty() && p.line.back() == '\r') p.line.pop_back();
-    write_log("%s: %s\n", p.name.c_str(), p.line.c_str());
+    write_log_as(p.place, "%s: %s\n", p.name.c_str(), p.line.c_str());
     p.line.clear();
   }
 
   std::mutex m_lock;
   CWakeFd m_wake;
   std::vector<Pipe> m_new;
+  std::set<std::string> m_programs;  // never shrinks: the keys stay valid
   bool m_started = false;
 };
 
@@ -153,7 +251,8 @@ struct ChildIo {
 
 // Starts argv (no shell) with io; its standard error, and its standard
 // output unless io names one, go to the log. The pid, or -1.
-pid_t Spawn(const std::vector<std::string>& argv, const ChildIo& io = ChildIo()) {
+// place is the child's, held by the output pump too while the pipe is open.
+pid_t Spawn(const std::vector<std::string>& argv, const ChildIo& io, const ChildPlace& place) {
   if (argv.empty()) return -1;
   std::vector<char*> args;
   args.reserve(argv.size() + 1);
@@ -202,8 +301,13 @@ pid_t Spawn(const std::vector<std::string>& argv, const ChildIo& io = ChildIo())
     write_log("CSystemCommand::Run - cannot start %s: %s\n", args[0], strerror(rc));
     return -1;
   }
-  if (output[0] >= 0) COutputPump::Get().Add(output[0], OutputName(argv));
+  if (output[0] >= 0) COutputPump::Get().Add(output[0], OutputName(argv), place);
   return pid;
+}
+
+void LogRefused(const std::vector<std::string>& argv) {
+  write_log("CSystemCommand - %d programs run already, %s is not started\n",
+            CSystemCommand::kMaxChildren, argv.empty() ? "" : OutputName(argv).c_str());
 }
 
 int WaitFor(pid_t pid) {
@@ -214,26 +318,86 @@ int WaitFor(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Collects the exit status of the children started without wait that
+// ended; their places are given back where the output pump holds them no
+// more.
+void ReapDetached() {
+  std::lock_guard<std::mutex> lock(g_detached_lock);
+  g_detached.erase(std::remove_if(g_detached.begin(), g_detached.end(),
+                                  [](const DetachedChild& child) {
+                                    int status = 0;
+                                    return waitpid(child.pid, &status, WNOHANG) != 0;
+                                  }),
+                   g_detached.end());
+}
+
+// Starts argv without wait as an entry: 0 when it was started, or when it
+// runs already (it then runs once more when it ended); -1 when not started.
+// due: the start that the end of an entry's run owes it, which a start
+// meanwhile may have made already.
+int StartEntry(const std::vector<std::string>& argv, bool due) {
+  ChildPlace place;
+  {
+    std::lock_guard<std::mutex> lock(g_places_lock);
+    const auto it = g_entries.find(argv);
+    if (it != g_entries.end() && it->second != EntryState::Due) {
+      if (!due) it->second = EntryState::RunAgain;
+      return 0;
+    }
+    place = TakePlaceLocked(argv);
+    if (place != nullptr)
+      g_entries[argv] = EntryState::Running;
+    else if (it != g_entries.end())
+      g_entries.erase(it);
+  }
+  if (place == nullptr) {
+    LogRefused(argv);
+    return -1;
+  }
+  // ReapChildren must see the pid before it can end.
+  std::lock_guard<std::mutex> lock(g_detached_lock);
+  const pid_t pid = Spawn(argv, ChildIo(), place);
+  if (pid < 0) return -1;
+  g_detached.push_back(DetachedChild{pid, std::move(place)});
+  return 0;
+}
+
+// Starts the entries that are to run once more, now that their last run
+// ended.
+void StartDueEntries() {
+  std::vector<std::vector<std::string>> due;
+  {
+    std::lock_guard<std::mutex> lock(g_places_lock);
+    for (const auto& entry : g_entries)
+      if (entry.second == EntryState::Due) due.push_back(entry.first);
+  }
+  for (const std::vector<std::string>& argv : due) StartEntry(argv, true);
+}
+
 }  // namespace
 
 int CSystemCommand::Run(const std::vector<std::string>& argv, bool wait) {
-  std::unique_lock<std::mutex> lock(g_detached_lock, std::defer_lock);
-  if (!wait) lock.lock();  // ReapChildren must see the pid before it can end
-  const pid_t pid = Spawn(argv);
-  if (pid < 0) return -1;
   if (!wait) {
-    g_detached.push_back(pid);
-    return 0;
+    // A child that ended is no longer running, also where no SIGCHLD
+    // called ReapChildren yet.
+    ReapDetached();
+    return StartEntry(argv, false);
   }
+  const ChildPlace place = TakePlace(argv);
+  if (place == nullptr) return -1;
+  const pid_t pid = Spawn(argv, ChildIo(), place);
+  if (pid < 0) return -1;
   return WaitFor(pid);
 }
 
 int CSystemCommand::RunWithInput(const std::vector<std::string>& argv,
                                  const std::string& stdin_path, const std::atomic<bool>* stop,
                                  int limit_ms) {
+  const ChildPlace place = TakePlace(argv);
+  if (place == nullptr) return -1;
   ChildIo io;
   io.stdin_path = &stdin_path;
-  const pid_t pid = Spawn(argv, io);
+  const pid_t pid = Spawn(argv, io, place);
   if (pid < 0) return -1;
   if (stop == nullptr && limit_ms < 0) return WaitFor(pid);
   const auto start = std::chrono::steady_clock::now();
@@ -257,6 +421,9 @@ int CSystemCommand::RunWithInput(const std::vector<std::string>& argv,
 }
 
 FILE* CSystemCommand::OpenShell(const std::string& line, bool write, pid_t* pid) {
+  const std::vector<std::string> argv = {kShell, "-c", line};
+  ChildPlace place = TakePlace(argv);
+  if (place == nullptr) return nullptr;
   int fds[2];
   if (!OpenPipe(fds)) return nullptr;
   // The child's end of the pipe, and the program's.
@@ -264,7 +431,7 @@ FILE* CSystemCommand::OpenShell(const std::string& line, bool write, pid_t* pid)
   const int own = write ? fds[1] : fds[0];
   ChildIo io;
   (write ? io.stdin_fd : io.stdout_fd) = child;
-  const pid_t started = Spawn({kShell, "-c", line}, io);
+  const pid_t started = Spawn(argv, io, place);
   close(child);
   FILE* file = started < 0 ? nullptr : fdopen(own, write ? "w" : "r");
   if (file == nullptr) {
@@ -273,16 +440,30 @@ FILE* CSystemCommand::OpenShell(const std::string& line, bool write, pid_t* pid)
     return nullptr;
   }
   *pid = started;
+  std::lock_guard<std::mutex> lock(g_shells_lock);
+  g_shells[started] = std::move(place);
   return file;
 }
 
 int CSystemCommand::CloseShell(FILE* file, pid_t pid) {
   fclose(file);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return -1;
+  int rc = 0;
+  while ((rc = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
-  return status;
+  const int error = errno;  // the caller's message of a failed wait
+  ChildPlace place;
+  {
+    std::lock_guard<std::mutex> lock(g_shells_lock);
+    const auto it = g_shells.find(pid);
+    if (it != g_shells.end()) {
+      place = std::move(it->second);
+      g_shells.erase(it);
+    }
+  }
+  place.reset();
+  errno = error;
+  return rc < 0 ? -1 : status;
 }
 
 int CSystemCommand::KillPanels() {
@@ -298,13 +479,9 @@ int CSystemCommand::SetDate(const std::string& text) {
 }
 
 void CSystemCommand::ReapChildren() {
-  std::lock_guard<std::mutex> lock(g_detached_lock);
-  g_detached.erase(std::remove_if(g_detached.begin(), g_detached.end(),
-                                  [](pid_t pid) {
-                                    int status = 0;
-                                    return waitpid(pid, &status, WNOHANG) != 0;
-                                  }),
-                   g_detached.end());
+  ReapDetached();
+  // A place given back may let an entry run once more.
+  StartDueEntries();
 }
 
 static int Digits(const char* p, int n) {

@@ -8,6 +8,13 @@
 // here: what it writes to its standard output and error (unless a pipe
 // takes it) reaches the log line by line through write_log, bounded as one
 // place that logs, never the programs' own output directly.
+// The children are bounded, and with them the descriptors their output
+// pipes hold in the program, whatever a peer makes the programs start: at
+// most kMaxChildren run at once (a child counts until it was waited for and
+// its output pipe is closed, also by what it left running in the
+// background); a start past that is refused with a line in the log. A
+// command started without wait that still runs is not started a second
+// time: started again meanwhile, it runs once more when it ended.
 // Tests install a recorder instead of the real layer, so no test touches the
 // host.
 #pragma once
@@ -24,10 +31,14 @@ class CSystemCommand {
  public:
   virtual ~CSystemCommand() = default;
 
+  // Children of the layer running at once at most.
+  static constexpr int kMaxChildren = 32;
+
   // Starts argv[0] (looked up in PATH) with the given arguments, no shell.
   // With wait the call returns the exit status (-1 when it could not be
-  // started); without wait it returns 0 once the process is started (-1 when
-  // not) and the child is reaped later by ReapChildren.
+  // started); without wait it returns 0 once the process is started, or
+  // when the same argument vector runs already and is to run once more
+  // (-1 when not started), and the child is reaped later by ReapChildren.
   virtual int Run(const std::vector<std::string>& argv, bool wait);
   // Starts argv[0] with the file at stdin_path as its standard input and
   // returns its exit status (-1 when it could not be started). With stop,
@@ -76,7 +87,9 @@ class CSystemCommand {
   int SetDate(const std::string& mmddhhmmyyyy);
 
   // Collects the exit status of finished children started without wait
-  // (children that a caller waits for are left to that caller).
+  // (children that a caller waits for are left to that caller) and starts
+  // the commands that are to run once more. The daemon calls it on every
+  // SIGCHLD.
   static void ReapChildren();
 
  private:

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <string>
 #include <vector>
 
 #include <fcntl.h>
@@ -526,6 +528,16 @@ void LoadTextOnly(lua_State* L) {
   lua_pop(L, 2);
 }
 
+// What goes of a piece the script prints or writes to the daemon's output
+// (upvalue 1 of print and of the handles' write: the lines the two share,
+// cut at the bound of a log line).
+std::string CutLines(lua_State* L, int piece) {
+  CLogLinePieces* lines = static_cast<CLogLinePieces*>(lua_touserdata(L, lua_upvalueindex(1)));
+  size_t size = 0;
+  const char* text = lua_tolstring(L, piece, &size);
+  return lines->Cut(text, size);
+}
+
 // The script's print: the arguments as the library's print gives them
 // (each through tostring, separated by tabs, a line feed after the last),
 // written as one piece to the daemon's log within the bound of its lines.
@@ -545,18 +557,20 @@ int ScriptPrint(lua_State* L) {
   }
   luaL_addchar(&b, '\n');
   luaL_pushresult(&b);
-  write_log("%s", lua_tostring(L, -1));
+  const std::string lines = CutLines(L, -1);
+  if (!lines.empty()) write_log("%s", lines.c_str());
   return 0;
 }
 
 // The write method of the script's file handles: what goes to the daemon's
 // own output (io.stdout, io.stderr) is written to its log as one piece per
-// call, within the bound of its lines; other files are written by the
-// library's method (upvalue 1).
+// call, within the bound of its lines, a line that runs on over several
+// calls cut as print's; other files are written by the library's method
+// (upvalue 2).
 int ScriptFileWrite(lua_State* L) {
   FILE** file = static_cast<FILE**>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
   if (*file != stdout && *file != stderr) {
-    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_pushvalue(L, lua_upvalueindex(2));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     return lua_gettop(L);
@@ -570,7 +584,8 @@ int ScriptFileWrite(lua_State* L) {
     luaL_addlstring(&b, piece, size);
   }
   luaL_pushresult(&b);
-  write_log("%s", lua_tostring(L, -1));
+  const std::string lines = CutLines(L, -1);
+  if (!lines.empty()) write_log("%s", lines.c_str());
   lua_pushboolean(L, 1);
   return 1;
 }
@@ -588,19 +603,24 @@ int ScriptIoWrite(lua_State* L) {
 }
 
 // What the script prints or writes to the daemon's output reaches the log
-// through write_log, bounded as every place that logs is.
+// through write_log, bounded as every place that logs is, its lines cut at
+// the bound of a log line.
 void PrintThroughTheLog(lua_State* L) {
-  lua_pushcfunction(L, ScriptPrint);
+  // The lines print and write share (plain data: the state frees it).
+  new (lua_newuserdata(L, sizeof(CLogLinePieces))) CLogLinePieces();
+  lua_pushvalue(L, -1);
+  lua_pushcclosure(L, ScriptPrint, 1);
   lua_setfield(L, LUA_GLOBALSINDEX, "print");
   // The handles' methods (their __index, see CloseLibraryMetatables).
   luaL_getmetatable(L, LUA_FILEHANDLE);
   lua_getfield(L, -1, "__index");
   if (lua_istable(L, -1)) {
-    lua_getfield(L, -1, "write");
-    lua_pushcclosure(L, ScriptFileWrite, 1);
+    lua_pushvalue(L, -3);
+    lua_getfield(L, -2, "write");
+    lua_pushcclosure(L, ScriptFileWrite, 2);
     lua_setfield(L, -2, "write");
   }
-  lua_pop(L, 2);
+  lua_pop(L, 3);
   lua_getfield(L, LUA_GLOBALSINDEX, LUA_IOLIBNAME);
   if (lua_istable(L, -1)) {
     lua_getfield(L, -1, "output");

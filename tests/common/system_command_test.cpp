@@ -1,16 +1,25 @@
 // The real layer starting real programs (read-only ones) as children.
 #include "system_command.h"
 
+#include <arpa/inet.h>
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <map>
 #include <thread>
 
+#include "descriptor.h"
+#include "log.h"
 #include "network_svr.h"
+#include "test_support/descriptor_limit.h"
 #include "test_support/log_capture.h"
 #include "test_support/wait.h"
 #include "thread.h"
@@ -122,6 +131,133 @@ TEST(SystemCommand, WhatAChildWritesReachesTheLogLineByLine) {
   EXPECT_EQ(log.count_line("head: " + x + "\n"), 2);
   EXPECT_FALSE(log.contains("piped_out")) << log.text();
   CSystemCommand::ReapChildren();
+}
+
+// Each program's output is bounded as a place of its own: a command that
+// keeps printing mutes its own lines only, and the reason a failing mail
+// program gives still reaches the log.
+TEST(SystemCommand, AProgramThatKeepsPrintingMutesOnlyItsOwnLines) {
+  test_support::LogCapture log;
+  CSystemCommand command;
+  const LogBound bound = GetLogBound();
+  const std::string chatty = "system_command_chatty.txt";
+  {
+    std::ofstream out(chatty);
+    for (int i = 0; i < 4 * bound.burst_lines; ++i) out << "chatty\n";
+  }
+  // One write of all its lines, which the reader of the pipes takes at once.
+  EXPECT_EQ(command.RunShell("cat " + chatty, CSystemCommand::Shell::Wait), 0);
+  ASSERT_TRUE(log.wait_for("cat: chatty", bound.burst_lines)) << log.text();
+  EXPECT_EQ(command.RunWithInput({"sh", "-c", "echo relay refused >&2; exit 1"}, "/dev/null"), 1);
+  EXPECT_TRUE(log.wait_for("sh: relay refused\n")) << log.text();
+  EXPECT_EQ(log.count_line("cat: chatty\n"), bound.burst_lines);
+}
+
+// The descriptors this process has open.
+int OpenDescriptors() {
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return -1;
+  int n = 0;
+  while (const dirent* e = readdir(dir)) n += e->d_name[0] != '.';
+  closedir(dir);
+  return n - 1;  // less the directory's own
+}
+
+// How often each text is a line of the file.
+std::map<std::string, int> LinesOf(const std::string& path) {
+  std::map<std::string, int> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) ++lines[line];
+  return lines;
+}
+
+// Edges that keep coming for commands that wait (a request to a device
+// that never answers): an entry that still runs is not started again but
+// runs once more when it has ended, all children together stay within
+// their bound (a start past it, also one the caller would wait for, is
+// refused with a line), and the program, its limit of descriptors not far
+// above what it used before, still has them for new link clients.
+TEST(SystemCommand, CommandsThatWaitKeepTheDescriptorsOfTheProgramBounded) {
+  test_support::LogCapture log;
+  CSystemCommand command;
+  CSystemCommand::ReapChildren();
+  CNetwork_Svr svr;
+  ASSERT_EQ(svr.start(0, "127.0.0.1"), 1);
+  ASSERT_TRUE(test_support::wait_until([&] { return svr.is_listening(); }));
+  // Each command waits until the test closes the write end of its pipe,
+  // then notes its run.
+  int hold[2];
+  ASSERT_TRUE(OpenPipe(hold));
+  const std::string runs = "system_command_runs.txt";
+  std::remove(runs.c_str());
+  const auto line = [&](int entry) {
+    return "read x < /proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(hold[0]) +
+           "; echo entry" + std::to_string(entry) + " >> " + runs;
+  };
+  // Link clients made while descriptors can still be had.
+  constexpr int kClients = 3;
+  int clients[kClients];
+  for (int& client : clients) {
+    client = OpenSocket(AF_INET, SOCK_STREAM);
+    ASSERT_GE(client, 0);
+  }
+  constexpr int kEntries = CSystemCommand::kMaxChildren + 8;
+  constexpr int kEdges = 10;
+  const int before = OpenDescriptors();
+  test_support::DescriptorLimit limit;
+  if (test_support::DescriptorLimit::kCanExhaust) {
+    ASSERT_TRUE(limit.Allow(CSystemCommand::kMaxChildren + 8));
+  }
+  int refused = 0;
+  int most = 0;
+  for (int edge = 0; edge < kEdges; ++edge) {
+    for (int entry = 0; entry < kEntries; ++entry) {
+      refused += command.RunShell(line(entry), CSystemCommand::Shell::Background) < 0 ? 1 : 0;
+      most = std::max(most, OpenDescriptors());
+    }
+  }
+  EXPECT_EQ(refused, kEdges * (kEntries - CSystemCommand::kMaxChildren));
+  // One output pipe a child, and the wake of the pipes' reader.
+  EXPECT_LE(most, before + CSystemCommand::kMaxChildren + 1);
+  EXPECT_EQ(command.Run({"true"}, true), -1);
+  EXPECT_GE(log.count("CSystemCommand - " + std::to_string(CSystemCommand::kMaxChildren) +
+                      " programs run already, read is not started"),
+            1)
+      << log.text();
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  at.sin_port = htons(static_cast<uint16_t>(svr.listen_port()));
+  for (const int client : clients)
+    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&at), sizeof(at)), 0);
+  EXPECT_TRUE(test_support::wait_until([&] { return svr.connection_count() == kClients; }))
+      << log.text();
+  limit.Restore();
+  // Released, each entry that ran runs once more, and no more.
+  ::close(hold[1]);
+  const auto all_ran_twice = [&] {
+    CSystemCommand::ReapChildren();
+    const std::map<std::string, int> lines = LinesOf(runs);
+    for (int entry = 0; entry < CSystemCommand::kMaxChildren; ++entry) {
+      const auto it = lines.find("entry" + std::to_string(entry));
+      if (it == lines.end() || it->second < 2) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(test_support::wait_until(all_ran_twice));
+  for (const int client : clients) ::close(client);
+  svr.stop();
+  EXPECT_TRUE(test_support::wait_until([&] {
+    CSystemCommand::ReapChildren();
+    return OpenDescriptors() <= before - kClients;
+  })) << OpenDescriptors()
+      << " " << before;
+  std::map<std::string, int> expected;
+  for (int entry = 0; entry < CSystemCommand::kMaxChildren; ++entry)
+    expected["entry" + std::to_string(entry)] = 2;
+  EXPECT_EQ(LinesOf(runs), expected);
+  EXPECT_EQ(command.Run({"true"}, true), 0);
+  ::close(hold[0]);
 }
 
 }  // namespace

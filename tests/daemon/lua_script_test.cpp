@@ -1044,6 +1044,29 @@ TEST_F(LuaScriptTest, PrintAndIoWriteAreBoundedAsTheLog) {
   EXPECT_EQ(Text(file), "a1\nb\n");
 }
 
+// A line the script writes in pieces (io.write without a line end) is cut
+// at the bound of a log line as print cuts a longer line: ended with its
+// line break there, the rest of it left out, the next line whole. The
+// pieces of one line may come from io.write and print both.
+TEST_F(LuaScriptTest, ALineWrittenInPiecesIsCutAtTheBoundOfALogLine) {
+  Script(
+      "io.write(string.rep('a', 5000)); io.write('a\\n')\n"
+      "for i = 1, 20 do io.write(string.rep('b', 1000)) end\n"
+      "io.write('\\n')\n"
+      "io.write('c'); print(string.rep('p', 5000))\n"
+      "io.write('short'); io.stdout:write(' line\\n')\n"
+      "print('after')\n");
+  LogCapture log;
+  Load();
+  const size_t room = kMaxLogText - 1;  // the line break kept aside
+  const std::string expected = std::string(room, 'a') + "\n" + std::string(room, 'b') + "\n" + "c" +
+                               std::string(room - 1, 'p') + "\n" + "short line\n" + "after\n";
+  const std::string text = log.text();
+  const size_t at = text.find("aaaa");
+  ASSERT_NE(at, std::string::npos) << text.substr(0, 2000);
+  EXPECT_EQ(text.substr(at, expected.size()), expected);
+}
+
 // A print of many lines counts each of them: every 100 ms a print of 800
 // lines for 30 s writes the burst of the place, and one count of the lines
 // left out once its period has ended.

@@ -1,7 +1,8 @@
 // The limit of descriptors of this process, or of a child (a daemon under
 // test), changed for one test: raised for a test that holds thousands of
 // sockets, or brought down to the numbers in use so that no further
-// descriptor can be had. The old limit comes back with the object.
+// descriptor (or only a few) can be had. The old limit comes back with the
+// object.
 #pragma once
 
 #include <fcntl.h>
@@ -42,12 +43,15 @@ class DescriptorLimit {
   }
   // No further descriptor from now on: the limit becomes the lowest free
   // number.
-  bool Exhaust() {
+  bool Exhaust() { return Allow(0); }
+  // Only count further descriptors from now on: the limit becomes the
+  // lowest free number and count.
+  bool Allow(rlim_t count) {
     const int lowest_free = m_pid == 0 ? OwnLowestFree() : LowestFreeOf(m_pid);
     if (lowest_free < 0) return false;
-    rlimit none = m_old;
-    none.rlim_cur = static_cast<rlim_t>(lowest_free);
-    return prlimit(m_pid, RLIMIT_NOFILE, &none, nullptr) == 0;
+    rlimit few = m_old;
+    few.rlim_cur = std::min(static_cast<rlim_t>(lowest_free) + count, m_old.rlim_cur);
+    return prlimit(m_pid, RLIMIT_NOFILE, &few, nullptr) == 0;
   }
   void Restore() { prlimit(m_pid, RLIMIT_NOFILE, &m_old, nullptr); }
 

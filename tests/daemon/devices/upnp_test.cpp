@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -219,8 +220,12 @@ TEST_F(UpnpPart, CommandEntryAppendsToFileThroughRealShell) {
   ASSERT_TRUE(wait_until([&] { return content() == "run%d\n"; })) << content();
   offer(CMD_WRITE, 0);
   offer(CMD_WRITE, 1);
-  EXPECT_TRUE(wait_until([&] { return content() == "run%d\nrun%d\n"; })) << content();
-  CSystemCommand::ReapChildren();
+  // The first run may still be going: the second starts when it ended,
+  // which the daemon learns from SIGCHLD.
+  EXPECT_TRUE(wait_until([&] {
+    CSystemCommand::ReapChildren();
+    return content() == "run%d\nrun%d\n";
+  })) << content();
 }
 
 // The pipes the test program holds open.
@@ -239,6 +244,43 @@ int OpenPipes() {
   return pipes;
 }
 
+// A command that waits (a request to a device that does not answer), its
+// data point toggled by a bus device: one shell runs it, the toggles while
+// it runs start it once more when it ended, and the pipes the program
+// holds stay those of the one shell.
+TEST_F(UpnpPart, ToggledWhileItsCommandWaitsTheEntryRunsOnceMoreWhenItEnded) {
+  int hold[2];
+  ASSERT_EQ(pipe(hold), 0);
+  std::remove("upnp_waits.txt");
+  const std::string line = "read x < /proc/" + std::to_string(getpid()) + "/fd/" +
+                           std::to_string(hold[0]) + "; echo run >> upnp_waits.txt";
+  _upnp_config& e = entry(0, peer.port(), 1, UPNP_EDGE_CHANGE, line.c_str());
+  e.AsCmd = 1;
+  const int pipes = OpenPipes();
+  ASSERT_EQ(part->start(), 1);
+  int most = 0;
+  for (int i = 1; i <= 200; ++i) {
+    offer(CMD_WRITE, i % 2);
+    most = std::max(most, OpenPipes());
+  }
+  // The output pipe of the one shell, the wake of the reader of the pipes
+  // (made with the first child) and both ends of the pipe of a shell that
+  // is being started.
+  EXPECT_LE(most, pipes + 4);
+  ::close(hold[1]);
+  const auto runs = [] {
+    std::ifstream in("upnp_waits.txt");
+    return static_cast<int>(
+        std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
+  };
+  EXPECT_TRUE(wait_until([&] {
+    CSystemCommand::ReapChildren();  // as the daemon on SIGCHLD
+    return runs() == 2 && OpenPipes() == pipes - 1;
+  })) << runs();
+  EXPECT_EQ(runs(), 2);
+  ::close(hold[0]);
+}
+
 // A command that prints (as wget or curl do), run on every change of a data
 // point a bus device toggles: what it prints reaches the program's output
 // (the daemon's log) only through the log's bound, line by line, as one
@@ -255,13 +297,23 @@ TEST_F(UpnpPart, WhatACommandPrintsReachesTheLogWithinItsBound) {
   testing::internal::CaptureStderr();
   ASSERT_EQ(part->start(), 1);
   constexpr int kToggles = 100;
-  for (int i = 1; i <= kToggles; ++i) offer(CMD_WRITE, i % 2);
   const auto done = [] {
     std::ifstream in("upnp_done.txt");
     return static_cast<int>(
         std::count(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>(), '\n'));
   };
-  const bool all_ran = wait_until([&] { return done() == kToggles; }, 60000);
+  // Each toggle once the run of the one before has done its work: a toggle
+  // while that run still goes runs the command once more when it ended
+  // (ReapChildren as the daemon calls it on SIGCHLD), so every toggle runs
+  // it.
+  bool all_ran = true;
+  for (int i = 1; i <= kToggles && all_ran; ++i) {
+    offer(CMD_WRITE, i % 2);
+    all_ran = wait_until([&] {
+      CSystemCommand::ReapChildren();
+      return done() == i;
+    });
+  }
   // Every output read to its end.
   const bool all_read = wait_until([&] { return OpenPipes() == pipes; }, 60000);
   FlushLogRepeats(true);
