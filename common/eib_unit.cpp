@@ -135,24 +135,46 @@ CEibUnitTable::Addrs CEibUnitTable::AddrsOf(const _eib_unit& unit) {
   Addrs a;
   memcpy(a.write, unit.Addr_Write, sizeof(a.write));
   memcpy(a.listen, unit.Addr_Listen, sizeof(a.listen));
+  a.eis = unit.Eis_Typ;
   return a;
 }
 
 bool CEibUnitTable::SameAddrs(const Addrs& a, const Addrs& b) {
   return memcmp(a.write, b.write, sizeof(a.write)) == 0 &&
-         memcmp(a.listen, b.listen, sizeof(a.listen)) == 0;
+         memcmp(a.listen, b.listen, sizeof(a.listen)) == 0 && a.eis == b.eis;
 }
 
 void CEibUnitTable::IndexLocked() {
   m_index.Clear();
+  m_types.clear();
   for (size_t i = 0; i < m_units.size(); ++i) {
     const _eib_unit& unit = m_units[i];
     const uint32_t pos = static_cast<uint32_t>(i);
+    const uint32_t type_bit = unit.Eis_Typ < 32 ? 1u << unit.Eis_Typ : 0;
     // has_addr: the write address and every listen slot that is set.
     m_index.Add(unit.Addr_Write, pos);
-    for (const uint8_t* listen : unit.Addr_Listen) m_index.Add(listen, pos);
+    if (_eib_unit::is_addr_set(unit.Addr_Write))
+      m_types[CAddrIndex::Key(unit.Addr_Write)] |= type_bit;
+    for (const uint8_t* listen : unit.Addr_Listen) {
+      m_index.Add(listen, pos);
+      if (_eib_unit::is_addr_set(listen)) m_types[CAddrIndex::Key(listen)] |= type_bit;
+    }
   }
   m_index_ok = true;
+}
+
+uint32_t CEibUnitTable::TypesAt(const uint8_t* addr) {
+  const auto find = [&] {
+    const auto it = m_types.find(CAddrIndex::Key(addr));
+    return it != m_types.end() ? it->second : 0u;
+  };
+  {
+    std::shared_lock<std::shared_mutex> lock(m_lock);
+    if (m_index_ok) return find();
+  }
+  std::unique_lock<std::shared_mutex> lock(m_lock);
+  if (!m_index_ok) IndexLocked();
+  return find();
 }
 
 // --- CConfig: data-point file ---

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "addr_index.h"
@@ -134,6 +135,11 @@ class CEibUnitTable {
     return changed;
   }
 
+  // The EIS types of the entries whose write address or one of whose listen
+  // addresses is addr, one bit per type (bit n: type n; 0: no entry). Kept
+  // with the address index, so asking costs one look-up of the address.
+  uint32_t TypesAt(const uint8_t* addr);
+
   // Calls fn(_eib_unit&) for the first entry named name under the exclusive
   // lock; false when there is none.
   template <class Fn>
@@ -149,15 +155,17 @@ class CEibUnitTable {
   }
 
  private:
-  // The group addresses of an entry, to see whether fn changed them.
+  // The group addresses and the EIS type of an entry, to see whether fn
+  // changed what the index holds.
   struct Addrs {
     uint8_t write[3];
     uint8_t listen[EIB_UNIT_LISTEN_COUNT][3];
+    uint8_t eis;
   };
   static Addrs AddrsOf(const _eib_unit& unit);
   static bool SameAddrs(const Addrs& a, const Addrs& b);
-  // Calls fn(unit); when fn changed the entry's addresses the index is
-  // built again before its next use. Returns what fn returned.
+  // Calls fn(unit); when fn changed the entry's addresses or type the index
+  // is built again before its next use. Returns what fn returned.
   template <class Fn>
   bool Visit(_eib_unit& unit, Fn&& fn) {
     const Addrs before = AddrsOf(unit);
@@ -175,5 +183,7 @@ class CEibUnitTable {
   mutable std::shared_mutex m_lock;
   std::vector<_eib_unit> m_units;
   CAddrIndex m_index;
+  // The EIS types at each indexed address (TypesAt), built with m_index.
+  std::unordered_map<uint32_t, uint32_t> m_types;
   bool m_index_ok = false;
 };

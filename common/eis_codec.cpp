@@ -107,10 +107,11 @@ bool EisCarries(uint8_t eis, double value) {
   return v >= r.lo && v <= r.hi;
 }
 
-bool EisLengthFits(uint8_t eis, int len) {
+bool EisLengthFits(uint8_t eis, int len, EisLengthFrom from) {
   if (eis == EIS_NONE || eis >= EIS_TYPE_COUNT) return true;
   const int own = GetEisLength(eis);
-  return len == own || (eis == EIS_TEXT && len == own + 1);
+  if (eis != EIS_TEXT) return len == own;
+  return len == own + 1 || (from == EisLengthFrom::Record && len == own);
 }
 
 bool SameEisValue(double a, double b) {

@@ -36,13 +36,20 @@ const char* GetEisName(uint8_t eis);
 // every undefined type.
 uint8_t GetEisLength(uint8_t eis);
 
+// Where a telegram's length was given: by the bus, which carries a 14-byte
+// text always as its 14 octets behind the application octet (15), or by a
+// record of this system (a panel, a part, the logic, the script, another
+// daemon), which gives a text the length of its data field (14) or passes
+// on the bus's 15.
+enum class EisLengthFrom : uint8_t { Bus, Record };
+
 // Whether a telegram of data length len carries a value of the EIS type, as
 // a KNX device takes a group telegram only when it fits its object: the
 // type's own length (GetEisLength, the application octet counted); for the
-// 14-byte text also 15, its length on the bus, where the 14 octets follow
-// the application octet. A shorter text, or a 1-bit value for a 2-byte
-// float, is none. The undefined types (0 and above 15) take any length.
-bool EisLengthFits(uint8_t eis, int len);
+// 14-byte text 15, its length on the bus, and from a record also 14. A
+// shorter text, or a 1-bit value for a 2-byte float, is none. The undefined
+// types (0 and above 15) take any length.
+bool EisLengthFits(uint8_t eis, int len, EisLengthFrom from);
 
 // The values a data point of an EIS type carries: lo to hi, a whole type
 // after the fraction is dropped toward zero (so 65535.9 is a 2-byte

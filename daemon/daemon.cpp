@@ -134,6 +134,7 @@ CDaemon::CDaemon(const DaemonOptions& options) : m_options(options) {
     m_parts[i] = CreatePart(static_cast<PartId>(i), m_config, m_outlets);
     m_parts[i]->set_room_hook([this] { BusRoomFreed(); });
   }
+  FindBusLinks();
   SetIrTrans();
   // The M-Bus part answers a command (215) to the panel that sent it.
   if (auto* mbus = dynamic_cast<CQuarzel_MBUSD*>(m_parts[PART_MBUSD].get())) {
@@ -254,6 +255,15 @@ void CDaemon::ReplacePart(PartId id, PartPtr<CDaemonPart> part) {
   if (part) part->set_room_hook([this] { BusRoomFreed(); });
   m_parts[id] = std::move(part);
   if (id == PART_IRTRANS) SetIrTrans();
+  FindBusLinks();
+}
+
+void CDaemon::FindBusLinks() {
+  m_bus_links.clear();
+  for (auto& part : m_parts)
+    if (part && part->shows_carried_telegrams()) m_bus_links.push_back(part.get());
+  for (auto& part : m_added_parts)
+    if (part && part->shows_carried_telegrams()) m_bus_links.push_back(part.get());
 }
 
 void CDaemon::SetIrTrans() {
@@ -265,6 +275,7 @@ PartId CDaemon::AddPart(const PartRow& row) {
   m_added_rows.push_back(row);
   m_added_parts.push_back(CreatePart(m_added_rows.back(), m_config, m_outlets));
   if (m_added_parts.back()) m_added_parts.back()->set_room_hook([this] { BusRoomFreed(); });
+  FindBusLinks();
   return static_cast<PartId>(RECEIVER_COUNT + m_added_parts.size() - 1);
 }
 

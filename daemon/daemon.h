@@ -129,21 +129,35 @@ class CDaemon {
   void ReceiveNetvar(_eib_telegram& tel);
   void UpdateEibUnits(_eib_telegram& tel);
   void UpdateControlUnits(const _eib_telegram& tel);
-  // Whether the data points of the telegram's address take its value: a
-  // read has none to take; a write or a response is taken only when its
-  // length fits the EIS type of every data point at its address
-  // (EisLengthFits), as a KNX device ignores a group telegram that does
-  // not fit its object. One that does not fit is logged, a line a period
-  // per address with the type and the length.
-  bool FitsDataPoints(const _eib_telegram& tel);
-  // The table takes the value of a telegram that fits its data points
-  // (UpdateControlUnits, then UpdateEibUnits); false, and nothing changed,
-  // for one that does not.
-  bool TakeValue(_eib_telegram& tel);
+  // The gate every telegram passes, from any source: whether the data
+  // points of its address take its value. A read has none to take; a write
+  // or a response is taken only when its length fits the EIS type of every
+  // data point at its address (EisLengthFits, by where the length was
+  // given: from the bus on channel 11, else from a record), as a KNX device
+  // ignores a group telegram that does not fit its object. One that does
+  // not fit is no value for anyone: no part, block, script, logger or panel
+  // is given it. It is logged, a line a period per address with the type
+  // and the length. Costs one look-up of the address
+  // (CEibUnitTable::TypesAt).
+  bool FitsDataPoints(const _eib_telegram& tel, EisLengthFrom from);
+  // The table takes the value of a telegram that passed the gate
+  // (UpdateControlUnits, then UpdateEibUnits).
+  void TakeValue(_eib_telegram& tel);
   // Whether a bus link shows the panels the telegram once its bus carried
   // it (CDaemonPart::shows_when_carried), so that routing it sends it to
   // no panel; the part of channel, which is not offered it, is not asked.
+  // Only the bus links are asked (shows_carried_telegrams).
   bool LeftToBusLink(const _eib_telegram& tel, int channel);
+  // A panel's telegram (message 1, origin FROM_QZL) through the gate, and
+  // again once a bus link carried it (carried). One that does not fit goes
+  // to the bus links alone (the bus monitor's raw bytes reach the bus) and
+  // is nobody's value. One that a bus link will show once carried goes to
+  // the bus links alone and the rest of its way when carried (EchoToPanels):
+  // a telegram the bus loses changes no data point, block, script or panel.
+  // Any other is taken and goes to every part, the mail trigger, the UDP
+  // link and every panel, the sender too: without a bus link that shows
+  // it, the daemon shows it.
+  void RoutePanelTelegram(_eib_telegram tel, bool carried);
   // The UDP send test.
   bool UdpSendAllowed(const _eib_telegram& tel) const;
 
@@ -278,7 +292,15 @@ class CDaemon {
   void ConfigSelected();
   void ClearIncomingLocked();
   void End(int code);
-  void PlainFanOut(const _eib_telegram& tel);
+  // The plain fan-out; without bus_links, the bus links are left out (they
+  // carried the telegram already).
+  void PlainFanOut(const _eib_telegram& tel, bool bus_links);
+  // Offers the telegram to the bus links alone.
+  void OfferToBusLinks(const _eib_telegram& tel);
+  bool IsBusLink(const CNetvarReceiver& receiver) const;
+  // Collects the bus links of the parts (after a part was made, replaced
+  // or added).
+  void FindBusLinks();
   // The row, the receiver and the running state of a part or service.
   const PartRow& Row(PartId id) const;
   CNetvarReceiver& Receiver(PartId id);
@@ -307,7 +329,9 @@ class CDaemon {
   // A telegram the bus carried that the router left to the bus link to
   // show, to the panels alone as a telegram of the EIB part (the other
   // receivers had it when it was routed). The table takes its value again,
-  // so that it ends on what the bus carried last.
+  // so that it ends on what the bus carried last. A panel's telegram
+  // (origin FROM_QZL), which only the bus links had, goes the rest of its
+  // way (RoutePanelTelegram).
   void EchoToPanels(_eib_telegram tel);
   // One countdown step: true when it stepped from 1 to 0.
   static bool CountDown(int& countdown);
@@ -338,6 +362,8 @@ class CDaemon {
   // Parts added by AddPart with their rows (ids from RECEIVER_COUNT on).
   std::deque<PartRow> m_added_rows;
   std::vector<PartPtr<CDaemonPart>> m_added_parts;
+  // The parts that are bus links (FindBusLinks).
+  std::vector<CDaemonPart*> m_bus_links;
   PartOutlets m_outlets;
   CQuarzel_IRTrans* m_irtrans = nullptr;  // the IR receiver's 10 ms step
   // Signalled when work for the main loop arrives (eventfd).

@@ -214,20 +214,14 @@ void CDaemon::MsgNetvar(uint32_t size, const char* data) {
   _eib_telegram tel;
   memcpy(&tel, data, sizeof(tel));
   // A panel's telegram is a panel's, whatever origin the panel wrote into
-  // it (the bus monitor writes none): the bus link gives every panel's
-  // telegram to a bus address back to the panels once the bus has it.
+  // it (the bus monitor writes none): a bus link that carries it gives it
+  // back to the panels, and to the rest of the daemon, once the bus has it.
   tel.from = FROM_QZL;
   if (tel.dest[0] == 0 && tel.dest[1] == 0 && tel.dest[2] == 0) {
     write_log("CNetwork_Svr::Msg::NetVar - unknown address 0/0/0\n");
     return;
   }
-  // One that does not fit its data point still goes to the bus (the bus
-  // monitor sends what it is told), but is no value of the daemon's.
-  const bool taken = TakeValue(tel);
-  PlainFanOut(tel);
-  if (taken && IsInternalAddress(tel.dest)) SendToPanels(tel);
-  if (tel.cmd == CMD_WRITE) m_mail.check_mail(tel);
-  if (UdpSendAllowed(tel)) m_udp.send_telegram(tel);
+  RoutePanelTelegram(tel, false);
 }
 
 void CDaemon::MsgServiceStatus(int conn) {

@@ -131,6 +131,10 @@ class CDaemonPart : public CNetvarReceiver {
     (void)tel;
     return false;
   }
+  // Whether the part is such a bus link at all (shows_when_carried may be
+  // true); fixed for the part's life. The router asks only these parts, and
+  // gives them alone a panel's telegram that one of them will show.
+  virtual bool shows_carried_telegrams() const { return false; }
   // Whether the part runs: its thread runs and its device is up, that is,
   // the last start opened it and the part has not lost it since. While it
   // runs, its detail state (send_status) follows the answer to message 40,

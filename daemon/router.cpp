@@ -31,53 +31,105 @@ void CDaemon::SendToPanels(const _eib_telegram& tel) {
 }
 
 void CDaemon::EchoToPanels(_eib_telegram tel) {
-  if (g_reinit.load() || !FitsDataPoints(tel)) return;
+  if (g_reinit.load()) return;
+  // A panel's telegram went to the bus links alone; now that the bus has
+  // carried it, it goes the rest of its way.
+  if (tel.from == FROM_QZL) {
+    RoutePanelTelegram(tel, true);
+    return;
+  }
+  if (!FitsDataPoints(tel, EisLengthFrom::Record)) return;
   UpdateEibUnits(tel);
   tel.from = Row(PART_EIBD).origin;
   SendToPanels(tel);
 }
 
-void CDaemon::PlainFanOut(const _eib_telegram& tel) {
-  ForEachIn(kPlainFanOut, kPlainFanOutCount, [&](PartId id) { Receiver(id).OfferNetvar(tel); });
+bool CDaemon::IsBusLink(const CNetvarReceiver& receiver) const {
+  for (const CDaemonPart* link : m_bus_links) {
+    if (static_cast<const CNetvarReceiver*>(link) == &receiver) return true;
+  }
+  return false;
+}
+
+void CDaemon::PlainFanOut(const _eib_telegram& tel, bool bus_links) {
+  ForEachIn(kPlainFanOut, kPlainFanOutCount, [&](PartId id) {
+    CNetvarReceiver& receiver = Receiver(id);
+    if (bus_links || !IsBusLink(receiver)) receiver.OfferNetvar(tel);
+  });
 }
 
 bool CDaemon::LeftToBusLink(const _eib_telegram& tel, int channel) {
-  bool left = false;
-  ForEachPart([&](const CDaemonPart& part) {
-    left = left || (part.descriptor().channel != channel && part.shows_when_carried(tel));
-  });
-  return left;
+  for (const CDaemonPart* link : m_bus_links) {
+    if (link->descriptor().channel != channel && link->shows_when_carried(tel)) return true;
+  }
+  return false;
 }
 
-bool CDaemon::FitsDataPoints(const _eib_telegram& tel) {
+bool CDaemon::FitsDataPoints(const _eib_telegram& tel, EisLengthFrom from) {
   if (tel.cmd == CMD_READ) return true;
+  uint8_t refused_eis = EIS_NONE;
   bool fits = true;
-  _eib_unit refused;
-  // The index finds the data points of the address; none is changed.
-  m_config.EibUnits().UpdateAt(tel.dest, [&](_eib_unit& u) {
-    if (fits && u.has_addr(tel.dest) && !EisLengthFits(u.Eis_Typ, tel.len)) {
+  uint32_t types = m_config.EibUnits().TypesAt(tel.dest);
+  for (uint8_t eis = 0; types != 0 && fits; ++eis, types >>= 1) {
+    if ((types & 1u) != 0 && !EisLengthFits(eis, tel.len, from)) {
       fits = false;
-      refused = u;
+      refused_eis = eis;
     }
-    return false;
-  });
+  }
   if (fits) return true;
   char key[64];
   snprintf(key, sizeof(key), "UpdateEibUnits - telegrams to %u/%u/%u not taken", tel.dest[0],
            tel.dest[1], tel.dest[2]);
-  m_misfit_lines.log(key, GetClock().monotonic_ms(),
-                     "UpdateEibUnits - telegram to %u/%u/%u of length %u does not fit EIS type "
-                     "%u of \"%.*s\", not taken\n",
-                     tel.dest[0], tel.dest[1], tel.dest[2], tel.len, refused.Eis_Typ,
-                     static_cast<int>(sizeof(refused.Name)), refused.Name);
+  if (!m_misfit_lines.admit(key, GetClock().monotonic_ms())) return false;
+  _eib_unit refused;
+  bool named = false;
+  // The first data point of the type refused; none is changed.
+  m_config.EibUnits().UpdateAt(tel.dest, [&](_eib_unit& u) {
+    if (!named && u.has_addr(tel.dest) && u.Eis_Typ == refused_eis) {
+      refused = u;
+      named = true;
+    }
+    return false;
+  });
+  write_log_self_bounded(
+      "UpdateEibUnits - telegram to %u/%u/%u of length %u does not fit EIS type %u of \"%.*s\", "
+      "not taken\n",
+      tel.dest[0], tel.dest[1], tel.dest[2], tel.len, refused_eis,
+      static_cast<int>(sizeof(refused.Name)), refused.Name);
   return false;
 }
 
-bool CDaemon::TakeValue(_eib_telegram& tel) {
-  if (!FitsDataPoints(tel)) return false;
+void CDaemon::TakeValue(_eib_telegram& tel) {
   UpdateControlUnits(tel);
   UpdateEibUnits(tel);
-  return true;
+}
+
+void CDaemon::RoutePanelTelegram(_eib_telegram tel, bool carried) {
+  if (!FitsDataPoints(tel, EisLengthFrom::Record)) {
+    // The bus monitor's raw bytes still go to the bus; they are nobody's
+    // value.
+    if (!carried) OfferToBusLinks(tel);
+    return;
+  }
+  // One that a bus link will show once its bus carried it waits for that:
+  // a write the bus loses is no value of the data point, the logic, the
+  // script or any panel.
+  if (!carried && LeftToBusLink(tel, 0)) {
+    OfferToBusLinks(tel);
+    return;
+  }
+  TakeValue(tel);
+  PlainFanOut(tel, !carried);
+  if (tel.cmd == CMD_WRITE) m_mail.check_mail(tel);
+  if (UdpSendAllowed(tel)) m_udp.send_telegram(tel);
+  // Every panel, the sender too, sees it once: as the bus carried it, or
+  // now, when no bus link shows it.
+  if (carried) tel.from = Row(PART_EIBD).origin;
+  SendToPanels(tel);
+}
+
+void CDaemon::OfferToBusLinks(const _eib_telegram& tel) {
+  for (CDaemonPart* link : m_bus_links) link->OnNetvar(tel);
 }
 
 void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
@@ -88,11 +140,12 @@ void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
   }
   tel.from = channel == CHANNEL_EIB ? FROM_BUS : FROM_DAEMON;
   const bool internal = IsInternalAddress(tel.dest);
-  // A bus telegram that does not fit its data point is ignored, as a KNX
-  // device ignores it; one of the daemon's own writers still goes where it
-  // was sent, but no data point and no panel takes it as the value.
-  const bool taken = TakeValue(tel);
-  if (!taken && channel == CHANNEL_EIB) return;
+  // A telegram that does not fit its data point is no value for anyone,
+  // whoever sent it, as a KNX device ignores it: no part, block, script,
+  // logger or panel is given it.
+  if (!FitsDataPoints(tel, channel == CHANNEL_EIB ? EisLengthFrom::Bus : EisLengthFrom::Record))
+    return;
+  TakeValue(tel);
   const bool left_to_bus = LeftToBusLink(tel, channel);
   ForEachIn(kRouterOrder, kRouterOrderCount, [&](PartId id) {
     const PartRow& row = Row(id);
@@ -110,7 +163,7 @@ void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
   });
   if (tel.cmd == CMD_WRITE) m_mail.check_mail(tel);
   if (UdpSendAllowed(tel)) m_udp.send_telegram(tel);
-  if (taken && !left_to_bus) SendToPanels(tel);
+  if (!left_to_bus) SendToPanels(tel);
 }
 
 void CDaemon::ReceiveNetvar(_eib_telegram& tel) {
@@ -121,9 +174,10 @@ void CDaemon::ReceiveNetvar(_eib_telegram& tel) {
   if (!m_broadcast_receive.load()) return;
   // Another daemon's telegram that does not fit is ignored as a bus
   // telegram is.
-  if (!TakeValue(tel)) return;
+  if (!FitsDataPoints(tel, EisLengthFrom::Record)) return;
+  TakeValue(tel);
   const bool left_to_bus = LeftToBusLink(tel, 0);
-  PlainFanOut(tel);
+  PlainFanOut(tel, true);
   if (tel.cmd == CMD_WRITE) m_mail.check_mail(tel);
   if (!left_to_bus) SendToPanels(tel);
 }

@@ -69,6 +69,8 @@ void RemoveTree(const std::string& path);
 // Copies the files of folder from into folder to (created), not recursive.
 bool CopyFolder(const std::string& from, const std::string& to);
 bool WriteText(const std::string& path, const std::string& text);
+// Adds text at the end of the file.
+bool AppendText(const std::string& path, const std::string& text);
 
 // Reads exactly n bytes from the descriptor; false at its end or an error.
 bool ReadFull(int fd, void* buf, size_t n);

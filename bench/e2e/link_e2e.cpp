@@ -35,7 +35,11 @@
 // --hop-only: the like-for-like latency pair alone (our hop against knxd's);
 // --no-trace: the daemons run with the telegram trace off.
 // Every receiving end counts only telegrams to the address of its stream.
-// Not a test: the figures are printed, nothing is judged.
+// The streams are numbered writes to data points of a 4-byte counter that
+// the bench adds to the shipped data points, written as a panel writes to
+// such a point. Not a test: the figures are printed, nothing is judged; but
+// a stream that does not arrive whole gives no figure of speed or ratio: the
+// bench says so and ends with exit status 1.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -55,6 +59,7 @@
 
 #include "bench_process.h"
 #include "eib_telegram.h"
+#include "eis_codec.h"
 #include "msg_header.h"
 #include "msg_ids.h"
 #include "network_client.h"
@@ -106,22 +111,60 @@ class End {
   Tally tally;
 };
 
+// A stream that arrived short (or out of order) gives no figure; the bench
+// ends with exit status 1.
+bool g_failed = false;
+
+// Whether a stream arrived whole and in order; else an error line.
+bool Whole(const char* who, int burst, int arrived, bool in_order) {
+  if (arrived == burst && in_order) return true;
+  fprintf(g_out, "ERROR %s: %d of %d telegrams arrived%s; no figure is given for it\n", who,
+          arrived, burst, in_order ? "" : ", out of order");
+  fprintf(stderr, "link_e2e: %s: %d of %d telegrams arrived%s\n", who, arrived, burst,
+          in_order ? "" : ", out of order");
+  g_failed = true;
+  return false;
+}
+
 // ------------------------------------------------------------- the daemon
 
-// The group address a stream of numbered telegrams goes to, and the
-// telegram's length (as on the bus: the APCI byte and the data bytes; a
-// receiver takes any length when it is 0).
+// The group address a stream of numbered telegrams goes to, and the EIS
+// type of its data point: each telegram carries its number as a panel
+// writes a value of that type (EIS_NONE: a receiver takes any telegram to
+// the address).
 struct Group {
   uint8_t main;
   uint8_t middle;
   uint8_t sub;
-  uint8_t len;
+  uint8_t eis;
 };
+// The type of the streams' data points: a 4-byte counter carries every
+// number of a burst.
+constexpr uint8_t kStreamEis = EIS_COUNTER32;
 // Panels see each other's writes to internal addresses (main group above
 // 15); writes to bus addresses go to the bus parts only.
-constexpr Group kInternalGroup = {20, 1, 1, 4};
-// The bus address of the knxd clients' stream (5/1/1 with four data bytes).
-constexpr Group kBusGroup = {5, 1, 1, 5};
+constexpr Group kInternalGroup = {20, 9, 1, kStreamEis};
+// The bus address of the knxd clients' stream.
+constexpr Group kBusGroup = {5, 1, 1, kStreamEis};
+// The streams' data points, added to the shipped ones.
+std::string StreamUnits() {
+  std::string text;
+  for (const Group& g : {kInternalGroup, kBusGroup}) {
+    text += "\n[Bench stream " + std::to_string(g.main) + "]\nEis_Typ=" + std::to_string(g.eis) +
+            "\nSceneSelection=1\nRead=0\nAddr_Write=" + std::to_string(g.main) + ":" +
+            std::to_string(g.middle) + ":" + std::to_string(g.sub) + "\n";
+  }
+  return text;
+}
+
+// The data bytes of number seq as the streams carry it, and the number
+// data bytes carry.
+void StreamData(int seq, uint8_t data[EIS_DATA_SIZE]) { EncodeEisValue(seq, kStreamEis, data); }
+int StreamNumber(const uint8_t* bytes) {
+  uint8_t data[EIS_DATA_SIZE] = {};
+  memcpy(data, bytes, 4);
+  return static_cast<int>(DecodeEisValue(kStreamEis, data));
+}
 
 class PanelEnd : public End {
  public:
@@ -138,11 +181,10 @@ class PanelEnd : public End {
       memcpy(&t, payload, sizeof(t));
       if (t.dest[0] == m_group.main) in_main_group.fetch_add(1);
       if (t.dest[0] != m_group.main || t.dest[1] != m_group.middle || t.dest[2] != m_group.sub ||
-          (m_group.len != 0 && t.len != m_group.len))
+          (m_group.eis != EIS_NONE && t.len != GetEisLength(m_group.eis)))
         return;
-      int seq = 0;
-      memcpy(&seq, t.data, sizeof(seq));
-      tally.Seen(seq);
+      tally.Seen(m_group.eis != EIS_NONE ? static_cast<int>(DecodeEisValue(m_group.eis, t.data))
+                                         : 0);
     };
     m_client.set_handlers(h);
     m_client.set_reconnect_interval_ms(50);
@@ -154,12 +196,13 @@ class PanelEnd : public End {
   void SendTelegram(const _eib_telegram& t) { m_client.send_msg(MSG_NETVAR, sizeof(t), &t); }
   // Telegrams to any address of the stream's main group.
   std::atomic<int> in_main_group{0};
+  // A write of seq as a panel writes it to the stream's data point.
   void Send(int seq) override {
-    _eib_telegram t(CMD_WRITE);
-    t.set_group_addr(m_group.main, m_group.middle, m_group.sub);
-    uint8_t data[EIS_DATA_SIZE] = {};
-    memcpy(data, &seq, sizeof(seq));
-    t.set_data(data, m_group.len);
+    const uint8_t group[3] = {m_group.main, m_group.middle, m_group.sub};
+    const uint8_t source[3] = {1, 1, 1};
+    _eib_telegram t;
+    t.init(CMD_WRITE, group, source, m_group.eis, seq);
+    t.from = FROM_QZL;
     m_client.send_msg(MSG_NETVAR, sizeof(t), &t);
   }
 
@@ -202,9 +245,23 @@ class KnxdEnd : public End {
   }
   bool Ready() override { return m_ready.load(); }
   void Send(int seq) override {
-    // Group write 5/1/1 with four data bytes after the APCI.
-    uint8_t p[] = {0, 10, 0, kEibGroupPacket, 0x29, 0x01, 0x00, 0x80, 0, 0, 0, 0};
-    memcpy(p + 8, &seq, sizeof(seq));
+    // Group write to kBusGroup with the four data bytes after the APCI.
+    const uint16_t group = GroupWord(kBusGroup);
+    uint8_t p[] = {0,
+                   10,
+                   0,
+                   kEibGroupPacket,
+                   static_cast<uint8_t>(group >> 8),
+                   static_cast<uint8_t>(group & 0xFF),
+                   0x00,
+                   0x80,
+                   0,
+                   0,
+                   0,
+                   0};
+    uint8_t data[EIS_DATA_SIZE] = {};
+    StreamData(seq, data);
+    memcpy(p + 8, data, 4);
     Write(p, sizeof(p));
   }
 
@@ -234,9 +291,7 @@ class KnxdEnd : public End {
       if (type == kEibGroupPacket && len >= 12 &&
           static_cast<uint16_t>(body[4] << 8 | body[5]) == GroupWord(kBusGroup) &&
           (body[7] & 0xC0) == 0x80) {
-        int seq = 0;
-        memcpy(&seq, body.data() + 8, sizeof(seq));
-        tally.Seen(seq);
+        tally.Seen(StreamNumber(body.data() + 8));
       }
     }
   }
@@ -261,8 +316,8 @@ class GatewayEnd : public End {
   ~GatewayEnd() override { m_gateway.set_request_observer(nullptr); }
   bool Ready() override { return m_gateway.connected(); }
   void Send(int seq) override {
-    uint8_t d[sizeof(seq)];
-    memcpy(d, &seq, sizeof(seq));
+    uint8_t d[EIS_DATA_SIZE] = {};
+    StreamData(seq, d);
     m_gateway.queue_to_client(test_support::knx_group_indication(
         kBusGroup.main, kBusGroup.middle, kBusGroup.sub, {0x80, d[0], d[1], d[2], d[3]}));
   }
@@ -277,11 +332,9 @@ class GatewayEnd : public End {
     if (frame.size() < at + 9 + sizeof(int) || frame[10] != CEMI_L_DATA_REQ) return;
     const uint16_t dest = static_cast<uint16_t>(frame[at + 4] << 8 | frame[at + 5]);
     if (dest != GroupWord(kBusGroup) || (frame[at + 6] & 0x80) != 0 ||
-        frame[at + 6] != kBusGroup.len || (frame[at + 8] & 0xC0) != 0x80)
+        frame[at + 6] != GetEisLength(kBusGroup.eis) || (frame[at + 8] & 0xC0) != 0x80)
       return;
-    int seq = 0;
-    memcpy(&seq, &frame[at + 9], sizeof(seq));
-    tally.Seen(seq);
+    tally.Seen(StreamNumber(&frame[at + 9]));
   }
   test_support::TunnelGateway& m_gateway;
 };
@@ -454,8 +507,8 @@ std::string LogicFile(int n) {
 // (logic_step_bench's data_point_telegrams_per_step).
 void PrintLogicChain(pid_t daemon, int port, double idle_percent, int blocks) {
   constexpr int kChanges = 200;
-  PanelEnd writer(port, {kChainMain, 0, 0, 0});
-  PanelEnd watcher(port, {kChainMain, 0, 0, 0});
+  PanelEnd writer(port, {kChainMain, 0, 0, EIS_NONE});
+  PanelEnd watcher(port, {kChainMain, 0, 0, EIS_NONE});
   if (!WaitUntil([&] { return writer.Ready() && watcher.Ready(); }, kWaitMs)) return;
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const int seen_before = watcher.in_main_group.load();
@@ -534,6 +587,7 @@ bool StartDaemon(bench::ChildProcess& daemon, const std::string& daemon_path,
   }
   for (const auto& file : extra)
     bench::WriteText(work + "/config_default/" + file.first, file.second);
+  bench::AppendText(work + "/config_default/quarzel_eib_units.ini", StreamUnits());
   if (!daemon.Start({daemon_path}, work, work + "/daemon.out") ||
       !daemon.WaitOutput("CNetwork_Svr listening on port", kWaitMs)) {
     fprintf(g_out, "quarzel_daemon did not start (%s); see %s/daemon.out\n", daemon_path.c_str(),
@@ -772,6 +826,19 @@ void RunBusFigures(const std::string& daemon_path, const std::string& config,
     fprintf(g_out, "-- repetition %d of %d (%s first)\n", rep + 1, repetitions,
             knxd_first ? "knxd" : "quarzel_daemon");
     const BusRound r = rig.Round(knxd_first);
+    // A stream that arrived short gives no figure and no ratio.
+    const bool gateway_whole = hop_only || !rig.have_gateway ||
+                               Whole("bus (own gateway) -> panels", kBurst,
+                                     r.gateway_fanout.arrived_min, r.gateway_fanout.in_order);
+    const bool tunnel_whole =
+        !rig.have_tunnel ||
+        (Whole("bus (knxd tunnel) -> panels", kBurst, r.tunnel_fanout.arrived_min,
+               r.tunnel_fanout.in_order) &
+         Whole("panel writes -> knxd", kBurst, r.write_burst.arrived_min, r.write_burst.in_order));
+    const bool knxd_whole =
+        hop_only || !rig.have_knxd ||
+        Whole("knxd client -> clients", kBurst, r.knxd_fanout.arrived_min, r.knxd_fanout.in_order);
+    if (!gateway_whole || !tunnel_whole || !knxd_whole) break;
     if (rig.have_gateway) {
       if (!hop_only) PrintFanout("bus (own gateway) -> panels", kBurst, r.gateway_fanout);
       PrintLatency("panel -> daemon -> gateway", r.gateway_latency);
@@ -836,7 +903,7 @@ int main(int argc, char** argv) {
   g_no_trace = Flag(argc, argv, "--no-trace");
   if (Flag(argc, argv, "--hop-only")) {
     RunBusFigures(daemon_path, config, knxd_path, private_net, idle_s, repetitions, true);
-    return 0;
+    return g_failed ? 1 : 0;
   }
 
   // The daemon with the shipped configuration in a working folder of its
@@ -900,8 +967,10 @@ int main(int argc, char** argv) {
     if (knxd_first && have_knxd) kf = RunFanout(knx, kBurst);
     qf = RunFanout(panel, kBurst);
     if (!knxd_first && have_knxd) kf = RunFanout(knx, kBurst);
+    if (!Whole("quarzel panel -> panels", kBurst, qf.arrived_min, qf.in_order)) break;
     PrintFanout("quarzel panel -> panels", kBurst, qf);
     if (!have_knxd) continue;
+    if (!Whole("knxd client -> clients", kBurst, kf.arrived_min, kf.in_order)) break;
     PrintFanout("knxd client -> clients", kBurst, kf);
     const double ratio = Ratio(qf.per_s, kf.per_s);
     fan_ratio.Add(ratio);
@@ -909,12 +978,18 @@ int main(int argc, char** argv) {
             knxd_first ? "knxd" : "quarzel_daemon");
   }
   fan_ratio.PrintMedian("");
-  PrintFanout("quarzel panel -> panels", kBigBurst, RunFanout(panel, kBigBurst));
-  if (have_knxd) PrintFanout("knxd client -> clients", kBigBurst, RunFanout(knx, kBigBurst));
+  const Fanout big = RunFanout(panel, kBigBurst);
+  if (Whole("quarzel panel -> panels", kBigBurst, big.arrived_min, big.in_order))
+    PrintFanout("quarzel panel -> panels", kBigBurst, big);
+  if (have_knxd) {
+    const Fanout knxd_big = RunFanout(knx, kBigBurst);
+    if (Whole("knxd client -> clients", kBigBurst, knxd_big.arrived_min, knxd_big.in_order))
+      PrintFanout("knxd client -> clients", kBigBurst, knxd_big);
+  }
   daemon.Stop();
   knxd.Stop();
   bench::RemoveTree(work);
 
   RunBusFigures(daemon_path, config, knxd_path, private_net, idle_s, repetitions, false);
-  return 0;
+  return g_failed ? 1 : 0;
 }

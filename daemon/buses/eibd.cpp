@@ -279,8 +279,12 @@ void CQuarzel_EIBD::work(const _eib_telegram& tel) {
 // -------------------------------------------------------------- sending
 
 bool CQuarzel_EIBD::shows_when_carried(const _eib_telegram& t) const {
-  // What OnNetvar queues and send_telegram sends.
-  if (t.cmd != CMD_WRITE || !enabled() || !thread_flag() || !IsBusAddress(t.dest)) return false;
+  // What the part owes the panels of what OnNetvar queues and send_telegram
+  // sends.
+  if ((t.cmd != CMD_WRITE && t.cmd != CMD_READ) || !owed_to_panels(t) || !enabled() ||
+      !thread_flag() || !IsBusAddress(t.dest)) {
+    return false;
+  }
   CSettingsTurn turn;
   if (!turn || !usable()) return false;
   const _eibd_config& cfg = settings();
@@ -556,6 +560,7 @@ void CQuarzel_EIBD::expect_echo(const _eib_telegram& t) {
   const int size = KnxEncodeCemi(t, cemi, sizeof(cemi));
   _eib_telegram bus;
   if (size == 0 || KnxDecodeCemi(cemi, size, bus).kind == KnxFrameKind::Undecodable) return;
+  bus.from = t.from;  // a panel's telegram is shown as a panel's
   uint8_t tunnels = 0;
   for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
     if (settings().KnxNetIp_Use_It[i] != 0 && m_tunnels[i].configured()) tunnels |= 1u << i;
@@ -569,6 +574,7 @@ void CQuarzel_EIBD::expect_echo(const _eib_telegram& t) {
 void CQuarzel_EIBD::on_knx_confirmation(int tunnel, const _eib_telegram& t) {
   if (m_closing.load()) return;
   const uint8_t bit = static_cast<uint8_t>(1u << tunnel);
+  _eib_telegram carried = t;
   {
     // The oldest telegram the tunnel still owes a confirmation that the
     // confirmation carries byte for byte; a confirmation of a telegram
@@ -581,13 +587,14 @@ void CQuarzel_EIBD::on_knx_confirmation(int tunnel, const _eib_telegram& t) {
                  memcmp(p.bus.data, t.data, std::min<size_t>(t.len, EIS_DATA_SIZE)) == 0;
         });
     if (it == m_pending_echoes.end()) return;
+    carried.from = it->bus.from;
     it->tunnels &= static_cast<uint8_t>(~bit);
     const bool shown = it->shown;
     it->shown = true;
     if (it->tunnels == 0) m_pending_echoes.erase(it);
     if (shown) return;
   }
-  if (m_out.echo_to_panels) m_out.echo_to_panels(t);
+  if (m_out.echo_to_panels) m_out.echo_to_panels(carried);
 }
 
 void CQuarzel_EIBD::on_uart_confirmation(uint8_t answer) {

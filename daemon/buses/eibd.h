@@ -102,11 +102,13 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   void set_tunnel_timings(const KnxTunnelTimings& timings);
 
   void send_status() override;
-  // A write to a bus address that the part carries to its bus now (through
-  // the coupler, a tunnel the part may use, or the loop back): the panels
-  // are shown it once the bus has carried it, in the order the bus carried
-  // it, and not when it is routed. Any thread.
+  // A telegram the part owes the panels (owed_to_panels: a write, or a
+  // panel's read) to a bus address that the part carries to its bus now
+  // (through the coupler, a tunnel the part may use, or the loop back): the
+  // panels are shown it once the bus has carried it, in the order the bus
+  // carried it, and not when it is routed. Any thread.
   bool shows_when_carried(const _eib_telegram& t) const override;
+  bool shows_carried_telegrams() const override { return true; }
 
   // One telegram onto the bus in the configured mode.
   void send_telegram(const _eib_telegram& t);

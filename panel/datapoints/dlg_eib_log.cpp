@@ -293,13 +293,14 @@ void CDlg_Eib_Log::OnFKey(int index) {
 }
 
 bool CDlg_Eib_Log::passes_filters(const QString& name) const {
-  if (!name.isEmpty() && m_filter->numRows() > 0) {
-    for (int row = 0; row < m_filter->numRows(); ++row) {
-      if (m_filter->text(row, 0) == name) return true;
-    }
-    return false;
+  // "Unbekannte Adressen ausblenden" hides the addresses that are no data
+  // point; the address list (empty: all) chooses among the data points.
+  if (name.isEmpty()) return !m_check_unknown_addr->isChecked();
+  if (m_filter->numRows() == 0) return true;
+  for (int row = 0; row < m_filter->numRows(); ++row) {
+    if (m_filter->text(row, 0) == name) return true;
   }
-  return !m_check_unknown_addr->isChecked();
+  return false;
 }
 
 void CDlg_Eib_Log::add_telegram(const _eib_telegram& telegram) {

@@ -248,25 +248,45 @@ TEST(EisCodec, LengthsAndNames) {
 }
 
 // A value is carried by its type's own length only (a 1-bit value is no
-// 2-byte float, a 2-byte text no 14-byte one); the text also by its length
-// on the bus; the undefined types by any.
+// 2-byte float, a 2-byte text no 14-byte one); the text by its length on
+// the bus (15), and from a record also by its data field's 14, which on
+// the bus is a 13-octet text; the undefined types by any.
 TEST(EisCodec, ALengthFitsOnlyItsOwnType) {
   struct Case {
     uint8_t eis;
     int len;
-    bool fits;
+    bool from_record;
+    bool from_bus;
   };
   const Case cases[] = {
-      {EIS_SWITCH, 1, true},     {EIS_SWITCH, 2, false},  {EIS_PRIORITY, 1, true},
-      {EIS_PERCENT, 2, true},    {EIS_PERCENT, 1, false}, {EIS_FLOAT2, 3, true},
-      {EIS_FLOAT2, 1, false},    {EIS_FLOAT2, 5, false},  {EIS_TIME, 4, true},
-      {EIS_DATE, 3, false},      {EIS_FLOAT4, 5, true},   {EIS_COUNTER16, 3, true},
-      {EIS_COUNTER32, 3, false}, {EIS_COUNTER8, 2, true}, {EIS_TEXT, 14, true},
-      {EIS_TEXT, 15, true},      {EIS_TEXT, 3, false},    {EIS_TEXT, 13, false},
-      {EIS_NONE, 1, true},       {EIS_NONE, 15, true},    {16, 7, true},
+      {EIS_SWITCH, 1, true, true},
+      {EIS_SWITCH, 2, false, false},
+      {EIS_PRIORITY, 1, true, true},
+      {EIS_PERCENT, 2, true, true},
+      {EIS_PERCENT, 1, false, false},
+      {EIS_FLOAT2, 3, true, true},
+      {EIS_FLOAT2, 1, false, false},
+      {EIS_FLOAT2, 5, false, false},
+      {EIS_TIME, 4, true, true},
+      {EIS_DATE, 3, false, false},
+      {EIS_FLOAT4, 5, true, true},
+      {EIS_COUNTER16, 3, true, true},
+      {EIS_COUNTER32, 3, false, false},
+      {EIS_COUNTER8, 2, true, true},
+      {EIS_TEXT, 14, true, false},
+      {EIS_TEXT, 15, true, true},
+      {EIS_TEXT, 3, false, false},
+      {EIS_TEXT, 13, false, false},
+      {EIS_NONE, 1, true, true},
+      {EIS_NONE, 15, true, true},
+      {16, 7, true, true},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(EisLengthFits(c.eis, c.len), c.fits) << int{c.eis} << " " << c.len;
+  for (const Case& c : cases) {
+    EXPECT_EQ(EisLengthFits(c.eis, c.len, EisLengthFrom::Record), c.from_record)
+        << int{c.eis} << " " << c.len;
+    EXPECT_EQ(EisLengthFits(c.eis, c.len, EisLengthFrom::Bus), c.from_bus)
+        << int{c.eis} << " " << c.len;
+  }
 }
 
 struct Float16Case {

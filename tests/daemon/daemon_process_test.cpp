@@ -235,14 +235,7 @@ TEST(DaemonProcess, InternalWritesEchoToLoggedOnPanelsOnly) {
   ASSERT_EQ(a.Logon(), 109);
   ASSERT_EQ(b.Logon(), 109);
 
-  // A bus address is not echoed: the keep-alive answer comes first.
-  auto bus = MakeTelegram(1, 3, 5, CMD_WRITE);
-  ASSERT_TRUE(a.Send(1, bus.data(), 24));
-  ASSERT_TRUE(a.Send(1000));
   Message m;
-  ASSERT_TRUE(a.Receive(m));
-  EXPECT_EQ(m.id, 1000);
-
   auto internal = MakeTelegram(20, 3, 5, CMD_WRITE);
   ASSERT_TRUE(a.Send(1, internal.data(), 24));
   for (TestClient* c : {&a, &b}) {
@@ -403,6 +396,17 @@ TEST(DaemonProcess, APanelsWriteTheTunnelConfirmsIsShownToEveryPanelOnceWhatever
   }
 }
 
+// A panel's 1-byte write of byte to 5/0/sub.
+_eib_telegram PercentWrite(uint8_t sub, uint8_t byte) {
+  _eib_telegram write(CMD_WRITE);
+  write.set_dest_addr(5, 0, sub);
+  write.eis = EIS_PERCENT;
+  write.len = GetEisLength(EIS_PERCENT);
+  write.data[0] = byte;
+  write.from = FROM_QZL;
+  return write;
+}
+
 // A script that clamps a dimmer: a value above 50 % written to 5/0/6 is
 // written again as 50 %. It notes in clamp.txt that it is loaded.
 void PrepareClamp(const TempWorkDir& dir, const std::string& eibd) {
@@ -425,12 +429,7 @@ void ClampRounds(const Started& s, TwoPanels& panels, const std::function<void()
   })) << s.daemon.Log();
   constexpr int kRounds = 20;
   const uint8_t percent80 = 204, percent50 = 128;  // EIS 6 bytes
-  _eib_telegram write(CMD_WRITE);
-  write.set_dest_addr(5, 0, 6);
-  write.eis = EIS_PERCENT;
-  write.len = GetEisLength(EIS_PERCENT);
-  write.data[0] = percent80;
-  write.from = FROM_QZL;
+  const _eib_telegram write = PercentWrite(6, percent80);
   const std::vector<std::pair<int, int>> clamped = {{6, percent80}, {6, percent50}};
   for (int round = 0; round < kRounds; ++round) {
     ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &write, sizeof(write)));
@@ -498,6 +497,186 @@ TEST(DaemonProcess, APanelsWriteAScriptClampsEndsOnTheClampOnEveryPanelThroughKn
   ASSERT_TRUE(panels.LogOn(s.port));
   ASSERT_NO_FATAL_FAILURE(AwaitTunnel(s, panels));
   ClampRounds(s, panels, nullptr);
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// The bytes of 5/0/6 that a panel logging on now is given (message 2).
+std::vector<int> HeldAt506(int port) {
+  TestClient late;
+  if (!late.Connect(port) || late.Logon() != 109 || !late.Send(MSG_STATUS_UPDATE)) return {-1};
+  std::vector<int> held;
+  Message m;
+  while (late.Receive(m) && m.id != MSG_STATUS_UPDATE_DONE) {
+    if (m.id != MSG_NETVAR) continue;
+    const _eib_telegram t = AsTelegram(m);
+    if (t.dest[0] == 5 && t.dest[1] == 0 && t.dest[2] == 6) held.push_back(t.data[0]);
+  }
+  return held;
+}
+
+// A dimmer on 5/0/6 and a probe on 20/0/1; a script that notes every
+// write it is called for, with the value, in seen.txt.
+void PrepareNoting(const TempWorkDir& dir, const std::string& eibd) {
+  dir.WriteFile("cfg/quarzel_eibd.ini", eibd);
+  dir.WriteFile("cfg/quarzel_eib_units.ini",
+                "[Dimmer]\nEis_Typ=6\nAddr_Write=5:0:6\n[Probe]\nEis_Typ=1\nAddr_Write=20:0:1\n");
+  dir.WriteFile("cfg/quarzel_lua.lua",
+                "function OnNetvar(name, value, src, ga, cmd)\n"
+                "  if cmd ~= 'CMD_WRITE' then return end\n"
+                "  local f = io.open('seen.txt', 'a'); f:write(ga, ' ', value, '\\n'); f:close()\n"
+                "end\n");
+}
+
+// A panel writes 50 % to 5/0/6, which the bus carries (carry, after the
+// write); then it sends second, which is no value (lose, before it is
+// sent, and unheard, after it; then line, once). The other panel is shown
+// only the 50 %, the script is called only with it, and a panel that logs
+// on afterwards is given it.
+void OnlyTheCarriedWriteIsAValue(const Started& s, const std::function<void()>& carry,
+                                 const _eib_telegram& second, const std::function<void()>& lose,
+                                 const std::function<void()>& unheard, const std::string& line) {
+  TwoPanels panels;
+  ASSERT_TRUE(panels.LogOn(s.port));
+  const uint8_t percent50 = 128;  // EIS 6 byte
+  const _eib_telegram carried = PercentWrite(6, percent50);
+  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &carried, sizeof(carried)));
+  ASSERT_NO_FATAL_FAILURE(carry());
+  for (TestClient* panel : {&panels.other, &panels.monitor}) {
+    ASSERT_EQ(AwaitWritesTo50(*panel, 1), (std::vector<std::pair<int, int>>{{6, percent50}}))
+        << s.daemon.Log();
+  }
+  ASSERT_NO_FATAL_FAILURE(lose());
+  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &second, sizeof(second)));
+  ASSERT_NO_FATAL_FAILURE(unheard());
+  ASSERT_TRUE(s.daemon.WaitLog(line)) << s.daemon.Log();
+  // The script takes its calls in order: once it has the probe, it has
+  // had whatever came before.
+  const auto probe = MakeTelegram(20, 0, 1, CMD_WRITE);
+  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, probe.data(), 24));
+  const std::string seen = s.dir.path() + "/seen.txt";
+  ASSERT_TRUE(test_support::wait_until([&] {
+    return FileText(seen).find("20/0/1 1") != std::string::npos;
+  })) << s.daemon.Log();
+  EXPECT_EQ(FileText(seen), "5/0/6 50\n20/0/1 1\n");
+  for (TestClient* panel : {&panels.other, &panels.monitor})
+    EXPECT_TRUE(WritesTo50(*panel).empty());
+  EXPECT_EQ(HeldAt506(s.port), std::vector<int>{percent50});
+  const std::string log = s.daemon.Log();
+  EXPECT_EQ(log.find(line), log.rfind(line)) << "one line";
+}
+
+// The 80 % a panel writes after the 50 % is lost on the bus.
+const _eib_telegram kLostWrite = PercentWrite(6, 204);
+
+TEST(DaemonProcess, APanelsWriteTheGatewayDoesNotAcknowledgeIsNoValue) {
+  test_support::TunnelGateway gateway(7);
+  Started s({}, [&](const TempWorkDir& dir) {
+    PrepareNoting(dir,
+                  "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\n[Serial]\n"
+                  "KnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Use_It_1=1\nKnxNetIp_Port_1=" +
+                      std::to_string(gateway.port()) + "\n");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+  OnlyTheCarriedWriteIsAValue(
+      s, [] {}, kLostWrite, [&] { gateway.set_acknowledge(false); }, [] {},
+      "CKnxNetIp_Network::telegram to 5/0/6 lost: not acknowledged\n");
+}
+
+// The daemon's EIB part on a TP-UART coupler behind a pty, the first reset
+// request read.
+struct CouplerDaemon {
+  bustest::PtyPair coupler;
+  Started s{{}, [this](const TempWorkDir& dir) {
+              PrepareNoting(dir, "[Global]\nUseEibd=1\nUartMode=0\n[Serial]\nCommPort=" +
+                                     coupler.slave_path + "\n");
+            }};
+  void Up() {
+    ASSERT_TRUE(coupler.ok());
+    ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+    ASSERT_EQ(coupler.read(1), std::vector<uint8_t>{TPUART_RESET_REQUEST}) << s.daemon.Log();
+  }
+  // The next frame of wire bytes (a write of n octets: 2 * n + 2).
+  std::vector<uint8_t> Frame(size_t wire) {
+    std::vector<uint8_t> frame = coupler.read(wire);
+    EXPECT_EQ(frame.size(), wire) << s.daemon.Log();
+    return frame;
+  }
+  void Confirm() { ASSERT_TRUE(coupler.write({TPUART_CONFIRM_POSITIVE})); }
+};
+
+constexpr size_t kByteWriteWire = 2 * 9 + 2;  // a 1-byte write's pairs and the end pair
+
+TEST(DaemonProcess, APanelsWriteTheCouplerDoesNotConfirmIsNoValue) {
+  CouplerDaemon d;
+  ASSERT_NO_FATAL_FAILURE(d.Up());
+  OnlyTheCarriedWriteIsAValue(
+      d.s,
+      [&] {
+        d.Frame(kByteWriteWire);
+        d.Confirm();
+      },
+      kLostWrite, [] {}, [&] { d.Frame(kByteWriteWire); },
+      "CEibMessage_Uart_Local::send() -> ERROR TIMEOUT\n");
+}
+
+// The bus monitor sends what the installer typed, a 2-byte float to the
+// 1-byte dimmer on 5/0/6: the bus carries it, but it is nobody's value. No
+// panel is shown it, the script is not called with it, the dimmer keeps
+// its value, and one line says why.
+TEST(DaemonProcess, TheBusMonitorsTelegramThatFitsNoDataPointReachesTheBusAlone) {
+  CouplerDaemon d;
+  ASSERT_NO_FATAL_FAILURE(d.Up());
+  const uint8_t group[3] = {5, 0, 6};
+  const uint8_t monitor[3] = {0, 0, 0};
+  _eib_telegram raw;
+  raw.init(CMD_WRITE, group, monitor, EIS_FLOAT2, 21.5);
+  raw.from = 0;  // the bus monitor sets no origin
+  OnlyTheCarriedWriteIsAValue(
+      d.s,
+      [&] {
+        d.Frame(kByteWriteWire);
+        d.Confirm();
+      },
+      raw, [] {},
+      [&] {
+        const std::vector<uint8_t> frame = d.Frame(2 * 10 + 2);  // a 2-byte write
+        ASSERT_EQ(frame.size(), 22u);
+        EXPECT_EQ(frame[17], 0x0C);  // the float's high octet
+        d.Confirm();
+      },
+      "UpdateEibUnits - telegram to 5/0/6 of length 3 does not fit EIS type 6 of \"Dimmer\", not "
+      "taken\n");
+}
+
+// Without a bus link that carries it (UseEibd=0, or the TP-UART's port
+// missing) a panel's write to a bus address is shown to every panel once,
+// as it is routed, and is the data point's value.
+TEST(DaemonProcess, APanelsWriteNoBusLinkCarriesIsShownToEveryPanelOnce) {
+  const char* const settings[] = {
+      "[Global]\nUseEibd=0\n",
+      "[Global]\nUseEibd=1\nUartMode=0\n[Serial]\nCommPort=/nonexistent/ttyQZL0\n"};
+  for (const char* eibd : settings) {
+    Started s({}, [&](const TempWorkDir& dir) { PrepareNoting(dir, eibd); });
+    ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+    TwoPanels panels;
+    ASSERT_TRUE(panels.LogOn(s.port));
+    const uint8_t percent33 = 84;
+    const _eib_telegram write = PercentWrite(6, percent33);
+    ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &write, sizeof(write)));
+    for (TestClient* panel : {&panels.other, &panels.monitor}) {
+      EXPECT_EQ(AwaitWritesTo50(*panel, 1), (std::vector<std::pair<int, int>>{{6, percent33}}))
+          << eibd << s.daemon.Log();
+      EXPECT_TRUE(WritesTo50(*panel).empty()) << eibd;
+    }
+    EXPECT_EQ(HeldAt506(s.port), std::vector<int>{percent33}) << eibd;
+  }
 }
 
 // A bus device writes a 1-bit "on" to the address of a 2-byte float point

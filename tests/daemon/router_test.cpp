@@ -583,12 +583,12 @@ TEST_F(RouterRules, Table) {
 }
 
 // A write whose length does not fit the EIS type of its address's data
-// point (a 1-bit "on" to a 4-byte float) is no value of the daemon's,
-// whoever sends it: the bus, another daemon, a panel, the script. The data
-// point keeps its value, no panel is sent it, and one line names the
-// address, the type and the length. From the bus or another daemon it is
-// ignored altogether, as a KNX device ignores it: the logic does not see
-// it either. One that fits is taken as before.
+// point (a 1-bit "on" to a 4-byte float) is no value for anyone, whoever
+// sends it: the bus, another daemon, a controller of the CSYS part, a
+// panel, the script. The data point keeps its value, no panel is sent it,
+// the logic block listening to the address does not take it, and one line
+// names the address, the type and the length. One that fits is taken as
+// before.
 TEST_F(RouterRules, AWriteWhoseLengthDoesNotFitItsDataPointIsNoValue) {
   const RouteCase settings = {"", 0, 1, 1, 1, Entry::Part, 0, kBus, W, 0, {}, false, 0, 0, 0, 0};
   ASSERT_NO_FATAL_FAILURE(StartDaemon(settings));
@@ -607,24 +607,29 @@ TEST_F(RouterRules, AWriteWhoseLengthDoesNotFitItsDataPointIsNoValue) {
     std::lock_guard<std::mutex> g(lock);
     return std::count(lines.begin(), lines.end(), line);
   };
-  enum class Sender { Bus, OtherDaemon, Panel, Script };
+  enum class Sender { Bus, OtherDaemon, Controller, Panel, Script };
   struct Case {
     Sender sender;
     const char* unit;
     Addr3 dest;
   };
+  // Each to an address the logic block listens to; the line of an address
+  // is written once a period, the later ones counted.
   const Case cases[] = {
       {Sender::Bus, "FeedbackBus", kFeedbackBus},
-      {Sender::OtherDaemon, "Linked_C", {5, 1, 3}},
+      {Sender::OtherDaemon, "FeedbackInternal", kFeedbackInternal},
+      {Sender::Controller, "FeedbackBus", kFeedbackBus},
       {Sender::Panel, "FeedbackInternal", kFeedbackInternal},
-      {Sender::Script, "Listening", kListenWrite},
+      {Sender::Script, "FeedbackBus", kFeedbackBus},
   };
   double probe = 100;
+  double value = 21.5;
   for (const Case& c : cases) {
     // The value that stays: a 4-byte float from the bus.
-    daemon->SendNetvar(MakeTelegram(c.dest, W, 21.5), CHANNEL_EIB);
+    value += 1;
+    daemon->SendNetvar(MakeTelegram(c.dest, W, value), CHANNEL_EIB);
     ASSERT_EQ(PanelMessages().size(), 1u) << c.unit;
-    ASSERT_EQ(UnitValue(*daemon, c.unit), 21.5);
+    ASSERT_EQ(UnitValue(*daemon, c.unit), value);
 
     _eib_telegram on(CMD_WRITE);
     on.set_src_addr(kTestSender);
@@ -637,6 +642,9 @@ TEST_F(RouterRules, AWriteWhoseLengthDoesNotFitItsDataPointIsNoValue) {
         break;
       case Sender::OtherDaemon:
         daemon->ReceiveNetvar(on);
+        break;
+      case Sender::Controller:
+        daemon->SendNetvar(on, CHANNEL_CSYS);
         break;
       case Sender::Panel:
         on.from = FROM_QZL;
@@ -654,18 +662,52 @@ TEST_F(RouterRules, AWriteWhoseLengthDoesNotFitItsDataPointIsNoValue) {
              c.dest.a, c.dest.b, c.dest.c, c.unit);
     ASSERT_TRUE(test_support::wait_until([&] { return logged(line) == 1; })) << c.unit;
     EXPECT_TRUE(PanelMessages().empty()) << c.unit;
-    EXPECT_EQ(UnitValue(*daemon, c.unit), 21.5);
-    if (c.sender == Sender::Bus) {
-      double in0 = -1, in1 = -1;
-      ASSERT_TRUE(LogicInputs(++probe, in0, in1));
-      EXPECT_EQ(in1, 21.5) << "the logic did not take it";
-      PanelMessages();  // the probe
-    }
+    EXPECT_EQ(UnitValue(*daemon, c.unit), value);
+    double in0 = -1, in1 = -1;
+    ASSERT_TRUE(LogicInputs(++probe, in0, in1));
+    EXPECT_EQ(Same(c.dest, kFeedbackBus) ? in1 : in0, value) << c.unit << ": the logic took it";
+    PanelMessages();  // the probe
     // Again within the period: counted, not written again.
     daemon->SendNetvar(on, CHANNEL_EIB);
     EXPECT_TRUE(PanelMessages().empty()) << c.unit;
     EXPECT_EQ(logged(line), 1) << c.unit;
   }
+}
+
+// A 14-byte text is 14 octets on the bus (length 15 with the application
+// octet): a text of 13 octets from the bus is none, while the length of a
+// text record (14), as the panels, the logic and the script give it, is
+// taken from them.
+TEST_F(RouterRules, ATextFromTheBusIsFourteenOctets) {
+  const RouteCase settings = {"", 0, 1, 1, 1, Entry::Part, 0, kBus, W, 0, {}, false, 0, 0, 0, 0};
+  ASSERT_NO_FATAL_FAILURE(StartDaemon(settings));
+  const auto text = [](const char* chars, int len) {
+    _eib_telegram t(CMD_WRITE);
+    t.set_src_addr(kTestSender);
+    t.set_dest_addr(kProbe.a, kProbe.b, kProbe.c);
+    t.len = static_cast<uint8_t>(len);
+    memcpy(t.data, chars, strnlen(chars, EIS_DATA_SIZE));
+    return t;
+  };
+  const auto held = [&] {
+    _eib_unit u;
+    EXPECT_TRUE(daemon->config().EibUnits().Find("Text", u));
+    return std::string(reinterpret_cast<const char*>(u.Value),
+                       strnlen(reinterpret_cast<const char*>(u.Value), EIS_DATA_SIZE));
+  };
+  ASSERT_TRUE(daemon->config().EibUnits().UpdateByName("Probe", [](_eib_unit& u) {
+    u.set_name("Text");
+    u.Eis_Typ = EIS_TEXT;
+  }));
+  daemon->SendNetvar(text("vierzehn Bytes", 15), CHANNEL_EIB);
+  EXPECT_EQ(held(), "vierzehn Bytes");
+  EXPECT_EQ(PanelMessages().size(), 1u);
+  daemon->SendNetvar(text("dreizehn Byte", 14), CHANNEL_EIB);
+  EXPECT_EQ(held(), "vierzehn Bytes") << "13 octets from the bus";
+  EXPECT_TRUE(PanelMessages().empty());
+  daemon->SendNetvar(text("vom Skript", 14), CHANNEL_SCRIPT);
+  EXPECT_EQ(held(), "vom Skript");
+  EXPECT_EQ(PanelMessages().size(), 1u);
 }
 
 }  // namespace

@@ -238,6 +238,29 @@ TEST_F(PanelEibLog, OptionsHideOwnInternalAndUnknown) {
   EXPECT_EQ(m_log->m_filter->numRows(), 0);
 }
 
+// With the address list empty ("leer ist alle anzeigen"), ticking
+// "Unbekannte Adressen ausblenden" hides the addresses that are no data
+// point and nothing else: every data point's telegram still makes its row.
+TEST_F(PanelEibLog, HidingUnknownAddressesWithAnEmptyListKeepsTheDataPoints) {
+  m_log->show();
+  QTest::mouseClick(m_log->m_fkey[1], Qt::LeftButton);  // "Start"
+  QTest::mouseClick(m_log->m_check_unknown_addr, Qt::LeftButton);
+  ASSERT_TRUE(m_log->m_check_unknown_addr->isChecked());
+  ASSERT_EQ(m_log->m_filter->numRows(), 0);
+  m_log->add_telegram(Raw(CMD_WRITE, {1, 1, 5}, {1, 2, 3}, {0x41, 0xAC, 0, 0}));  // Temperatur
+  m_log->add_telegram(Raw(CMD_WRITE, {1, 1, 5}, {7, 7, 7}, {1}));                 // no data point
+  m_log->add_telegram(Raw(CMD_WRITE, {1, 1, 5}, {1, 0, 10}, {1}));  // listen address of Licht Flur
+  ASSERT_EQ(m_log->m_row, 2);
+  EXPECT_EQ(Cell(0, 1), QString("Temperatur"));
+  EXPECT_EQ(Cell(1, 1), QString("Licht Flur"));
+
+  QTest::mouseClick(m_log->m_check_unknown_addr, Qt::LeftButton);
+  ASSERT_FALSE(m_log->m_check_unknown_addr->isChecked());
+  m_log->add_telegram(Raw(CMD_WRITE, {1, 1, 5}, {7, 7, 7}, {1}));
+  EXPECT_EQ(m_log->m_row, 3);
+  EXPECT_EQ(Cell(2, 5), QString("7/7/7"));
+}
+
 // "Geräte..." shows one chooser, made on the first press; its choice lands
 // in the address list and the chooser stays open for the next pick.
 TEST_F(PanelEibLog, DevicesKeyShowsTheChooserAndTakesItsChoice) {
