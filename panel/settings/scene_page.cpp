@@ -270,6 +270,7 @@ void CQFrame_Scene::SelectFirstScene() {
 void CQFrame_Scene::ShowDlg() {
   ProgressShow(0, SCENE_COUNT, tr("Lade Daten..."), QString());
   std::fill(m_scenes.begin(), m_scenes.end(), _scene());
+  m_file.take();
   g_config.ReadScene(0, m_scenes.data(), SCENE_COUNT);
   ShowSceneNames(true);
   FillEibTable();
@@ -280,19 +281,36 @@ void CQFrame_Scene::ShowDlg() {
 }
 
 void CQFrame_Scene::HideDlg() {
-  if (isVisible()) SaveScenes();
+  if (isVisible() && !SaveScenes()) return;
   hide_page();
 }
 
-void CQFrame_Scene::SaveScenes() {
+bool CQFrame_Scene::SaveScenes() {
   ProgressShow(5, 10, tr("Speichere Daten..."), QString());
   m_tab_scene_name->setFocus(Qt::OtherFocusReason);
   UpdateSceneTable(true);
+  CEditorSave save(m_file);
   g_config.WriteScene(0, m_scenes.data(), SCENE_COUNT);
   LinkSendFile(SCENE_FILE_NAME);
+  if (save.outcome() == CEditorSave::Outcome::Merged) {
+    // The file holds another panel's scenes too: shown with them.
+    const int current = m_current;
+    ReadScenes();
+    m_current = current;
+    m_tab_scene_name->setCurrentCell(current, 0);
+  }
   UpdateSceneTable(false);
-  m_stored_form = ShownForm();
   ProgressHide();
+  if (save.outcome() == CEditorSave::Outcome::Kept) return false;
+  m_stored_form = ShownForm();
+  return true;
+}
+
+void CQFrame_Scene::ReadScenes() {
+  std::fill(m_scenes.begin(), m_scenes.end(), _scene());
+  m_file.take();
+  g_config.ReadScene(0, m_scenes.data(), SCENE_COUNT);
+  ShowSceneNames(false);
 }
 
 void CQFrame_Scene::OnFKey(int index) {
@@ -303,7 +321,7 @@ void CQFrame_Scene::OnFKey(int index) {
       if (address.Eis_Typ != EIS_NONE && address.Eis_Typ != EIS_SCENE_NUMBER) {
         Notice(tr("Hinweis: Szenenadresse sollte EIS Typ 14 sein"));
       }
-      SaveScenes();
+      if (!SaveScenes()) return;
       // The hints do not stop the recall.
       SendEibWrite(address.Addr_Write, address.Eis_Typ, m_current + 1);
       return;
@@ -327,12 +345,10 @@ void CQFrame_Scene::OnLinkMsg(int, uint32_t size, const char* data) {
   if (strcmp(name, kUnitsFile) == 0) {
     FillEibTable();
   } else if (strcmp(name, SCENE_FILE_NAME) == 0) {
-    // Edits not yet saved are dropped only when the installer says so;
-    // kept, they stay unsaved (hiding the page saves them).
-    if (!TakeArrivingFile(HasUnsavedEdits(), SCENE_FILE_NAME)) return;
-    std::fill(m_scenes.begin(), m_scenes.end(), _scene());
-    g_config.ReadScene(0, m_scenes.data(), SCENE_COUNT);
-    ShowSceneNames(false);
+    // Edits not yet saved stay: their save (hiding the page) takes the
+    // file.
+    if (!TakeArrivingFile(HasUnsavedEdits(), SCENE_FILE_NAME, true)) return;
+    ReadScenes();
     SelectFirstScene();
     m_stored_form = ShownForm();
   }

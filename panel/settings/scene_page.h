@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "scene.h"
+#include "shell/base/editor_file.h"
 #include "shell/base/fkey_frame.h"
 #include "shell/base/link_port.h"
 
@@ -47,15 +48,19 @@ class CQFrame_Scene : public CQFrame_FKey {
 
   // Reads all scenes, fills the tables, selects scene 1 and shows the page.
   void ShowDlg();
-  // Saves when the page is shown, then hides it.
+  // Saves when the page is shown, then hides it; stays when the
+  // installer kept his edits unsent (SaveScenes).
   void HideDlg();
   // A received quarzel_scene.ini or quarzel_eib_units.ini (message 62).
   void OnLinkMsg(int id, uint32_t size, const char* data);
   void OnFKey(int index) override;
   void web_click(uint32_t) override {}
   void write_image_map(QTextStream&) override {}
-  // Stores the entry table, writes quarzel_scene.ini and transfers it.
-  void SaveScenes();
+  // Stores the entry table, writes quarzel_scene.ini over another panel's
+  // save of it (editor_file.h) and transfers it; the page shows the file
+  // then. False when the installer kept both copies of a scene both
+  // changed: his edits stay on the page, unsaved.
+  bool SaveScenes();
   // store: the entry table into the current scene; else the current scene
   // into the entry table.
   void UpdateSceneTable(bool store);
@@ -122,11 +127,16 @@ class CQFrame_Scene : public CQFrame_FKey {
   void SetEntryValues(const char* text);
   // The entry table into scene (sorted by delay).
   void StoreEntryTable(_scene& scene) const;
+  // Reads the scenes from the file (the page shows it as it lies) into
+  // the names table.
+  void ReadScenes();
   // What the file would keep of the scenes shown (the entry table stored).
   QStringList ShownForm() const;
 
   // ShownForm when the scenes were last read or saved; empty before.
   QStringList m_stored_form;
+  // The scene file as the page showed it last.
+  CEditorFile m_file{SCENE_FILE_NAME};
 
   CLinkSubscription m_link;
 };
