@@ -1,10 +1,13 @@
 #include "editor_file.h"
 
+#include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QObject>
+#include <QSpinBox>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
-#include <cstdio>
+#include <initializer_list>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -58,16 +61,34 @@ QString RecordsNamed(const std::vector<IniMergeConflict>& conflicts) {
   return names.join(QStringLiteral(", "));
 }
 
+// The text a spin box shows for its value (its own textFromValue, which
+// it keeps to itself).
+template <class Box>
+QString ValueText(const Box* box) {
+  struct Access : Box {
+    using Box::textFromValue;
+  };
+  const auto text_from_value = &Access::textFromValue;
+  return box->prefix() + (box->*text_from_value)(box->value()) + box->suffix();
+}
+
 }  // namespace
+
+bool CEditorFile::read(std::string& text) const {
+  text.clear();
+  if (m_name.empty()) return false;
+  if (m_reader) return m_reader(text);
+  return ReadWhole(m_name, text);
+}
 
 void CEditorFile::take() {
   if (m_name.empty()) return;
-  ReadWhole(m_name, m_base);
+  read(m_base);
   m_has_base = true;
 }
 
 CEditorSave::CEditorSave(CEditorFile& file) : m_file(file) {
-  m_theirs_exists = ReadWhole(file.name(), m_theirs);
+  m_theirs_exists = ReadWhole(file.name(), m_theirs_raw) && file.read(m_theirs);
   Saves().push_back(this);
 }
 
@@ -80,9 +101,10 @@ bool CEditorSave::merge() {
   m_outcome = Outcome::Written;
   std::string mine;
   ReadWhole(m_file.name(), mine);
-  if (!m_file.m_has_base || m_file.m_base == m_theirs) {
-    m_file.m_base = mine;
-    m_file.m_has_base = true;
+  // No file to merge over (none there, or none the editor can read):
+  // the editor's stands.
+  if (!m_file.m_has_base || !m_theirs_exists || m_file.m_base == m_theirs) {
+    m_file.take();
     return true;
   }
   IniMergeResult merged = MergeIniText(m_file.m_base, mine, m_theirs);
@@ -98,11 +120,7 @@ bool CEditorSave::merge() {
       write_log("kept both copies of %s: %d records changed here and by another panel\n",
                 m_file.name().c_str(), static_cast<int>(merged.conflicts.size()));
       m_outcome = Outcome::Kept;
-      if (m_theirs_exists) {
-        WriteWhole(m_file.name(), m_theirs);
-      } else {
-        std::remove(PathOf(m_file.name()).c_str());
-      }
+      WriteWhole(m_file.name(), m_theirs_raw);
       return false;
     }
     merged = MergeIniText(m_file.m_base, mine, m_theirs, IniMergeWinner::Mine);
@@ -115,7 +133,7 @@ bool CEditorSave::merge() {
     }
     m_outcome = Outcome::Merged;
   }
-  m_file.m_base = merged.text;
+  m_file.take();
   return true;
 }
 
@@ -127,4 +145,17 @@ bool MergeSavedFile(const char* name) {
       return save->merge();
   }
   return true;
+}
+
+bool TypingUnconfirmed(const QWidget* editor) {
+  // The input that has the focus in the editor's window, also while the
+  // window is not the active one.
+  const QWidget* focus = editor ? editor->window()->focusWidget() : nullptr;
+  if (focus == nullptr || !editor->isAncestorOf(focus)) return false;
+  for (const QWidget* w : std::initializer_list<const QWidget*>{focus, focus->parentWidget()}) {
+    if (auto* box = qobject_cast<const QDoubleSpinBox*>(w)) return box->text() != ValueText(box);
+    if (auto* box = qobject_cast<const QSpinBox*>(w)) return box->text() != ValueText(box);
+  }
+  if (auto* edit = qobject_cast<const QLineEdit*>(focus)) return edit->isModified();
+  return false;
 }

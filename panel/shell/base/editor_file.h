@@ -21,8 +21,11 @@
 // GUI thread only.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
+
+class QWidget;
 
 class CEditorFile {
  public:
@@ -40,10 +43,21 @@ class CEditorFile {
   void take();
   // Whether the editor showed the file since it was made.
   bool has_base() const { return m_has_base; }
+  // Reads the file as the editor would write it unchanged (every key its
+  // writer puts, in the writer's form), so that a file in another form
+  // (older, written by hand) differs from the editor's save only in the
+  // edits; false when it cannot be read. Without one the file's bytes
+  // are taken as they are.
+  using Reader = std::function<bool(std::string& text)>;
+  void set_reader(Reader reader) { m_reader = std::move(reader); }
 
  private:
   friend class CEditorSave;
+  // The file as the editor reads it (m_reader, or its bytes); false when
+  // it cannot be read.
+  bool read(std::string& text) const;
   std::string m_name;
+  Reader m_reader;
   bool m_has_base = false;
   std::string m_base;
 };
@@ -81,9 +95,15 @@ class CEditorSave {
  private:
   CEditorFile& m_file;
   bool m_theirs_exists = false;
-  std::string m_theirs;
+  std::string m_theirs;      // as the editor reads it
+  std::string m_theirs_raw;  // its bytes, put back when both copies are kept
   Outcome m_outcome = Outcome::NotSent;
 };
+
+// Whether the installer is typing into an input of editor (the one with
+// the focus) and has not confirmed it yet: a spin box whose text is not
+// its value's yet, or a line edit he changed. It counts as an edit.
+bool TypingUnconfirmed(const QWidget* editor);
 
 // The send of the file name of the open configuration asks here first: an
 // editor saving it (CEditorSave) merges its file over the file as it lay
