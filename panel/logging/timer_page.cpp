@@ -84,6 +84,8 @@ CQFrame_Timer::CQFrame_Timer(QWidget* parent) : CQFrame_FKey(parent, true) {
     ReadTimers(ini, timers, nullptr);
     WriteTimers(ini, timers);
     text = ini.Text();
+    // Only read: the object forgets the file, so that it never writes it.
+    ini.Open("", "", "");
     return true;
   });
   ReloadTimers();
