@@ -14,6 +14,8 @@
 #include "datapoints/dlg_select_eib_unit.h"
 #include "log_widgets.h"
 #include "shell/base/keyboard.h"
+#include "ini_file.h"
+#include "shell/base/link_port.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
@@ -143,6 +145,7 @@ CDlg_Config_Logger::CDlg_Config_Logger(QWidget* parent, Qt::WindowFlags flags)
   ConnectRow(m_button_clr, this, &CDlg_Config_Logger::clr_eib);
 
   ReadLogging(g_config.BaseDir, g_config.PathConfig, Logging());
+  m_file.take();
   m_as_read = std::make_unique<_logging_config>(Logging());
   m_select = new CDlg_Select_Eib_Unit(this);
   setMaximumWidth(g_config.m_system_config.ScreenWidth);
@@ -152,7 +155,15 @@ CDlg_Config_Logger::CDlg_Config_Logger(QWidget* parent, Qt::WindowFlags flags)
 CDlg_Config_Logger::~CDlg_Config_Logger() = default;
 
 void CDlg_Config_Logger::done(int result) {
-  if (result != 1) Logging() = *m_as_read;
+  // Cancelled: the record is the file as it is now (another panel may have
+  // saved it meanwhile), or what was read when there is none.
+  if (result != 1) {
+    if (FileExists(g_config.GetConfigDir() + m_file.name())) {
+      ReadLogging(g_config.BaseDir, g_config.PathConfig, Logging());
+    } else {
+      Logging() = *m_as_read;
+    }
+  }
   QDialog::done(result);
 }
 
@@ -250,7 +261,14 @@ void CDlg_Config_Logger::sel_option(int channel) {
 }
 
 void CDlg_Config_Logger::slot_ok() {
+  CEditorSave save(m_file);
   if (update_data(m_tab, true)) {
+    LinkSendFile(m_file.name().c_str());
+    // Both copies of a record kept: the dialog stays with the edits.
+    if (save.outcome() == CEditorSave::Outcome::Kept) return;
+    // The file holds another panel's changes too: the record is the file.
+    if (save.outcome() == CEditorSave::Outcome::Merged)
+      ReadLogging(g_config.BaseDir, g_config.PathConfig, Logging());
     done(1);
     return;
   }

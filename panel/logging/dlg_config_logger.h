@@ -19,7 +19,9 @@
 #include <QDialog>
 #include <memory>
 
+#include "settings_files.h"
 #include "settings_services.h"
+#include "shell/base/editor_file.h"
 
 class CDlg_Select_Eib_Unit;
 class CQDoubleSpinBox;
@@ -79,6 +81,9 @@ class CDlg_Config_Logger : public QDialog {
   _log_channel& channel_record(int channel);
 
   std::unique_ptr<_logging_config> m_as_read;  // the record when the dialog was built
+  // The logging file as the dialog read it: OK writes the dialog's changes
+  // over another panel's save of it and sends it (editor_file.h).
+  CEditorFile m_file{SettingsFileName(SETTINGS_FILE_LOGGING)};
 };
 
 // The options of one channel (m_tab, m_channel) of the logging record.

@@ -53,7 +53,6 @@ constexpr int kCursorOffset = 25;
 constexpr int kTimerMs = 1000;
 constexpr int kDisplayMinHeight = 480;  // the options' display frame shows above it
 constexpr int64_t kMinZoomSeconds = 10;
-constexpr const char* kLoggingFile = SettingsFileName(SETTINGS_FILE_LOGGING);
 
 QDateTime LocalDay(const QDate& day, int h, int m, int s) { return QDateTime(day, QTime(h, m, s)); }
 
@@ -378,9 +377,9 @@ void CQFrame_Log::ConfigureLogger() {
   dlg.m_tab = m_current_tab;
   dlg.update_data(dlg.m_tab, false);
   if (Prompt()->run(PromptKind::Dialog, &dlg, dlg.windowTitle()) != 1) return;
+  // The dialog sent the file.
   FindChannelUnits();
   RenameTabs();
-  LinkSendFile(kLoggingFile);
   ClearCurves();
   UpdateCurves(m_records);
   slot_tab_widget_currentChanged(m_current_tab);

@@ -76,7 +76,20 @@ CQFrame_Timer::CQFrame_Timer(QWidget* parent) : CQFrame_FKey(parent, true) {
   m_fkey[KEY_COPY]->setText(tr("Kopieren"));
   m_fkey[KEY_RESET]->setText(tr("Reset"));
 
+  // The timers file as the page writes it: every key of every program.
+  m_file.set_reader([](std::string& text) {
+    CIniFile ini;
+    if (ReadTimersFile(ini, g_config.GetConfigDir()) == 0) return false;
+    TimerTable timers;
+    ReadTimers(ini, timers, nullptr);
+    WriteTimers(ini, timers);
+    text = ini.Text();
+    // Only read: the object forgets the file, so that it never writes it.
+    ini.Open("", "", "");
+    return true;
+  });
   ReloadTimers();
+  m_file.take();
   ShowTimer(0, false);
   m_dlg_select_eib_unit = new CDlg_Select_Eib_Unit(this);
   m_timer_id = startTimer(STATUS_TICK_MS);
@@ -94,7 +107,7 @@ void CQFrame_Timer::ShowTimer(int n, bool store) {
   bool kept = false;
   if (store) {
     StoreWidgets(n);
-    if (WriteIfChanged(n) || m_write_pending) WriteAndTransfer();
+    if (WriteIfChanged(n) || m_write_pending) kept = !WriteAndTransfer();
   } else {
     _timer stored;
     g_config.ReadTimer(n, stored);
@@ -127,18 +140,37 @@ bool CQFrame_Timer::WriteIfChanged(int n) {
   return true;
 }
 
-void CQFrame_Timer::WriteAndTransfer() {
+bool CQFrame_Timer::WriteAndTransfer() {
   // A file that could not be written is not what the user saved: it is named
   // on the screen and not sent, so the daemon keeps switching by the old one.
+  CEditorSave save(m_file);
   m_write_pending = !g_config.TimerIni().Write();
   if (m_write_pending) {
     const std::string path = g_config.TimerIni().GetPath();
     write_log("CQFrame_Timer - cannot write %s\n", path.c_str());
     ShowInfoBox(
         tr("Fehler beim Speichern der Datei") + ":\n" + QString::fromLocal8Bit(path.c_str()), 60);
-    return;
+    return true;
   }
   LinkSendFile(TIMERS_FILE_NAME);
+  if (save.outcome() != CEditorSave::Outcome::Merged &&
+      save.outcome() != CEditorSave::Outcome::Kept) {
+    return true;
+  }
+  // The file is another panel's, or holds its changes too: the programs
+  // read it again; an edit kept unsent stays in the program on display.
+  const bool kept = save.outcome() == CEditorSave::Outcome::Kept;
+  const bool loading = m_loading;
+  m_loading = true;
+  StoreWidgets(m_act_timer);
+  const _timer shown = m_timer_copy[m_act_timer];
+  g_config.ReadTimersFile();
+  ReloadTimers();
+  if (kept) m_timer_copy[m_act_timer] = shown;
+  LoadWidgets(m_act_timer);
+  m_loading = loading;
+  m_edited = kept;
+  return !kept;
 }
 
 void CQFrame_Timer::ReloadTimers() {
@@ -151,7 +183,7 @@ void CQFrame_Timer::ReloadTimers() {
 void CQFrame_Timer::SaveTimers() {
   bool changed = false;
   for (int n = 0; n < TIMER_COUNT; ++n) changed = WriteIfChanged(n) || changed;
-  if (changed || m_write_pending) WriteAndTransfer();
+  if ((changed || m_write_pending) && !WriteAndTransfer()) m_edited = true;
 }
 
 // --- showing, hiding, choosing ---------------------------------------------------------
@@ -167,9 +199,14 @@ bool CQFrame_Timer::HasUnsavedEdits() {
 }
 
 bool CQFrame_Timer::SaveShown() {
-  if (isVisible()) ShowTimer(m_act_timer, true);
+  if (isVisible()) {
+    ShowTimer(m_act_timer, true);
+    // The installer kept both copies of a record both changed: his edit
+    // stays on display, unsent, and is not offered a second time.
+    if (m_edited) return false;
+  }
   SaveTimers();
-  return !m_write_pending;
+  return !m_write_pending && !m_edited;
 }
 
 void CQFrame_Timer::ShowDlg() {
@@ -230,8 +267,7 @@ void CQFrame_Timer::OnFKey(int index) {
       ShowTimer(m_act_timer, false);
       return;
     case KEY_SAVE:
-      ShowTimer(m_act_timer, true);
-      SaveTimers();
+      SaveShown();
       return;
     case KEY_BACK:
       // The installer's "Zurück" saves what he edited.
@@ -381,20 +417,24 @@ void CQFrame_Timer::OnLinkMsg(int, uint32_t size, const char* data) {
   if (strnlen(name, FILE_FIELD_SIZE) >= FILE_FIELD_SIZE || strcmp(name, TIMERS_FILE_NAME) != 0) {
     return;
   }
-  if (!m_edited) {
+  // A value typed and not yet confirmed is an edit too; its field keeps
+  // the text.
+  const bool typing = TypingUnconfirmed(this);
+  if (!m_edited && !typing) {
     ReloadTimers();
+    m_file.take();
     ShowTimer(m_act_timer, false);
     return;
   }
   // Another panel saved while this one edits: the other programs take the
   // received file, the program on display keeps what is on the screen until
-  // it is stored.
+  // it is stored; its save writes the edits over the file then.
   m_loading = true;
   StoreWidgets(m_act_timer);
   const _timer edited = m_timer_copy[m_act_timer];
   ReloadTimers();
   m_timer_copy[m_act_timer] = edited;
-  LoadWidgets(m_act_timer);
+  if (!typing) LoadWidgets(m_act_timer);
   StatusTick();
   m_loading = false;
   for (int k = 0; k < TIMER_CHANNELS; ++k) UpdateChannelTab(k);

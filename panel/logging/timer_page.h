@@ -19,6 +19,7 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "shell/base/editor_file.h"
 #include "shell/base/fkey_frame.h"
 #include "shell/base/link_port.h"
 #include "shell/base/unsaved_edits.h"
@@ -126,6 +127,9 @@ class CQFrame_Timer : public CQFrame_FKey {
   // The widgets hold edits of the program on display that were not stored
   // yet; a received timers file keeps them.
   bool m_edited = false;
+  // The timers file as the page took it last: a save writes the page's
+  // changes over another panel's save (editor_file.h).
+  CEditorFile m_file{TIMERS_FILE_NAME};
   bool m_show_times = false;
   QMenu* m_menu_timer = nullptr;
   QMenu* m_menu_copy = nullptr;
@@ -211,9 +215,13 @@ class CQFrame_Timer : public CQFrame_FKey {
   // The copy of program n differs from the timers file: record n written
   // into the file in memory and re-read into g_timers.
   bool WriteIfChanged(int n);
-  void WriteAndTransfer();
+  // Writes the timers file and sends it, merged over another panel's save
+  // of it. False when the installer kept both copies of a record both
+  // changed: the program on display keeps the edit, unsent.
+  bool WriteAndTransfer();
   // Stores the program on display and saves every copy; false when the
-  // file could not be written (the page said so).
+  // file could not be written (the page said so) or the installer kept
+  // both copies of a record both changed.
   bool SaveShown();
   void ResetChannel();
   // The channel on the current tab, -1 when there is none.

@@ -283,6 +283,7 @@ void CQFrame_Scene::ShowDlg() {
   }
   ProgressShow(0, SCENE_COUNT, tr("Lade Daten..."), QString());
   std::fill(m_scenes.begin(), m_scenes.end(), _scene());
+  m_file.take();
   g_config.ReadScene(0, m_scenes.data(), SCENE_COUNT);
   ShowSceneNames(true);
   FillEibTable();
@@ -294,15 +295,32 @@ void CQFrame_Scene::ShowDlg() {
 
 void CQFrame_Scene::HideDlg() { hide_page(); }
 
-void CQFrame_Scene::SaveScenes() {
+bool CQFrame_Scene::SaveScenes() {
   ProgressShow(5, 10, tr("Speichere Daten..."), QString());
   m_tab_scene_name->setFocus(Qt::OtherFocusReason);
   UpdateSceneTable(true);
+  CEditorSave save(m_file);
   g_config.WriteScene(0, m_scenes.data(), SCENE_COUNT);
   LinkSendFile(SCENE_FILE_NAME);
+  if (save.outcome() == CEditorSave::Outcome::Merged) {
+    // The file holds another panel's scenes too: shown with them.
+    const int current = m_current;
+    ReadScenes();
+    m_current = current;
+    m_tab_scene_name->setCurrentCell(current, 0);
+  }
   UpdateSceneTable(false);
-  m_stored_form = ShownForm();
   ProgressHide();
+  if (save.outcome() == CEditorSave::Outcome::Kept) return false;
+  m_stored_form = ShownForm();
+  return true;
+}
+
+void CQFrame_Scene::ReadScenes() {
+  std::fill(m_scenes.begin(), m_scenes.end(), _scene());
+  m_file.take();
+  g_config.ReadScene(0, m_scenes.data(), SCENE_COUNT);
+  ShowSceneNames(false);
 }
 
 void CQFrame_Scene::OnFKey(int index) {
@@ -313,7 +331,7 @@ void CQFrame_Scene::OnFKey(int index) {
       if (address.Eis_Typ != EIS_NONE && address.Eis_Typ != EIS_SCENE_NUMBER) {
         Notice(tr("Hinweis: Szenenadresse sollte EIS Typ 14 sein"));
       }
-      SaveScenes();
+      if (!SaveScenes()) return;
       // The hints do not stop the recall.
       SendEibWrite(address.Addr_Write, address.Eis_Typ, m_current + 1);
       return;
@@ -323,8 +341,9 @@ void CQFrame_Scene::OnFKey(int index) {
       UpdateSceneTable(false);
       return;
     case KEY_BACK:
-      // The installer's "Zurück" saves what he edited.
-      if (isVisible()) SaveScenes();
+      // The installer's "Zurück" saves what he edited; he stays when he
+      // kept both copies of a scene both changed.
+      if (isVisible() && !SaveScenes()) return;
       HideDlg();
       return;
     default:
@@ -339,10 +358,11 @@ void CQFrame_Scene::OnLinkMsg(int, uint32_t size, const char* data) {
   if (strcmp(name, kUnitsFile) == 0) {
     FillEibTable();
   } else if (strcmp(name, SCENE_FILE_NAME) == 0) {
-    // Edits not yet saved are dropped only when the installer says so;
-    // kept, they stay unsaved.
-    if (!TakeArrivingFile(HasUnsavedEdits(), SCENE_FILE_NAME)) return;
+    // Edits not yet saved stay: their save takes the file.
+    if (!TakeArrivingFile(HasUnsavedEdits(), SCENE_FILE_NAME, true)) return;
     ReadScenes();
+    SelectFirstScene();
+    m_stored_form = ShownForm();
   }
 }
 

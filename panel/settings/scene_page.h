@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "scene.h"
+#include "shell/base/editor_file.h"
 #include "shell/base/fkey_frame.h"
 #include "shell/base/link_port.h"
 #include "shell/base/unsaved_edits.h"
@@ -58,8 +59,11 @@ class CQFrame_Scene : public CQFrame_FKey {
   void OnFKey(int index) override;
   void web_click(uint32_t) override {}
   void write_image_map(QTextStream&) override {}
-  // Stores the entry table, writes quarzel_scene.ini and transfers it.
-  void SaveScenes();
+  // Stores the entry table, writes quarzel_scene.ini over another panel's
+  // save of it (editor_file.h) and transfers it; the page shows the file
+  // then. False when the installer kept both copies of a scene both
+  // changed: his edits stay on the page, unsaved.
+  bool SaveScenes();
   // store: the entry table into the current scene; else the current scene
   // into the entry table.
   void UpdateSceneTable(bool store);
@@ -128,20 +132,22 @@ class CQFrame_Scene : public CQFrame_FKey {
   void SetEntryValues(const char* text);
   // The entry table into scene (sorted by delay).
   void StoreEntryTable(_scene& scene) const;
+  // Reads the scenes from the file (the page shows it as it lies) into
+  // the names table.
+  void ReadScenes();
   // What the file would keep of the scenes shown (the entry table stored).
   QStringList ShownForm() const;
 
   // ShownForm when the scenes were last read or saved; empty before.
   QStringList m_stored_form;
+  // The scene file as the page showed it last.
+  CEditorFile m_file{SCENE_FILE_NAME};
 
   CLinkSubscription m_link;
   // The page's part in the rule of leaving an editor: No reads the scenes
   // from their file again.
   CUnsavedEdits m_edits{this,
                         {[this] { return HasUnsavedEdits(); },
-                         [this] {
-                           SaveScenes();
-                           return true;
-                         },
+                         [this] { return SaveScenes(); },
                          [this] { ReadScenes(); }}};
 };

@@ -90,7 +90,8 @@ CQFrame_Sys_Settings_Base::CQFrame_Sys_Settings_Base(QWidget* parent, const char
                      [this] { DropEdits(); },
                      [this](const char* file) {
                        return m_stored_file != nullptr && std::strcmp(m_stored_file, file) == 0;
-                     }}) {
+                     }}),
+      m_file(reload_file ? reload_file : "") {
   if (reload_file == nullptr) return;
   m_link = LinkSubscribe({MSG_FILE}, [this, reload_file](int id, uint32_t size, const char* data) {
     ReloadOnFile(id, size, data, reload_file);
@@ -143,13 +144,22 @@ void CQFrame_Sys_Settings_Base::MarkNoValue(QWidget* selector) {
 }
 
 void CQFrame_Sys_Settings_Base::LoadStored() {
+  m_file.take();
   slot_load();
   m_entry_edits = false;
   m_stored_state = FormState();
 }
 
 bool CQFrame_Sys_Settings_Base::SaveEdits() {
+  CEditorSave save(m_file);
   if (!slot_save()) return false;
+  if (save.outcome() == CEditorSave::Outcome::Kept) return false;
+  if (save.outcome() == CEditorSave::Outcome::Merged) {
+    // The file holds another panel's changes too: shown with them.
+    ReadStored();
+    LoadStored();
+    return true;
+  }
   m_entry_edits = false;
   m_stored_state = FormState();
   return true;
@@ -206,9 +216,11 @@ void CQFrame_Sys_Settings_Base::ReloadOnFile(int id, uint32_t size, const char* 
   // they stay unsaved over the file that came, also those of entries not
   // on screen, which stand in CConfig (ReadArrivingSettingsFile left it).
   const bool edited = HasUnsavedEdits();
-  if (!TakeArrivingFile(m_edits, file_name)) return;
+  const bool merges = m_file.name() == file_name;
+  if (!TakeArrivingFile(edited, file_name, merges)) return;
   // Taken: the server's file whole.
   if (edited) ReadStored();
+  if (merges) m_file.take();
   LoadOwnFile();
   m_entry_edits = false;
   m_stored_state = FormState();

@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "settings_form.h"
+#include "shell/base/editor_file.h"
 #include "shell/base/link_port.h"
 #include "shell/base/shell_globals.h"
 #include "shell/base/unsaved_edits.h"
@@ -75,7 +76,10 @@ class CQFrame_Sys_Settings_Base : public QFrame {
   // CConfig to widgets; nothing in the base.
   virtual void slot_load() {}
   // slot_save, after which the page holds no unsaved edits; what the
-  // page's "Speichern" runs.
+  // page's "Speichern" runs. The page's file is merged over another
+  // panel's save of it (editor_file.h): the page shows the merged file; a
+  // record both changed, kept in both copies by the installer, keeps the
+  // edits unsaved (false).
   bool SaveEdits();
   // The edits go: CConfig reads the page's file again (ReadStored) and the
   // page shows it.
@@ -90,8 +94,8 @@ class CQFrame_Sys_Settings_Base : public QFrame {
   void EntryLeaving();
   void EntryShown();
   // What a page does on its own file (reload_file, or in its OnLinkMsg):
-  // reloads once created; a page holding edits asks first whether they go
-  // (TakeArrivingFile).
+  // reloads once created; a page holding edits keeps them, and its save
+  // takes the file (TakeArrivingFile).
   void ReloadOnFile(int id, uint32_t size, const char* data, const char* file_name);
   // The page's own file came back from the daemon: shows it (a page that
   // reads its file itself reads it again).
@@ -100,7 +104,10 @@ class CQFrame_Sys_Settings_Base : public QFrame {
   // page's edits may have gone into CConfig): reads the stored file again.
   virtual void ReadStored();
   // The file ReadStored reads, for a page that gets no reload_file.
-  void SetStoredFile(const char* file) { m_stored_file = file; }
+  void SetStoredFile(const char* file) {
+    m_stored_file = file;
+    m_file.set_name(file);
+  }
 
   QWidget* m_parent;
   // The page's subscription to the daemon's messages (see the constructor,
@@ -122,6 +129,9 @@ class CQFrame_Sys_Settings_Base : public QFrame {
   // An entry left with edits: they are in CConfig, not in the file.
   bool m_entry_edits = false;
   CUnsavedEdits m_edits;
+  // The stored file as the page showed it last: a save merges the page's
+  // edits over another panel's save of it.
+  CEditorFile m_file;
 };
 
 // The record of a page in g_config and the writer of the page's file.

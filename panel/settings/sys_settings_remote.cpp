@@ -61,9 +61,13 @@ QString ValueText(double value) { return QStringLiteral("#") + QString::number(v
 
 CQFrame_Sys_Settings_Remote::CQFrame_Sys_Settings_Remote(QWidget* parent)
     : CQFrame_Sys_Settings_Base(parent) {
-  // Not reloaded when the daemon sends it, but read again when edits go.
   SetStoredFile(kSysSettingsRemoteFile);
-  m_link = LinkSubscribe({MSG_IR_CODE}, this);
+  m_link = LinkSubscribe({MSG_IR_CODE, MSG_FILE}, this);
+}
+
+void CQFrame_Sys_Settings_Remote::LoadOwnFile() {
+  ReadStored();
+  slot_load();
 }
 
 QString CQFrame_Sys_Settings_Remote::FunctionText(int typ) {
@@ -304,6 +308,12 @@ void CQFrame_Sys_Settings_Remote::keyReleaseEvent(QKeyEvent* event) {
 }
 
 void CQFrame_Sys_Settings_Remote::OnLinkMsg(int id, uint32_t size, const char* data) {
+  if (id == MSG_FILE) {
+    // A page not built yet shows the store when it is.
+    if (!IsCreated() && IsFileMsg(id, size, data, kSysSettingsRemoteFile)) ReadStored();
+    ReloadOnFile(id, size, data, kSysSettingsRemoteFile);
+    return;
+  }
   if (!IsCreated() || id != MSG_IR_CODE || size < 1 || data == nullptr) return;
   if (!m_progr->isVisible() || !HasCurrentCell()) return;
   const QByteArray code = LinkText(data, size, LINK_NAME_MAX).toLatin1();

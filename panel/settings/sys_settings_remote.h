@@ -46,9 +46,14 @@ class CQFrame_Sys_Settings_Remote : public CQFrame_Sys_Settings_Base {
   explicit CQFrame_Sys_Settings_Remote(QWidget* parent);
 
   void CreateWidgets(QWidget* parent) override;
-  // MSG_IR_CODE while learning: shows the code; nothing else.
+  // MSG_IR_CODE while learning: shows the code. MSG_FILE of the page's
+  // file (another panel saved it, or the configuration came from the
+  // server): the store reads it, and the page shows it unless it holds
+  // edits, which its save writes over it.
   void OnLinkMsg(int id, uint32_t size, const char* data);
   void CreatePopup();
+  // The panel keeps no copy of the file it would read when it comes.
+  void LoadOwnFile() override;
 
   // Table text of a function.
   static QString FunctionText(int typ);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "editor_file.h"
 #include "link_path.h"
 #include "msg_ids.h"
 #include "shell_globals.h"
@@ -87,7 +88,11 @@ int LinkSend(int id, uint32_t size, const void* payload) {
   return s_port ? s_port->send(id, size, payload) : 0;
 }
 
-int LinkSendFile(const char* name) { return s_port ? s_port->send_file(name) : 0; }
+int LinkSendFile(const char* name) {
+  // An editor saving the file merges it over another panel's save first.
+  if (!MergeSavedFile(name)) return 0;
+  return s_port ? s_port->send_file(name) : 0;
+}
 
 namespace {
 // The name on the link of a file given by its whole path in the open

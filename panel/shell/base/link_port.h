@@ -95,7 +95,9 @@ CLinkPort* LinkPort();
 void SetLinkPort(CLinkPort* port);
 
 // The registered port's send, send_file and subscribe; without a port
-// nothing is sent (result 0) and the subscription holds nothing.
+// nothing is sent (result 0) and the subscription holds nothing. A file an
+// editor is saving is merged over another panel's save first
+// (MergeSavedFile); one the installer kept unsent is not sent (0).
 int LinkSend(int id, uint32_t size = 0, const void* payload = nullptr);
 int LinkSendFile(const char* name);
 // LinkSendFile for a file given by its whole path, which lies in the open

@@ -91,6 +91,12 @@ CPromptEditorHold::~CPromptEditorHold() {
   for (const QPointer<QWidget>& held : m_held) {
     if (held) held->removeEventFilter(this);
   }
+  // The box is gone: the installer's next keys go to the cell he was
+  // typing in, without a click into it.
+  if (m_held.empty() || !m_held.front()) return;
+  QWidget* editor = m_held.front();
+  editor->window()->activateWindow();
+  editor->setFocus(Qt::OtherFocusReason);
 }
 
 bool CPromptEditorHold::eventFilter(QObject*, QEvent* event) {

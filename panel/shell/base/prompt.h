@@ -132,8 +132,10 @@ bool PromptItemEditorOpen();
 // open (hold one for as long as the box runs): the box takes the focus,
 // and an item view ends an editor that loses it by putting its text into
 // the cell, half-typed or not. While the hold stands the editor does not
-// see the focus go; it has it again when the box is gone, with the text as
-// the installer left it. Without an open cell editor it holds nothing.
+// see the focus go; when the box is gone its window is brought back to
+// the front and the editor has the focus again, with the text as the
+// installer left it, so that his next keys reach it. Without an open cell
+// editor it holds nothing.
 class CPromptEditorHold : public QObject {
  public:
   CPromptEditorHold();

@@ -60,11 +60,15 @@ bool LeaveShownEditors() {
 bool LeaveAllEditors() { return LeaveEditors(Registry()); }
 
 bool TakeArrivingFile(const CUnsavedEdits& editor, const char* file) {
-  return TakeArrivingFile(editor.has_edits(), file);
+  return TakeArrivingFile(editor.has_edits(), file, editor.merges_on_save());
 }
 
-bool TakeArrivingFile(bool has_edits, const char* file) {
+bool TakeArrivingFile(bool has_edits, const char* file, bool merges_on_save) {
   if (!has_edits) return true;
+  if (merges_on_save) {
+    write_log("kept unsaved edits over the received file %s until they are saved\n", file);
+    return false;
+  }
   const std::string topic = std::string("file from the server ") + file;
   CPromptTurn turn(topic.c_str());
   const bool take =

@@ -9,8 +9,9 @@
 // where the edits are.
 //
 // The same editors show files that the daemon sends when another panel
-// saved them: an editor holding edits asks before such a file replaces
-// them, through TakeArrivingFile.
+// saved them, through TakeArrivingFile: an editor holding edits keeps them,
+// and one whose save merges (editor_file.h) takes the file at its save;
+// another asks before such a file replaces them.
 //
 // GUI thread only.
 #pragma once
@@ -35,6 +36,10 @@ class CUnsavedEdits {
     // named (a settings page puts an entry it switches away from there);
     // none for an editor that keeps its edits to itself.
     std::function<bool(const char* file)> holds_in_config = nullptr;
+    // Whether its save merges the edits over the file as it is then
+    // (editor_file.h): a file that comes while it holds edits is taken at
+    // the save, and nothing is asked when it comes.
+    bool merges_on_save = false;
   };
 
   // editor: the widget the installer sees while the edits are there (a
@@ -48,6 +53,7 @@ class CUnsavedEdits {
   QWidget* editor() const { return m_editor; }
   bool has_edits() const { return m_hooks.has_edits && m_hooks.has_edits(); }
   bool save() const { return !m_hooks.save || m_hooks.save(); }
+  bool merges_on_save() const { return m_hooks.merges_on_save; }
   bool holds_in_config(const char* file) const {
     return m_hooks.holds_in_config && m_hooks.holds_in_config(file);
   }
@@ -73,21 +79,23 @@ bool LeaveAllEditors();
 
 // file, one that editor shows, came from the daemon (another panel saved
 // it): whether the editor is to show it now. Without edits it is (true).
-// With edits the installer is asked, through the prompt, whether he takes
-// the server's file: Yes drops his edits (true), No keeps them (false), and
-// the editor goes on showing them, unsaved. The question comes unasked,
-// perhaps while he types: No, which loses nothing, is its default button,
-// and a cell he is typing in stays open with his text (CPromptEditorHold). The file coming again
-// while its question is open asks nothing more and keeps the edits for now: the open question's
-// answer stands for it, and an editor told Yes shows what came last.
+// An editor that merges on its save keeps its edits (false) and asks
+// nothing: its save takes the file. Another editor with edits asks the installer, through the
+// prompt, whether he takes the server's file: Yes drops his edits (true), No keeps them (false),
+// and the editor goes on showing them, unsaved. The question comes unasked, perhaps while he types:
+// No, which loses nothing, is its default button, and a cell he is typing in stays open with his
+// text (CPromptEditorHold). The file coming again while its question is open asks nothing more and
+// keeps the edits for now: the open question's answer stands for it, and an editor told Yes shows
+// what came last.
 bool TakeArrivingFile(const CUnsavedEdits& editor, const char* file);
 // The same for an editor outside the rule of leaving (the scene page,
-// which saves when it is left), which says whether it holds edits.
-bool TakeArrivingFile(bool has_edits, const char* file);
+// which saves when it is left), which says whether it holds edits and
+// whether its save merges.
+bool TakeArrivingFile(bool has_edits, const char* file, bool merges_on_save = false);
 
 // Settings file id came from the daemon: CConfig reads it again, unless an
 // editor holds unsaved edits in CConfig's copy of it. Then the file waits
-// for that editor's question (TakeArrivingFile): taken, the editor reads it
-// again (the server's file whole); kept, CConfig keeps every edit, also
-// those of entries not on screen. True when CConfig read it.
+// for that editor: CConfig keeps every edit, also those of entries not on
+// screen, and the editor's save takes the file (it merges its edits over
+// it and reads it again). True when CConfig read it.
 bool ReadArrivingSettingsFile(SettingsFileId id);

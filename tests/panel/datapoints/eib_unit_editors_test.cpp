@@ -327,13 +327,12 @@ TEST_F(PanelEibUnitEditors, AQuestionFromTheServerKeepsEveryEditAndTheCellBeingT
   ASSERT_TRUE(m_frame->m_table->is_editing()) << "the cell is still being typed";
   EXPECT_EQ(editor->text(), QStringLiteral("20/3/"));
   EXPECT_EQ(Cell(dimmer, Table::COL_WRITE), Addr(1, 2, 4)) << "nothing half-typed taken";
-  // The window back in front (the window system gives it back): the
-  // installer types on where he was.
-  m_frame->window()->activateWindow();
+  // The installer types on where he was: his keys reach the cell, with
+  // no click into it.
   ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame->window()));
-  EXPECT_TRUE(editor->hasFocus());
-  QTest::keyClick(editor, Qt::Key_7);
-  QTest::keyClick(editor, Qt::Key_Return);
+  ASSERT_EQ(QApplication::focusWidget(), editor);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
   ASSERT_TRUE(QTest::qWaitFor([&] { return !m_frame->m_table->is_editing(); }, 20000));
   EXPECT_EQ(Cell(dimmer, Table::COL_WRITE), Addr(20, 3, 7));
   EXPECT_EQ(Cell(lamp, Table::COL_WRITE), Addr(1, 2, 9));

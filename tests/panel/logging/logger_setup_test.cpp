@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QImage>
 #include <cstdlib>
+#include <cstring>
+#include <QTest>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +12,8 @@
 #include <QTabWidget>
 
 #include "ini_file.h"
+#include "settings_files.h"
+#include "shell/base/unsaved_edits.h"
 #include "logging/dlg_config_logger.h"
 #include "logging/log_widgets.h"
 #include "panel/logging/log_test_support.h"
@@ -145,6 +149,44 @@ TEST_F(LoggerSetup, OkStoresTheWidgetsAndWritesTheFile) {
   EXPECT_EQ(ini.GetString("LogWindow_3", "NameView", ""), "Log 4");
   EXPECT_EQ(ini.GetInt("LogWindow_3", "Activ_2", 1), 0);
   EXPECT_EQ(ini.GetInt("Global", "History", 0), 365);
+}
+
+// Another panel renames the tab while a heading is typed here: OK keeps
+// its name and writes the heading, unasked. Cancel leaves the record as
+// the file is then, not as the dialog read it.
+TEST_F(LoggerSetup, AnotherPanelsSaveStaysUnderOkAndCancel) {
+  auto file_says = [] {
+    _logging_config stored;
+    ReadLogging(g_config.BaseDir, g_config.PathConfig, stored);
+    return stored;
+  };
+  auto other_panel_names_tab = [&](const char* name) {
+    _logging_config other = file_says();
+    std::strcpy(other.NameView[0], name);
+    ASSERT_TRUE(WriteLogging(g_config.BaseDir, g_config.PathConfig, other));
+    ReadArrivingSettingsFile(SETTINGS_FILE_LOGGING);
+  };
+  _logging_config first = Cfg();
+  std::strcpy(first.NameView[0], "Name");
+  ASSERT_TRUE(WriteLogging(g_config.BaseDir, g_config.PathConfig, first));
+  m_dlg = std::make_unique<CDlg_Config_Logger>(nullptr);
+  Load(0);
+  QTest::keyClicks(m_dlg->m_caption[1], "Heizung");
+  other_panel_names_tab("B-Tab");
+  QTest::mouseClick(m_dlg->m_button_ok, Qt::LeftButton);
+  EXPECT_EQ(m_dlg->result(), 1);
+  EXPECT_TRUE(m_prompt.asked().empty());
+  EXPECT_STREQ(file_says().NameView[0], "B-Tab");
+  EXPECT_STREQ(file_says().channels[0][1].Caption, "Heizung");
+  EXPECT_STREQ(Cfg().NameView[0], "B-Tab");
+
+  m_dlg = std::make_unique<CDlg_Config_Logger>(nullptr);
+  Load(0);
+  QTest::keyClicks(m_dlg->m_tab_name, "x");
+  other_panel_names_tab("C-Tab");
+  QTest::mouseClick(m_dlg->m_button_cancel, Qt::LeftButton);
+  EXPECT_STREQ(Cfg().NameView[0], "C-Tab") << "the record as the file is";
+  EXPECT_STREQ(file_says().NameView[0], "C-Tab");
 }
 
 TEST_F(LoggerSetup, ChangingTheCountShowsTheRestartNote) {

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <cstring>
+#include <functional>
 
 #include "clock.h"
 #include "datapoints/dlg_select_eib_unit.h"
@@ -29,6 +30,8 @@
 #include "shell/base/qtable.h"
 #include "test_support/log_capture.h"
 #include "test_support/units.h"
+#include "ini_file.h"
+#include "timer_program.h"
 
 using test_support::LogCapture;
 
@@ -564,6 +567,64 @@ TEST_F(TimerPage, ReceivedTimersFileKeepsTheUnsavedEditsOfTheProgramOnDisplay) {
   WriteTimers("[Timer_0]\nUseIt=1\nCaption=Haus\nTime_On_0=05:00:00\nOn_Off_Enable_0=1\n");
   m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
   EXPECT_EQ(Ch(0).on_hour->value(), 5);
+}
+
+// Two panels edit the time programs. Another panel's save of program 1
+// (the caption and on time of its second channel, Sunday off on its first)
+// comes while program 1's on time is changed here: nothing is asked, and
+// "Speichern" keeps the other panel's records and this one's edit. An on
+// hour typed and not yet confirmed stays in its field when another
+// panel's save comes, and is saved over it once confirmed.
+TEST_F(TimerPage, AnotherPanelsSaveOfTheProgramOnDisplayStaysUnderTheEditsHere) {
+  const std::string payload = TimersFileMessage();
+  auto other_panel_saves = [&](const std::function<void(TimerTable&)>& change) {
+    CIniFile ini;
+    ASSERT_EQ(ReadTimersFile(ini, g_config.GetConfigDir()), 1);
+    TimerTable timers;
+    ReadTimers(ini, timers, nullptr);
+    change(timers);
+    ::WriteTimers(ini, timers);
+    ASSERT_NE(ini.Write(), 0);
+    g_config.ReadTimersFile();
+    m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
+  };
+  auto type_on_hour = [this](const char* typed) {
+    Ch(0).on_hour->setFocus();
+    Ch(0).on_hour->selectAll();
+    QTest::keyClicks(Ch(0).on_hour, QString::fromLatin1(typed));
+  };
+  auto save = [this] {
+    QTest::mouseClick(m_page->m_fkey[CQFrame_Timer::KEY_SAVE], Qt::LeftButton);
+  };
+  other_panel_saves([](TimerTable&) {});  // the file as the panels write it
+
+  type_on_hour("9");
+  QTest::keyClick(Ch(0).on_hour, Qt::Key_Return);
+  ASSERT_EQ(Ch(0).on_hour->value(), 9);
+  other_panel_saves([](TimerTable& t) {
+    std::strcpy(t[0].Caption_On_Off[1], "Fremd");
+    t[0].Time_On[1] = _timer_time{5, 5, 0};
+    t[0].WeekDays[0] = 127 & ~1;
+  });
+  EXPECT_EQ(Ch(0).on_hour->value(), 9) << "kept";
+  save();
+  EXPECT_TRUE(m_prompt.asked().empty());
+  EXPECT_TRUE(FileHas("Time_On_0=09:05:00")) << FileText();
+  EXPECT_TRUE(FileHas("Caption_On_Off_1=Fremd")) << FileText();
+  EXPECT_TRUE(FileHas("Time_On_1=05:05:00")) << FileText();
+  EXPECT_TRUE(FileHas("WeekDays_0=126")) << FileText();
+  EXPECT_EQ(Ch(1).caption->text(), QString("Fremd")) << "the file shown as saved";
+
+  type_on_hour("19");
+  other_panel_saves([](TimerTable& t) { std::strcpy(t[0].Caption_On_Off[2], "Zwei"); });
+  EXPECT_TRUE(Ch(0).on_hour->text().startsWith("19")) << Ch(0).on_hour->text().toStdString();
+  QTest::keyClick(Ch(0).on_hour, Qt::Key_Return);
+  EXPECT_EQ(Ch(0).on_hour->value(), 19);
+  save();
+  EXPECT_TRUE(m_prompt.asked().empty());
+  EXPECT_TRUE(FileHas("Time_On_0=19:05:00")) << FileText();
+  EXPECT_TRUE(FileHas("Caption_On_Off_2=Zwei")) << FileText();
+  EXPECT_TRUE(FileHas("Caption_On_Off_1=Fremd")) << FileText();
 }
 
 }  // namespace

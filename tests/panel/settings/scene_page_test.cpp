@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <cstring>
+#include <functional>
 
 #include "link_path.h"
 #include "panel/arriving_file_question.h"
@@ -419,45 +420,63 @@ TEST_F(ScenePage, TheEntryHeadersReadWhole) {
 }
 
 // The scene file from the server (another panel saved it): shown unasked
-// without edits. With an unsaved edit the question comes: No keeps the
-// edit, which leaving the page then saves; Yes shows the server's file.
-TEST_F(ScenePage, AFileFromTheServerAsksBeforeItReplacesUnsavedEdits) {
-  auto arrive = [this](const char* text) {
-    WriteScenes(text);
+// without edits; with an unsaved edit kept unasked, and leaving the page
+// saves the edit over the file as it is then: the scene the other panel
+// changed keeps its change. A value both changed asks, naming it; Return
+// keeps both copies: the page stays with the edit, the file stays the
+// other panel's, nothing is sent.
+TEST_F(ScenePage, AnotherPanelsSaveOfTheScenesIsKeptUnderTheEditsHere) {
+  m_page->OnFKey(CQFrame_Scene::KEY_BACK);  // the file in the form both panels write
+  m_page->ShowDlg();
+  const size_t sent = m_page_main.files.size();
+  auto other_panel_saves = [this](const std::function<void(std::vector<_scene>&)>& change) {
+    std::vector<_scene> scenes(SCENE_COUNT);
+    ReadScenes(g_config.BaseDir, g_config.PathConfig, 0, scenes.data(), SCENE_COUNT, nullptr);
+    change(scenes);
+    ASSERT_TRUE(
+        ::WriteScenes(g_config.BaseDir, g_config.PathConfig, 0, scenes.data(), SCENE_COUNT));
     std::string payload(FILE_HEADER_SIZE + 4, '\0');
     std::memcpy(&payload[FILE_FIELD_SIZE], SCENE_FILE_NAME, std::strlen(SCENE_FILE_NAME));
     LinkPort()->dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
   };
-  const char kServer[] =
-      "[Scene_0]\nName=Neu\nUseIt_0=1\nEibUnitName_0=Rollo\nTimer_0=0\nValue_0=3\n";
-  arrive(kServer);
+  auto stored = [this](int n) {
+    std::vector<_scene> scenes(SCENE_COUNT);
+    ReadScenes(g_config.BaseDir, g_config.PathConfig, 0, scenes.data(), SCENE_COUNT, nullptr);
+    return scenes[n];
+  };
+
+  other_panel_saves([](std::vector<_scene>& s) { std::strcpy(s[1].Name, "Fremd"); });
   EXPECT_TRUE(m_prompt.asked().empty()) << "nothing edited";
-  EXPECT_EQ(m_page->m_tab_scene_name->text(0, 0), QString("Neu"));
-  EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"3.0"}));
+  EXPECT_EQ(m_page->m_tab_scene_name->text(1, 0), QString("Fremd")) << "shown";
 
   QTest::mouseClick(m_page->m_button_all_on, Qt::LeftButton);
-  ASSERT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"1.0"}));
-  // Return, meant for the page, answers No.
-  m_prompt.push_fn(PressReturnOnTheBox);
-  arrive("[Scene_0]\nName=Anders\n");
-  EXPECT_EQ(LastAsked(), ArrivingFileQuestion(SCENE_FILE_NAME));
-  EXPECT_EQ(m_page->m_tab_scene_name->text(0, 0), QString("Neu")) << "kept";
-  EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"1.0"}));
+  ASSERT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"1.0", "1.0", "1.0", "1.0"}));
+  other_panel_saves([](std::vector<_scene>& s) { std::strcpy(s[2].Name, "Drei"); });
+  EXPECT_TRUE(m_prompt.asked().empty()) << "nothing asked";
+  EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"1.0", "1.0", "1.0", "1.0"})) << "kept";
   EXPECT_TRUE(m_page->HasUnsavedEdits());
   QTest::mouseClick(m_page->m_fkey[CQFrame_Scene::KEY_BACK], Qt::LeftButton);
   EXPECT_FALSE(m_page->isVisible());
-  EXPECT_NE(FileText().find("EibUnitName_0=Rollo"), std::string::npos) << FileText();
-  EXPECT_NE(FileText().find("Value_0=1.0"), std::string::npos) << FileText();
+  EXPECT_TRUE(m_prompt.asked().empty());
+  EXPECT_EQ(stored(0).Entries[0].Value, 1.0);
+  EXPECT_EQ(stored(0).Entries[3].Value, 1.0);
+  EXPECT_STREQ(stored(2).Name, "Drei") << "the other panel's scene stays";
+  EXPECT_STREQ(stored(1).Name, "Fremd");
+  EXPECT_EQ(m_page_main.files.size(), sent + 1);
 
   m_page->ShowDlg();
   QTest::mouseClick(m_page->m_button_all_off, Qt::LeftButton);
-  ASSERT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"0.0"}));
-  m_prompt.push(QMessageBox::Yes);
-  arrive(kServer);
-  EXPECT_EQ(m_prompt.asked().size(), 2u);
-  EXPECT_EQ(LastAsked(), ArrivingFileQuestion(SCENE_FILE_NAME));
-  EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"3.0"})) << "taken";
-  EXPECT_FALSE(m_page->HasUnsavedEdits());
+  other_panel_saves([](std::vector<_scene>& s) { s[0].Entries[0].Value = 5; });
+  m_prompt.push_fn(PressReturnOnTheBox);
+  QTest::mouseClick(m_page->m_fkey[CQFrame_Scene::KEY_BACK], Qt::LeftButton);
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_TRUE(LastAsked().contains("[Scene_0] Value_0")) << LastAsked().toStdString();
+  EXPECT_TRUE(m_page->isVisible()) << "the edits stay on the page";
+  EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"0.0", "0.0", "0.0", "0.0"}));
+  EXPECT_TRUE(m_page->HasUnsavedEdits());
+  EXPECT_EQ(stored(0).Entries[0].Value, 5.0) << "the other panel's copy stays";
+  EXPECT_EQ(stored(0).Entries[1].Value, 1.0);
+  EXPECT_EQ(m_page_main.files.size(), sent + 1) << "nothing sent";
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 #include <QTest>
 
 #include "device_settings_support.h"
-#include "panel/arriving_file_question.h"
 #include "msg_ids.h"
 #include "settings/sys_settings_abi.h"
 #include "settings/sys_settings_csys.h"
@@ -88,25 +87,15 @@ TEST_F(Abi, ReloadsOnlyOnItsOwnFileOnceBuilt) {
   EXPECT_EQ(page->m_comm_port->text(), QStringLiteral("/dev/ttyUSB3"));
   EXPECT_TRUE(m_prompt.asked().empty());
 
-  // Its own file asks; the typed port is kept, still unsaved.
+  // Its own file keeps the typed port unasked, still unsaved (the save
+  // takes the file).
   const QByteArray header_only = FileMsg("quarzel_abi.ini", FILE_HEADER_SIZE);
-  // Return, meant for the page, answers No.
-  m_prompt.push_fn(PressReturnOnTheBox);
   LinkPort()->dispatch(MSG_FILE, header_only.size(), header_only.constData());
-  ASSERT_EQ(m_prompt.asked().size(), 1u);
-  EXPECT_EQ(m_prompt.asked()[0].text, ArrivingFileQuestion("quarzel_abi.ini"));
+  EXPECT_TRUE(m_prompt.asked().empty());
   EXPECT_EQ(page->m_comm_port->text(), QStringLiteral("/dev/ttyUSB3"));
   EXPECT_EQ(page->m_typ->currentIndex(), shown_typ);
   EXPECT_TRUE(page->HasUnsavedEdits());
   EXPECT_TRUE(m_main.sent_files.empty());
-
-  // Taken the next time: the page shows the file.
-  m_prompt.push(QMessageBox::Yes);
-  LinkPort()->dispatch(MSG_FILE, header_only.size(), header_only.constData());
-  EXPECT_EQ(m_prompt.asked().size(), 2u);
-  EXPECT_EQ(page->m_comm_port->text(), QString());
-  EXPECT_EQ(page->m_typ->currentIndex(), 2);
-  EXPECT_FALSE(page->HasUnsavedEdits());
 }
 
 class Csys : public DeviceSettingsTest {
@@ -197,15 +186,15 @@ TEST_F(Csys, GroupsAreClampedAndUnusedRowsGreyedButSaved) {
   EXPECT_STREQ(read->m_csysd_config.HG_IP[15], "10.0.0.2");
   EXPECT_EQ(read->m_csysd_config.PortCodeSys, 17001);
 
-  // Another file leaves unsaved edits; the own one reloads.
+  // Another file leaves unsaved edits; so does the own one, unasked.
   page->m_hg_ip[1]->setText("x");
   const QByteArray abi = FileMsg("quarzel_abi.ini");
   LinkPort()->dispatch(MSG_FILE, abi.size(), abi.constData());
   EXPECT_EQ(page->m_hg_ip[1]->text(), QStringLiteral("x"));
   const QByteArray own = FileMsg("quarzel_csysd.ini");
-  m_prompt.push(QMessageBox::Yes);  // asked, as the page holds an edit: taken
   LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
-  EXPECT_TRUE(page->m_hg_ip[1]->text().isEmpty());
+  EXPECT_EQ(page->m_hg_ip[1]->text(), QStringLiteral("x"));
+  EXPECT_TRUE(m_prompt.asked().empty());
 }
 
 }  // namespace

@@ -13,6 +13,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "settings_files.h"
+#include "shell/base/unsaved_edits.h"
+
 #include "device_pages_test_support.h"
 #include "settings/sys_settings_bacnet.h"
 #include "settings/sys_settings_can.h"
@@ -88,12 +91,14 @@ TEST_F(EibPage, GatewayEditsLiveInTheStoreUntilTheFileIsReadAgain) {
   EXPECT_EQ(m_page->m_gateway_addr->text(), "127.0.0.5");
   EXPECT_EQ(m_page->m_gateway_port->text(), "3700");
   EXPECT_FALSE(ReadConfig("quarzel_eibd.ini").contains("127.0.0.5")) << "nothing saved";
-  // The daemon's file coming back replaces the edit with the file's value.
-  g_config.ReadSettingsFile("quarzel_eibd.ini");
-  m_prompt.push(QMessageBox::Yes);  // asked, as the page holds an edit: taken
+  // The daemon's file coming back keeps the edits unasked, in the store
+  // too (the save takes the file).
+  ReadArrivingSettingsFile(SETTINGS_FILE_EIBD);
   Msg(MSG_FILE, FileMsg("quarzel_eibd.ini"));
-  EXPECT_EQ(m_page->m_gateway_addr->text(), "");
-  EXPECT_EQ(m_page->m_gateway_port->text(), "3671");
+  EXPECT_TRUE(m_prompt.asked().empty());
+  EXPECT_EQ(m_page->m_gateway_addr->text(), "127.0.0.5");
+  EXPECT_EQ(m_page->m_gateway_port->text(), "3700");
+  EXPECT_STREQ(g_config.m_eibd_config.KnxNetIp_Remote_Ip[0], "127.0.0.5");
   // An emptied address line edit stores an empty address.
   m_page->m_gateway_addr->setText("127.0.0.8");
   SwitchGateway(1);
@@ -569,12 +574,15 @@ TEST_F(BacnetPage, EmptyFileAndMenuCodesAndSave) {
 
   // The file comes back: the interval shows as -1 again.
   g_config.ReadSettingsFile("quarzel_bacnet.ini");
+  Msg(MSG_FILE, FileMsg("quarzel_bacnet.ini"));
+  EXPECT_EQ(Cell(4, Bacnet::COL_CYCLE), "-1");
+  // Over an edit it is kept unasked.
   Set(4, Bacnet::COL_CYCLE, "unsaved");
   Msg(MSG_FILE, FileMsg("quarzel_bacnet.ini", FILE_HEADER_SIZE - 1));
   EXPECT_EQ(Cell(4, Bacnet::COL_CYCLE), "unsaved");
-  m_prompt.push(QMessageBox::Yes);  // asked, as the page holds an edit: taken
   Msg(MSG_FILE, FileMsg("quarzel_bacnet.ini"));
-  EXPECT_EQ(Cell(4, Bacnet::COL_CYCLE), "-1");
+  EXPECT_EQ(Cell(4, Bacnet::COL_CYCLE), "unsaved");
+  EXPECT_TRUE(m_prompt.asked().empty());
 }
 
 // A row name longer than its field (63 characters) is refused as the cell

@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 
-#include "panel/arriving_file_question.h"
 #include "panel/modal_driver.h"
 #include "settings/sys_settings.h"
 #include "settings/sys_settings_base.h"
@@ -272,68 +271,43 @@ TEST_F(SettingsLeave, TheProgramsEndAsksOnceForEveryEditedPage) {
   EXPECT_TRUE(ReadConfig(kSysSettingsEibFile).contains("UseEibd=1"));
 }
 
-// Another panel saved a file of a page that holds an edit: the daemon's
-// every file passes, and only the page's own asks. No keeps the edit,
-// still unsaved (leaving asks); Yes shows the file. Without edits the file
-// is shown unasked.
-TEST_F(SettingsLeave, EveryPageAsksBeforeAFileFromTheServerReplacesItsEdits) {
-  auto arrive = [this](const SettingsFileRow& row) { Arrive(row); };
-  auto dispatch_all = [this] { ArriveAll(); };
-  QStringList unasked;
-  ForEveryPage([&](int, const QString& caption, CQFrame_Sys_Settings_Base* page) {
+// Another panel saved a file of a page: without edits the page shows it
+// unasked; with an edit every file the daemon sends passes unasked, and
+// the page keeps the edit, still unsaved (its save takes the file).
+TEST_F(SettingsLeave, EveryPageKeepsItsEditsUnaskedWhenAFileFromTheServerComes) {
+  ForEveryPage([&](int, const QString&, CQFrame_Sys_Settings_Base* page) {
     const QStringList stored = page->FormState();
-    dispatch_all();
+    ArriveAll();
     EXPECT_TRUE(Asked().empty()) << "nothing edited";
+    EXPECT_EQ(page->FormState(), stored);
     if (!EditAsInstaller(page)) {
       Back();
       return;
     }
     const QStringList edited = page->FormState();
     ASSERT_NE(edited, stored);
-
-    // Return, meant for the page, answers No.
-    m_prompt.push_fn(PressReturnOnTheBox);
-    dispatch_all();
-    if (m_prompt.pending() != 0) {
-      unasked << caption;
-      m_prompt.clear();
-      m_prompt.push(QMessageBox::No);
-      Back();
-      m_prompt.clear();
-      return;
-    }
-    ASSERT_EQ(Asked().size(), 1u);
-    const QString question = Asked()[0];
-    const SettingsFileRow* own = nullptr;
-    for (const SettingsFileRow& row : kSettingsFileRows) {
-      if (question == ArrivingFileQuestion(row.name)) own = &row;
-    }
-    ASSERT_NE(own, nullptr) << question.toStdString();
+    ArriveAll();
+    EXPECT_TRUE(Asked().empty()) << "nothing asked";
     EXPECT_EQ(page->FormState(), edited) << "kept";
     EXPECT_TRUE(page->HasUnsavedEdits());
-
-    m_prompt.push(QMessageBox::Yes);
-    arrive(*own);
-    EXPECT_EQ(Asked().size(), 2u);
-    EXPECT_EQ(page->FormState(), stored) << "taken";
-    EXPECT_FALSE(page->HasUnsavedEdits());
+    m_prompt.push(QMessageBox::No);
     Back();
-    EXPECT_EQ(Questions(), 0) << "nothing left to save";
+    EXPECT_EQ(Questions(), 1) << "leaving asks";
     EXPECT_TRUE(m_main.sent_files.empty());
     m_prompt.clear();
   });
-  // The remote-control page reads its file only when shown.
-  EXPECT_EQ(unasked, QStringList({"Fernbedienung"}));
 }
 
 // A page of several entries (a gateway, a device, a UPNP entry) keeps the
 // edit of an entry the installer switched away from in CConfig. Keeping
 // the edits over a file from the server keeps that one too, still unsaved,
-// and a save writes it; taking the file shows the server's entry.
+// and a save writes it; a file that comes without edits shows the
+// server's entry.
 TEST_F(SettingsLeave, KeepingEditsOverAFileFromTheServerKeepsThoseOfEveryEntry) {
   auto select_all = [](QLineEdit* edit) { QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier); };
   struct Case {
     const char* caption;
+    const char* file;
     std::function<CQFrame_Sys_Settings_Base*()> open;
     std::function<QLineEdit*()> field;
     // The next entry and back, as the installer goes there.
@@ -344,7 +318,7 @@ TEST_F(SettingsLeave, KeepingEditsOverAFileFromTheServerKeepsThoseOfEveryEntry) 
   auto* upnp = m_settings->page<CQFrame_Sys_Settings_UPNP>();
   auto* kostal = m_settings->page<CQFrame_Sys_Settings_WR_Kostal>();
   const std::vector<Case> cases = {
-      {"KNX/EIB gateway",
+      {"KNX/EIB gateway", SettingsFileName(SETTINGS_FILE_EIBD),
        [this] {
          Open(EibTab());
          EditEib();
@@ -352,7 +326,7 @@ TEST_F(SettingsLeave, KeepingEditsOverAFileFromTheServerKeepsThoseOfEveryEntry) 
        },
        [this] { return Eib()->m_gateway_addr; },
        [this](bool next) { QTest::keyClick(Eib()->m_gateway, next ? Qt::Key_Down : Qt::Key_Up); }},
-      {"UPNP entry",
+      {"UPNP entry", SettingsFileName(SETTINGS_FILE_UPNP),
        [this, upnp] {
          Open(m_settings->m_tab->indexOf(upnp));
          return upnp;
@@ -361,7 +335,7 @@ TEST_F(SettingsLeave, KeepingEditsOverAFileFromTheServerKeepsThoseOfEveryEntry) 
        [upnp](bool next) {
          QTest::mouseClick(next ? upnp->m_button_next : upnp->m_button_prev, Qt::LeftButton);
        }},
-      {"network device",
+      {"network device", SettingsFileName(SETTINGS_FILE_WR_KOSTAL),
        [this, kostal] {
          Open(m_settings->m_tab->indexOf(kostal));
          return kostal;
@@ -388,14 +362,9 @@ TEST_F(SettingsLeave, KeepingEditsOverAFileFromTheServerKeepsThoseOfEveryEntry) 
     c.go(false);
     ASSERT_NE(field->text(), "10.9.8.7") << "the first entry shown";
 
-    m_prompt.push(QMessageBox::No);
     ArriveAll();
-    ASSERT_EQ(Asked().size(), 1u);
-    const SettingsFileRow* own = nullptr;
-    for (const SettingsFileRow& row : kSettingsFileRows) {
-      if (Asked()[0] == ArrivingFileQuestion(row.name)) own = &row;
-    }
-    ASSERT_NE(own, nullptr) << Asked()[0].toStdString();
+    EXPECT_TRUE(Asked().empty());
+    const SettingsFileRow* own = &kSettingsFileRows[FindSettingsFile(c.file)];
     EXPECT_TRUE(page->HasUnsavedEdits());
     c.go(true);
     EXPECT_EQ(field->text(), "10.9.8.7") << "kept";
@@ -411,17 +380,12 @@ TEST_F(SettingsLeave, KeepingEditsOverAFileFromTheServerKeepsThoseOfEveryEntry) 
     EXPECT_TRUE(ReadConfig(own->name).contains("10.9.8.7")) << ReadConfig(own->name).constData();
 
     // The server's file (what the save wrote, with server_entry put back)
-    // taken over another edit of the entry.
+    // taken without edits.
     QByteArray server = ReadConfig(own->name);
     server.replace("10.9.8.7", server_entry.toLatin1());
     WriteConfig(own->name, server.constData());
-    c.go(true);
-    select_all(field);
-    QTest::keyClicks(field, "10.6.5.4");
-    c.go(false);
-    m_prompt.push(QMessageBox::Yes);
     Arrive(*own);
-    EXPECT_EQ(Asked().size(), 2u);
+    EXPECT_TRUE(Asked().empty());
     EXPECT_FALSE(page->HasUnsavedEdits());
     c.go(true);
     EXPECT_EQ(field->text(), server_entry) << "taken";
@@ -445,16 +409,29 @@ TEST_F(SettingsLeave, TheQuestionRunsItsRealLoop) {
   EXPECT_FALSE(Eib()->m_use_it->isChecked());
 }
 
-// The arriving file's question in its own modal loop: No, clicked in the
-// real box, keeps the edit.
-TEST_F(SettingsLeave, TheArrivingFileQuestionRunsItsRealLoop) {
+// Another panel saved the same key of the page's file differently: the
+// save asks in its own modal loop, naming the key; No, clicked in the real
+// box, keeps both copies: the other panel's file stays, the edit stays on
+// the page, unsaved and unsent.
+TEST_F(SettingsLeave, TheQuestionOfAKeyBothChangedRunsItsRealLoop) {
   QString asked;
   const std::unique_ptr<ModalDriver> driver = EditEibAndAnswerNoInTheRealBox(asked);
-  const QByteArray msg = FileMsg(kSysSettingsEibFile);
-  m_main.dispatch(MSG_FILE, static_cast<uint32_t>(msg.size()), msg.constData());
+  WriteConfig(kSysSettingsEibFile, "[Global]\nUseEibd=0\nUartMode=1\n");
+  Arrive(kSettingsFileRows[SETTINGS_FILE_EIBD]);
+  EXPECT_TRUE(asked.isEmpty()) << "nothing asked when it comes";
+  QPushButton* save = nullptr;
+  for (QPushButton* button : Eib()->findChildren<QPushButton*>()) {
+    if (button->text() == "Speichern" && button->isVisible()) save = button;
+  }
+  ASSERT_NE(save, nullptr);
+  QTest::mouseClick(save, Qt::LeftButton);
   EXPECT_TRUE(driver->finished());
-  EXPECT_EQ(asked, ArrivingFileQuestion(kSysSettingsEibFile));
+  EXPECT_TRUE(asked.contains("quarzel_eibd.ini")) << asked.toStdString();
+  EXPECT_TRUE(asked.contains("[Global] UartMode")) << asked.toStdString();
+  EXPECT_FALSE(asked.contains("UseEibd")) << "changed here only";
   SetPrompt(&m_prompt);
+  EXPECT_EQ(ReadConfig(kSysSettingsEibFile), "[Global]\nUseEibd=0\nUartMode=1\n");
+  EXPECT_TRUE(m_main.sent_files.empty());
   EXPECT_TRUE(Eib()->m_use_it->isChecked());
   EXPECT_EQ(Eib()->m_mode->currentIndex(), CQFrame_Sys_Settings_Eib::kModeKnxNetIp);
   EXPECT_TRUE(Eib()->HasUnsavedEdits());

@@ -15,9 +15,14 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
 
 #include "mbus_frame.h"
+#include "panel/arriving_file_question.h"
+#include "panel/cell_typing.h"
 #include "panel/shipped_language.h"
+#include "settings_files.h"
+#include "shell/base/unsaved_edits.h"
 #include "panel/test_translator.h"
 #include "device_pages_test_support.h"
 #include "settings/dlg_config_mbus.h"
@@ -36,6 +41,11 @@ class MbusPage : public DevicePageTest<Page> {
     ReadMbus(g_config.BaseDir, g_config.PathConfig, g_config.m_mbus_config, nullptr);
   }
   QString Cell(int row, int column) const { return m_page->m_table->text(row, column); }
+  // quarzel_mbus.ini comes from the daemon as the main window hands it on.
+  void Arrive() {
+    ReadArrivingSettingsFile(SETTINGS_FILE_MBUS);
+    Msg(MSG_FILE, FileMsg("quarzel_mbus.ini"));
+  }
   void Frame(int id, const _mbus_frame& frame) {
     Msg(id, QByteArray(reinterpret_cast<const char*>(&frame), sizeof(frame)));
   }
@@ -364,9 +374,71 @@ TEST_F(MbusPage, FrameLinesAndFileMessages) {
   m_page->m_table->setCellText(0, Page::COL_NAME, "unsaved");
   Msg(MSG_FILE, FileMsg("quarzel_herz.ini"));
   EXPECT_EQ(Cell(0, Page::COL_NAME), "unsaved");
-  m_prompt.push(QMessageBox::Yes);  // asked, as the page holds an edit: taken
+  // The page's own file over an edit: kept, nothing asked (its save takes
+  // the file).
   Msg(MSG_FILE, FileMsg("quarzel_mbus.ini"));
-  EXPECT_EQ(Cell(0, Page::COL_NAME), "");
+  EXPECT_EQ(Cell(0, Page::COL_NAME), "unsaved");
+  EXPECT_TRUE(Asked().empty());
+  // Without edits the file is shown at once.
+  m_page->m_table->setCellText(0, Page::COL_NAME, "");
+  ASSERT_FALSE(m_page->HasUnsavedEdits());
+  _mbus_config other = g_config.m_mbus_config;
+  std::strcpy(other.Name[0], "Fremd");
+  ASSERT_TRUE(WriteMbus(g_config.BaseDir, g_config.PathConfig, other));
+  Arrive();
+  EXPECT_EQ(Cell(0, Page::COL_NAME), "Fremd");
+}
+
+// Two panels edit the meter table. Another panel's save comes while a row
+// is renamed here: nothing is asked, and "Speichern" writes this row over
+// the file as it is now, so both renames stay. A row both renamed asks,
+// naming it; Return keeps both copies: the other panel's file stays and
+// the rename here stays on the page, unsent; Yes then writes it.
+TEST_F(MbusPage, AnotherPanelsSaveOfOtherRowsStaysAndTheSameRowAsks) {
+  ShowPage();
+  m_page->m_save->click();  // the file both panels start from
+  m_rec.sent_files.clear();
+  auto other_panel_saves = [this](int row, const char* name) {
+    _mbus_config other = DaemonReads();
+    std::strcpy(other.Name[row], name);
+    ASSERT_TRUE(WriteMbus(g_config.BaseDir, g_config.PathConfig, other));
+    Arrive();
+  };
+
+  TypeIntoCell(m_page->m_table, 2, Page::COL_NAME, "Keller");
+  other_panel_saves(4, "Fremd");
+  EXPECT_TRUE(Asked().empty());
+  EXPECT_EQ(Cell(2, Page::COL_NAME), "Keller") << "kept";
+  EXPECT_STREQ(DaemonReads().Name[2], "");
+  m_page->m_save->click();
+  EXPECT_TRUE(Asked().empty());
+  EXPECT_STREQ(DaemonReads().Name[2], "Keller");
+  EXPECT_STREQ(DaemonReads().Name[4], "Fremd");
+  EXPECT_EQ(Cell(4, Page::COL_NAME), "Fremd") << "the file shown as saved";
+  EXPECT_FALSE(m_page->HasUnsavedEdits());
+  EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_mbus.ini"});
+
+  m_rec.sent_files.clear();
+  TypeIntoCell(m_page->m_table, 2, Page::COL_NAME, "Oben");
+  other_panel_saves(2, "Unten");
+  m_prompt.push_fn(PressReturnOnTheBox);
+  m_page->m_save->click();
+  ASSERT_EQ(Asked().size(), 1u);
+  EXPECT_TRUE(Asked()[0].contains("quarzel_mbus.ini")) << Asked()[0].toStdString();
+  EXPECT_TRUE(Asked()[0].contains("Name")) << Asked()[0].toStdString();
+  EXPECT_STREQ(DaemonReads().Name[2], "Unten") << "the other panel's copy stays";
+  EXPECT_STREQ(DaemonReads().Name[4], "Fremd");
+  EXPECT_TRUE(m_rec.sent_files.empty()) << "nothing sent";
+  EXPECT_EQ(Cell(2, Page::COL_NAME), "Oben") << "the edit stays on the page";
+  EXPECT_TRUE(m_page->HasUnsavedEdits());
+
+  m_prompt.push(QMessageBox::Yes);
+  m_page->m_save->click();
+  EXPECT_EQ(Asked().size(), 2u);
+  EXPECT_STREQ(DaemonReads().Name[2], "Oben");
+  EXPECT_STREQ(DaemonReads().Name[4], "Fremd");
+  EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_mbus.ini"});
+  EXPECT_FALSE(m_page->HasUnsavedEdits());
 }
 
 // ---- dialogs ---------------------------------------------------------------

@@ -193,9 +193,9 @@ TEST_F(NetDevicePages, TaIsOneDeviceWithoutChoiceOrState) {
   LinkPort()->dispatch(MSG_FILE, kostal.size(), kostal.constData());
   EXPECT_EQ(page->m_ip_addr->text(), QStringLiteral("edited"));
   const QByteArray own = FileMsg("quarzel_ta.ini");
-  m_prompt.push(QMessageBox::Yes);  // asked, as the page holds an edit: taken
   LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
-  EXPECT_EQ(page->m_ip_addr->text(), QStringLiteral("ta.local"));
+  EXPECT_EQ(page->m_ip_addr->text(), QStringLiteral("edited")) << "kept unasked";
+  EXPECT_TRUE(m_prompt.asked().empty());
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
-#include "panel/arriving_file_question.h"
 #include "panel/test_translator.h"
 #include "ini_file.h"
 #include "msg_ids.h"
@@ -193,9 +192,9 @@ TEST_F(FiasPage, ReloadsOnlyOnItsOwnFile) {
 }
 
 // A room name typed into the table, then another panel's save of the
-// page's file (another name in room 1): kept, the typed name stays unsaved;
-// taken, the page shows the file.
-TEST_F(FiasPage, ATypedRoomNameIsKeptOrTakenWhenTheFileComes) {
+// page's file (another name in room 1): kept unasked, the typed name stays
+// unsaved.
+TEST_F(FiasPage, ATypedRoomNameIsKeptWhenTheFileComes) {
   ShowPage();
   QTableWidget* table = m_page->m_table;
   table->item(1, 0)->setText("Gartenzimmer");
@@ -203,18 +202,10 @@ TEST_F(FiasPage, ATypedRoomNameIsKeptOrTakenWhenTheFileComes) {
   WriteConfig("quarzel_fias.ini", "[Global]\nm_enable=1\n[Room_1]\nName=Turmzimmer\n");
   ReadFias(g_config.BaseDir, g_config.PathConfig, g_config.m_fias_config, nullptr);
   const QByteArray own = FileMsg("quarzel_fias.ini");
-  // Return, meant for the table, answers No.
-  m_prompt.push_fn(PressReturnOnTheBox);
   LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
-  EXPECT_EQ(Asked(), std::vector<QString>{ArrivingFileQuestion("quarzel_fias.ini")});
+  EXPECT_TRUE(Asked().empty());
   EXPECT_EQ(table->item(1, 0)->text(), QString("Gartenzimmer"));
   EXPECT_TRUE(m_page->HasUnsavedEdits());
-
-  m_prompt.push(QMessageBox::Yes);
-  LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
-  EXPECT_EQ(Asked().size(), 2u);
-  EXPECT_EQ(table->item(1, 0)->text(), QString("Turmzimmer"));
-  EXPECT_FALSE(m_page->HasUnsavedEdits());
   EXPECT_TRUE(m_main.sent_files.empty());
 }
 
@@ -430,7 +421,8 @@ TEST_F(UserPage, ShowsRootFixedAndSavesLowerCaseWhatTheDaemonReads) {
 }
 
 // What was typed stays when the page is shown again, and only a save puts
-// it where the logon looks; the file coming back from the daemon is shown.
+// it where the logon looks; the file coming back from the daemon keeps it,
+// unasked.
 TEST_F(UserPage, ShowingAgainKeepsWhatWasTypedAndTheOwnFileIsRead) {
   ShowPage();
   m_page->m_name[3]->setText("Ungespeichert");
@@ -445,12 +437,12 @@ TEST_F(UserPage, ShowingAgainKeepsWhatWasTypedAndTheOwnFileIsRead) {
 
   WriteConfig("quarzel_users.ini", "[User_3]\nUserName=neu\n");
   const QByteArray own = FileMsg("quarzel_users.ini");
-  m_prompt.push(QMessageBox::Yes);  // asked, as the page holds an edit: taken
   LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
-  EXPECT_EQ(m_page->m_name[3]->text(), QString("neu"));
-  EXPECT_TRUE(m_page->m_operate[3][2]->isChecked());
+  EXPECT_TRUE(Asked().empty());
+  EXPECT_EQ(m_page->m_name[3]->text(), QString("Ungespeichert"));
+  EXPECT_FALSE(m_page->m_operate[3][2]->isChecked());
   OtherTabAndBack();
-  EXPECT_EQ(m_page->m_name[3]->text(), QString("neu"));
+  EXPECT_EQ(m_page->m_name[3]->text(), QString("Ungespeichert"));
 }
 
 // ---- network ------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -280,6 +281,37 @@ TEST_F(RemotePage, SaveWritesWhatTheDaemonReadsWithValuesUnrounded) {
   EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_logic_remote.ini"});
   // The save shows the store again: the active row turns green.
   EXPECT_EQ(Table()->cellColor(4, Remote::COL_NAME), QColor(Qt::green));
+}
+
+// Another panel saves the remote-control file: the page shows its key at
+// once. With an edit here (a row's function), "Speichern" keeps the other
+// panel's change of another row and writes the edit, unasked.
+TEST_F(RemotePage, AnotherPanelsSaveIsShownAndKeptUnderTheNextSave) {
+  ShowPage();
+  m_page->m_button_save->click();  // the file as both panels write it
+  m_rec.sent_files.clear();
+  auto other_panel_saves = [this](const std::function<void(_logic_remote_key&)>& change) {
+    static _logic_remote_config remotes[REMOTE_COUNT];
+    ReadRemotes(remotes);
+    change(remotes[0].Key[2]);
+    ASSERT_TRUE(WriteLogicRemote(g_config.BaseDir, g_config.PathConfig, remotes));
+    Msg(MSG_FILE, FileMsg("quarzel_logic_remote.ini"));
+  };
+  other_panel_saves([](_logic_remote_key& key) { std::strcpy(key.Keycode[0], "1010"); });
+  EXPECT_EQ(Cell(2, Remote::COL_KEY), "1010") << "shown at once";
+
+  Choose(5, Remote::COL_NAME, Remote::MENU_TYP_FIRST + 1);
+  other_panel_saves([](_logic_remote_key& key) { std::strcpy(key.Name, "Fremd"); });
+  EXPECT_EQ(Cell(2, Remote::COL_NAME), "") << "the edits stay";
+  m_page->m_button_save->click();
+  EXPECT_TRUE(Asked().empty());
+  _logic_remote_config read[REMOTE_COUNT];
+  ReadRemotes(read);
+  EXPECT_STREQ(read[0].Key[2].Name, "Fremd");
+  EXPECT_STREQ(read[0].Key[2].Keycode[0], "1010");
+  EXPECT_EQ(read[0].Key[5].Typ, 1);
+  EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_logic_remote.ini"});
+  EXPECT_EQ(Cell(2, Remote::COL_NAME), "Fremd") << "the file shown as saved";
 }
 
 // ---- UPnP -------------------------------------------------------------------

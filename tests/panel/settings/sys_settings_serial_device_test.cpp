@@ -241,10 +241,9 @@ TEST_F(SerialDevicePages, OwnFileReloadsOnlyItsPage) {
   const QByteArray cut = FileMsg("quarzel_vbus.ini", FILE_HEADER_SIZE - 1);
   LinkPort()->dispatch(MSG_FILE, cut.size(), cut.constData());
   EXPECT_EQ(vbus->m_comm_port->text(), QStringLiteral("v"));
-  m_prompt.push(QMessageBox::Yes);  // asked, as the page holds an edit: taken
   LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
-  LinkPort()->dispatch(MSG_FILE, own.size(), own.constData());
-  EXPECT_EQ(vbus->m_comm_port->text(), QString());
+  EXPECT_EQ(vbus->m_comm_port->text(), QStringLiteral("v")) << "kept unasked";
+  EXPECT_TRUE(m_prompt.asked().empty());
   EXPECT_EQ(elsner->m_comm_port->text(), QStringLiteral("e"));
 }
 

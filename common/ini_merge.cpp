@@ -1,0 +1,273 @@
+#include "ini_merge.h"
+
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+struct Line {
+  std::string text;  // without its line end
+  std::string eol;   // "\r\n", "\n", or empty for a last line without one
+  bool is_key = false;
+  std::string key;    // as stored, up to the first "="
+  std::string id;     // key and occurrence
+  std::string value;  // after the first "="
+};
+
+struct Section {
+  std::string name;
+  std::string id;  // name and occurrence
+  bool has_header = false;
+  Line header;
+  std::vector<Line> lines;
+  std::unordered_map<std::string, size_t> keys;  // id -> index into lines
+  bool removed = false;
+
+  const std::string* Value(const std::string& key_id) const {
+    const auto it = keys.find(key_id);
+    return it == keys.end() ? nullptr : &lines[it->second].value;
+  }
+  void Reindex() {
+    keys.clear();
+    for (size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].is_key) keys.emplace(lines[i].id, i);
+  }
+};
+
+struct Ini {
+  std::vector<Section> sections;
+  std::unordered_map<std::string, size_t> index;  // id -> index into sections
+  std::string eol = "\n";                         // the line end new lines get
+
+  const Section* Find(const std::string& id) const {
+    const auto it = index.find(id);
+    return it == index.end() ? nullptr : &sections[it->second];
+  }
+  void Reindex() {
+    index.clear();
+    for (size_t i = 0; i < sections.size(); ++i) index.emplace(sections[i].id, i);
+  }
+};
+
+std::string Numbered(const std::string& text, int occurrence) {
+  return text + '\x01' + std::to_string(occurrence);
+}
+
+Ini Parse(const std::string& text) {
+  Ini ini;
+  Section preamble;
+  preamble.id = Numbered("", 0);
+  ini.sections.push_back(preamble);
+  std::unordered_map<std::string, int> section_count;
+  std::unordered_map<std::string, int> key_count;
+  bool eol_seen = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    Line line;
+    if (end == std::string::npos) {
+      line.text = text.substr(pos);
+      pos = text.size();
+    } else {
+      line.text = text.substr(pos, end - pos);
+      line.eol = "\n";
+      if (!line.text.empty() && line.text.back() == '\r') {
+        line.text.pop_back();
+        line.eol = "\r\n";
+      }
+      pos = end + 1;
+      if (!eol_seen) ini.eol = line.eol;
+      eol_seen = true;
+    }
+    const size_t close = line.text.rfind(']');
+    if (!line.text.empty() && line.text[0] == '[' && close != std::string::npos) {
+      Section section;
+      section.name = line.text.substr(1, close - 1);
+      section.id = Numbered(section.name, section_count[section.name]++);
+      section.has_header = true;
+      section.header = line;
+      ini.sections.push_back(std::move(section));
+      key_count.clear();
+      continue;
+    }
+    const size_t eq = line.text.find('=');
+    if (!line.text.empty() && line.text[0] != ';' && eq != std::string::npos) {
+      line.is_key = true;
+      line.key = line.text.substr(0, eq);
+      line.value = line.text.substr(eq + 1);
+      line.id = Numbered(line.key, key_count[line.key]++);
+    }
+    ini.sections.back().lines.push_back(std::move(line));
+  }
+  for (Section& section : ini.sections) section.Reindex();
+  ini.Reindex();
+  return ini;
+}
+
+bool SameValue(const std::string* a, const std::string* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return *a == *b;
+}
+
+// Whether two sections hold the same keys with the same values.
+bool SameKeys(const Section& a, const Section& b) {
+  if (a.keys.size() != b.keys.size()) return false;
+  for (const auto& [id, i] : a.keys) {
+    if (!SameValue(&a.lines[i].value, b.Value(id))) return false;
+  }
+  return true;
+}
+
+// Where a key added from mine goes in the result's section: after the key
+// that precedes it in mine, else after the section's last key.
+size_t InsertAt(const Section& result, const Section& mine, size_t mine_index) {
+  for (size_t i = mine_index; i-- > 0;) {
+    if (!mine.lines[i].is_key) continue;
+    const auto it = result.keys.find(mine.lines[i].id);
+    if (it != result.keys.end()) return it->second + 1;
+  }
+  for (size_t i = result.lines.size(); i-- > 0;) {
+    if (result.lines[i].is_key) return i + 1;
+  }
+  return 0;
+}
+
+class Merger {
+ public:
+  Merger(const std::string& base, const std::string& mine, const std::string& theirs,
+         IniMergeWinner winner)
+      : m_base(Parse(base)),
+        m_mine(Parse(mine)),
+        m_result(Parse(theirs)),
+        m_mine_wins(winner == IniMergeWinner::Mine) {
+    if (theirs.empty()) m_result.eol = m_mine.eol;
+  }
+
+  IniMergeResult Run() {
+    for (Section& section : m_result.sections) MergeSection(section);
+    AddSectionsOfMine();
+    IniMergeResult out;
+    out.text = Text();
+    out.conflicts = std::move(m_conflicts);
+    return out;
+  }
+
+ private:
+  void Conflict(const Section& section, const std::string& key) {
+    m_conflicts.push_back({section.name, key});
+  }
+
+  void MergeSection(Section& theirs) {
+    const Section* base = m_base.Find(theirs.id);
+    const Section* mine = m_mine.Find(theirs.id);
+    if (mine == nullptr) {
+      if (base == nullptr) return;
+      // Removed by mine: only as theirs was at the base.
+      if (SameKeys(*base, theirs)) {
+        theirs.removed = true;
+      } else {
+        Conflict(theirs, "");
+        if (m_mine_wins) theirs.removed = true;
+      }
+      return;
+    }
+    static const Section kEmpty;
+    MergeKeys(theirs, base ? *base : kEmpty, *mine);
+  }
+
+  void MergeKeys(Section& result, const Section& base, const Section& mine) {
+    std::vector<Line> kept;
+    for (Line& line : result.lines) {
+      if (line.is_key) {
+        const std::string* b = base.Value(line.id);
+        const std::string* m = mine.Value(line.id);
+        const std::string* take = Take(result, line.key, b, m, &line.value);
+        if (take == nullptr) continue;  // removed
+        if (take != &line.value) {
+          line.value = *take;
+          line.text = line.key + '=' + line.value;
+        }
+      }
+      kept.push_back(std::move(line));
+    }
+    result.lines = std::move(kept);
+    result.Reindex();
+    // Keys of mine that theirs has not.
+    for (size_t i = 0; i < mine.lines.size(); ++i) {
+      const Line& line = mine.lines[i];
+      if (!line.is_key || result.keys.count(line.id) != 0) continue;
+      const std::string* b = base.Value(line.id);
+      if (Take(result, line.key, b, &line.value, nullptr) == nullptr) continue;
+      const size_t at = InsertAt(result, mine, i);
+      Line added = line;
+      added.eol = m_result.eol;
+      result.lines.insert(result.lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(added));
+      result.Reindex();
+    }
+  }
+
+  // The value a key takes (null: none), from its base, mine and theirs.
+  const std::string* Take(const Section& section, const std::string& key, const std::string* b,
+                          const std::string* m, const std::string* t) {
+    if (SameValue(m, b) || SameValue(m, t)) return t;
+    if (SameValue(t, b)) return m;
+    Conflict(section, key);
+    return m_mine_wins ? m : t;
+  }
+
+  void AddSectionsOfMine() {
+    const Section* previous = nullptr;
+    for (const Section& mine : m_mine.sections) {
+      const Section* prev = previous;
+      previous = &mine;
+      if (m_result.Find(mine.id) != nullptr) continue;
+      if (const Section* base = m_base.Find(mine.id)) {
+        // Removed by theirs: gone, unless mine changed it.
+        if (SameKeys(*base, mine)) continue;
+        Conflict(mine, "");
+        if (!m_mine_wins) continue;
+      }
+      size_t at = 0;
+      if (prev != nullptr) {
+        const auto it = m_result.index.find(prev->id);
+        if (it != m_result.index.end()) at = it->second + 1;
+      }
+      Section added = mine;
+      added.header.eol = m_result.eol;
+      for (Line& line : added.lines) line.eol = m_result.eol;
+      m_result.sections.insert(m_result.sections.begin() + static_cast<std::ptrdiff_t>(at),
+                               std::move(added));
+      m_result.Reindex();
+    }
+  }
+
+  // A line without a line end (the last of a file) that no longer ends
+  // the text gets the file's line end.
+  std::string Text() const {
+    std::vector<const Line*> lines;
+    for (const Section& section : m_result.sections) {
+      if (section.removed) continue;
+      if (section.has_header) lines.push_back(&section.header);
+      for (const Line& line : section.lines) lines.push_back(&line);
+    }
+    std::string text;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      text += lines[i]->text;
+      text += lines[i]->eol.empty() && i + 1 < lines.size() ? m_result.eol : lines[i]->eol;
+    }
+    return text;
+  }
+
+  Ini m_base;
+  Ini m_mine;
+  Ini m_result;
+  bool m_mine_wins;
+  std::vector<IniMergeConflict> m_conflicts;
+};
+
+}  // namespace
+
+IniMergeResult MergeIniText(const std::string& base, const std::string& mine,
+                            const std::string& theirs, IniMergeWinner winner) {
+  return Merger(base, mine, theirs, winner).Run();
+}

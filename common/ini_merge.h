@@ -1,0 +1,46 @@
+// Three-way merge of the text of an ini file, record by record.
+//
+// Two panels may edit one configuration file at the same time: each starts
+// from the file as it loaded it (base), one writes its file (mine) while
+// the other has already saved (theirs, the file as it is now). The merge
+// carries the changes from base to mine over theirs: a section, or a key
+// within a section, that only mine changed takes mine; one that only
+// theirs changed keeps theirs; one both changed alike takes that; one both
+// changed differently is a conflict, named by its section and key. A
+// removal is a change like any other: removing a section or key that
+// theirs changed is a conflict, and a section removed in theirs whose keys
+// mine changed is one too.
+//
+// The text keeps the stored format: it is theirs with mine's changes
+// applied, line by line (order, comments, Latin-1 bytes and line ends as
+// theirs has them); a key added by mine follows the key it follows in
+// mine, a section added by mine the section it follows there. A key is
+// named by its text as stored; a key or section that occurs more than
+// once is told apart by its occurrence. Lines before the first section
+// form a section with an empty name.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct IniMergeConflict {
+  std::string section;
+  // Empty when the section as a whole is in conflict (removed by one,
+  // changed by the other).
+  std::string key;
+};
+
+// Which copy a conflicting record takes in the text.
+enum class IniMergeWinner {
+  Theirs,
+  Mine,
+};
+
+struct IniMergeResult {
+  std::string text;
+  std::vector<IniMergeConflict> conflicts;
+};
+
+IniMergeResult MergeIniText(const std::string& base, const std::string& mine,
+                            const std::string& theirs,
+                            IniMergeWinner winner = IniMergeWinner::Theirs);

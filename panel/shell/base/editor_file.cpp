@@ -1,0 +1,161 @@
+#include "editor_file.h"
+
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QObject>
+#include <QSpinBox>
+#include <QString>
+#include <QStringList>
+#include <algorithm>
+#include <initializer_list>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "atomic_file.h"
+#include "ini_merge.h"
+#include "log.h"
+#include "msgbox.h"
+#include "shell_globals.h"
+
+namespace {
+
+// The most records the question names.
+constexpr int kRecordsNamed = 8;
+
+std::vector<CEditorSave*>& Saves() {
+  static std::vector<CEditorSave*> saves;
+  return saves;
+}
+
+std::string PathOf(const std::string& name) { return g_config.GetConfigDir() + name; }
+
+// The whole file; false when it cannot be read (text empty).
+bool ReadWhole(const std::string& name, std::string& text) {
+  std::ifstream in(PathOf(name), std::ios::binary);
+  text.clear();
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  text = all.str();
+  return true;
+}
+
+bool WriteWhole(const std::string& name, const std::string& text) {
+  if (WriteFileAtomic(PathOf(name), text.data(), text.size()) == WriteResult::Ok) return true;
+  write_log("cannot write %s\n", name.c_str());
+  return false;
+}
+
+QString RecordsNamed(const std::vector<IniMergeConflict>& conflicts) {
+  QStringList names;
+  for (const IniMergeConflict& c : conflicts) {
+    if (names.size() == kRecordsNamed) {
+      names << QStringLiteral("...");
+      break;
+    }
+    QString named = QLatin1Char('[') + QString::fromLatin1(c.section.c_str()) + QLatin1Char(']');
+    if (!c.key.empty()) named += QLatin1Char(' ') + QString::fromLatin1(c.key.c_str());
+    names << named;
+  }
+  return names.join(QStringLiteral(", "));
+}
+
+// The text a spin box shows for its value (its own textFromValue, which
+// it keeps to itself).
+template <class Box>
+QString ValueText(const Box* box) {
+  struct Access : Box {
+    using Box::textFromValue;
+  };
+  const auto text_from_value = &Access::textFromValue;
+  return box->prefix() + (box->*text_from_value)(box->value()) + box->suffix();
+}
+
+}  // namespace
+
+bool CEditorFile::read(std::string& text) const {
+  text.clear();
+  if (m_name.empty()) return false;
+  if (m_reader) return m_reader(text);
+  return ReadWhole(m_name, text);
+}
+
+void CEditorFile::take() {
+  if (m_name.empty()) return;
+  read(m_base);
+  m_has_base = true;
+}
+
+CEditorSave::CEditorSave(CEditorFile& file) : m_file(file) {
+  m_theirs_exists = ReadWhole(file.name(), m_theirs_raw) && file.read(m_theirs);
+  Saves().push_back(this);
+}
+
+CEditorSave::~CEditorSave() {
+  auto& saves = Saves();
+  saves.erase(std::remove(saves.begin(), saves.end(), this), saves.end());
+}
+
+bool CEditorSave::merge() {
+  m_outcome = Outcome::Written;
+  std::string mine;
+  ReadWhole(m_file.name(), mine);
+  // No file to merge over (none there, or none the editor can read):
+  // the editor's stands.
+  if (!m_file.m_has_base || !m_theirs_exists || m_file.m_base == m_theirs) {
+    m_file.take();
+    return true;
+  }
+  IniMergeResult merged = MergeIniText(m_file.m_base, mine, m_theirs);
+  if (!merged.conflicts.empty()) {
+    const QString file = QString::fromLatin1(m_file.name().c_str());
+    const bool overwrite =
+        AskUnasked(QObject::tr("Ein anderes Bedienteil hat in %1 dieselben Einträge anders "
+                               "gespeichert: %2\nIhre Fassung dieser Einträge speichern?\n(Nein: "
+                               "beide bleiben, Ihre Änderungen hier noch nicht gespeichert, die "
+                               "Datei des Servers unverändert)")
+                       .arg(file, RecordsNamed(merged.conflicts))) == QMessageBox::Yes;
+    if (!overwrite) {
+      write_log("kept both copies of %s: %d records changed here and by another panel\n",
+                m_file.name().c_str(), static_cast<int>(merged.conflicts.size()));
+      m_outcome = Outcome::Kept;
+      WriteWhole(m_file.name(), m_theirs_raw);
+      return false;
+    }
+    merged = MergeIniText(m_file.m_base, mine, m_theirs, IniMergeWinner::Mine);
+  }
+  if (merged.text != mine) {
+    write_log("saved %s over another panel's changes\n", m_file.name().c_str());
+    if (!WriteWhole(m_file.name(), merged.text)) {
+      m_outcome = Outcome::Kept;
+      return false;
+    }
+    m_outcome = Outcome::Merged;
+  }
+  m_file.take();
+  return true;
+}
+
+bool MergeSavedFile(const char* name) {
+  const auto& saves = Saves();
+  for (auto it = saves.rbegin(); it != saves.rend(); ++it) {
+    CEditorSave* save = *it;
+    if (save->outcome() == CEditorSave::Outcome::NotSent && save->file_name() == name)
+      return save->merge();
+  }
+  return true;
+}
+
+bool TypingUnconfirmed(const QWidget* editor) {
+  // The input that has the focus in the editor's window, also while the
+  // window is not the active one.
+  const QWidget* focus = editor ? editor->window()->focusWidget() : nullptr;
+  if (focus == nullptr || !editor->isAncestorOf(focus)) return false;
+  for (const QWidget* w : std::initializer_list<const QWidget*>{focus, focus->parentWidget()}) {
+    if (auto* box = qobject_cast<const QDoubleSpinBox*>(w)) return box->text() != ValueText(box);
+    if (auto* box = qobject_cast<const QSpinBox*>(w)) return box->text() != ValueText(box);
+  }
+  if (auto* edit = qobject_cast<const QLineEdit*>(focus)) return edit->isModified();
+  return false;
+}

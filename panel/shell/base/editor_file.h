@@ -1,0 +1,111 @@
+// What one panel saves survives another's. An editor of a configuration
+// file keeps the file as it showed it last (its base: loaded, taken when
+// the daemon sent it, or saved). Another panel's save reaches this panel
+// as the file from the daemon, written into the configuration folder; an
+// editor without edits shows it at once, one with edits keeps them and
+// takes it at its save: a save writes the installer's changes over the
+// file as it is now, record by record (MergeIniText). A record (a section,
+// a key in it) the installer did not change keeps what the other panel
+// saved; one only he changed takes his. A record both changed differently
+// is put to him, naming it; the default answer keeps both copies: his
+// edit stays on screen, unsaved and unsent, and the file stays the one the
+// other panel saved.
+//
+// An editor holds a CEditorFile for its file, calls take() whenever it
+// shows the file as it lies, and holds a CEditorSave while it writes and
+// sends the file: the send (LinkSendFile) merges first. Files whose
+// records refer to each other by number (a logic sheet's wires, a page's
+// controls) are not merged: their editors ask when such a file comes
+// (TakeArrivingFile).
+//
+// GUI thread only.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+
+class QWidget;
+
+class CEditorFile {
+ public:
+  // name: the file in the open configuration folder.
+  explicit CEditorFile(std::string name) : m_name(std::move(name)) {}
+
+  const std::string& name() const { return m_name; }
+  // Another file: the editor has not shown it yet.
+  void set_name(std::string name) {
+    m_name = std::move(name);
+    m_has_base = false;
+  }
+  // The file as it lies now is what the editor shows (nothing for an
+  // editor without a file name).
+  void take();
+  // Whether the editor showed the file since it was made.
+  bool has_base() const { return m_has_base; }
+  // Reads the file as the editor would write it unchanged (every key its
+  // writer puts, in the writer's form), so that a file in another form
+  // (older, written by hand) differs from the editor's save only in the
+  // edits; false when it cannot be read. Without one the file's bytes
+  // are taken as they are.
+  using Reader = std::function<bool(std::string& text)>;
+  void set_reader(Reader reader) { m_reader = std::move(reader); }
+
+ private:
+  friend class CEditorSave;
+  // The file as the editor reads it (m_reader, or its bytes); false when
+  // it cannot be read.
+  bool read(std::string& text) const;
+  std::string m_name;
+  Reader m_reader;
+  bool m_has_base = false;
+  std::string m_base;
+};
+
+// One save of an editor: made before the editor writes its file. It notes
+// the file as it lies then (the other panels' last save); the file's send
+// merges what the editor wrote over it. Outcome() tells the editor what
+// became of the save once it sent (or tried to send) the file.
+class CEditorSave {
+ public:
+  enum class Outcome {
+    // Nothing was sent yet (or the editor wrote nothing).
+    NotSent,
+    // The editor's file went as it wrote it.
+    Written,
+    // The file holds changes of another panel too: the editor shows the
+    // file again.
+    Merged,
+    // The installer kept both copies of a record both changed: nothing
+    // went, the file is the other panel's, the edits stay unsaved.
+    Kept,
+  };
+
+  explicit CEditorSave(CEditorFile& file);
+  ~CEditorSave();
+  CEditorSave(const CEditorSave&) = delete;
+  CEditorSave& operator=(const CEditorSave&) = delete;
+
+  Outcome outcome() const { return m_outcome; }
+  const std::string& file_name() const { return m_file.name(); }
+  // Merges the written file over the file noted; false when it is not to
+  // be sent (Kept). Run by the file's send.
+  bool merge();
+
+ private:
+  CEditorFile& m_file;
+  bool m_theirs_exists = false;
+  std::string m_theirs;      // as the editor reads it
+  std::string m_theirs_raw;  // its bytes, put back when both copies are kept
+  Outcome m_outcome = Outcome::NotSent;
+};
+
+// Whether the installer is typing into an input of editor (the one with
+// the focus) and has not confirmed it yet: a spin box whose text is not
+// its value's yet, or a line edit he changed. It counts as an edit.
+bool TypingUnconfirmed(const QWidget* editor);
+
+// The send of the file name of the open configuration asks here first: an
+// editor saving it (CEditorSave) merges its file over the file as it lay
+// before its write. False when nothing is to be sent.
+bool MergeSavedFile(const char* name);

@@ -1,0 +1,181 @@
+#include "ini_merge.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct MergeCase {
+  const char* what;
+  std::string base, mine, theirs;
+  std::string merged;                  // with theirs winning a conflict
+  std::vector<std::string> conflicts;  // "section/key"
+  std::string merged_mine_wins = "";   // when it differs from merged
+};
+
+std::vector<std::string> Named(const std::vector<IniMergeConflict>& conflicts) {
+  std::vector<std::string> out;
+  for (const IniMergeConflict& c : conflicts) out.push_back(c.section + "/" + c.key);
+  return out;
+}
+
+const std::string kBase = "[P1]\nA=1\nB=2\n[P2]\nA=3\nB=4\n";
+
+const MergeCase kCases[] = {
+    {"nothing changed", kBase, kBase, kBase, kBase, {}},
+    {"only mine changed a key",
+     kBase,
+     "[P1]\nA=9\nB=2\n[P2]\nA=3\nB=4\n",
+     kBase,
+     "[P1]\nA=9\nB=2\n[P2]\nA=3\nB=4\n",
+     {}},
+    {"only theirs changed a key",
+     kBase,
+     kBase,
+     "[P1]\nA=1\nB=2\n[P2]\nA=3\nB=Fremd\n",
+     "[P1]\nA=1\nB=2\n[P2]\nA=3\nB=Fremd\n",
+     {}},
+    {"different keys of one section",
+     kBase,
+     "[P1]\nA=9\nB=2\n[P2]\nA=3\nB=4\n",
+     "[P1]\nA=1\nB=7\n[P2]\nA=3\nB=4\n",
+     "[P1]\nA=9\nB=7\n[P2]\nA=3\nB=4\n",
+     {}},
+    {"different sections",
+     kBase,
+     "[P1]\nA=9\nB=2\n[P2]\nA=3\nB=4\n",
+     "[P1]\nA=1\nB=2\n[P2]\nA=3\nB=Fremd\n",
+     "[P1]\nA=9\nB=2\n[P2]\nA=3\nB=Fremd\n",
+     {}},
+    {"both changed a key alike",
+     kBase,
+     "[P1]\nA=9\nB=2\n[P2]\nA=3\nB=4\n",
+     "[P1]\nA=9\nB=2\n[P2]\nA=3\nB=4\n",
+     "[P1]\nA=9\nB=2\n[P2]\nA=3\nB=4\n",
+     {}},
+    {"both changed a key differently",
+     kBase,
+     "[P1]\nA=9\nB=2\n[P2]\nA=3\nB=4\n",
+     "[P1]\nA=8\nB=2\n[P2]\nA=3\nB=4\n",
+     "[P1]\nA=8\nB=2\n[P2]\nA=3\nB=4\n",
+     {"P1/A"},
+     "[P1]\nA=9\nB=2\n[P2]\nA=3\nB=4\n"},
+    {"mine added a key after the one it follows",
+     kBase,
+     "[P1]\nA=1\nN=5\nB=2\n[P2]\nA=3\nB=4\n",
+     "[P1]\nA=1\nB=7\n[P2]\nA=3\nB=4\n",
+     "[P1]\nA=1\nN=5\nB=7\n[P2]\nA=3\nB=4\n",
+     {}},
+    {"mine removed a key theirs left",
+     kBase,
+     "[P1]\nB=2\n[P2]\nA=3\nB=4\n",
+     "[P1]\nA=1\nB=2\n[P2]\nA=3\nB=6\n",
+     "[P1]\nB=2\n[P2]\nA=3\nB=6\n",
+     {}},
+    {"mine removed a key theirs changed",
+     kBase,
+     "[P1]\nB=2\n[P2]\nA=3\nB=4\n",
+     "[P1]\nA=5\nB=2\n[P2]\nA=3\nB=4\n",
+     "[P1]\nA=5\nB=2\n[P2]\nA=3\nB=4\n",
+     {"P1/A"},
+     "[P1]\nB=2\n[P2]\nA=3\nB=4\n"},
+    {"theirs removed a key mine changed",
+     kBase,
+     "[P1]\nA=9\nB=2\n[P2]\nA=3\nB=4\n",
+     "[P1]\nB=2\n[P2]\nA=3\nB=4\n",
+     "[P1]\nB=2\n[P2]\nA=3\nB=4\n",
+     {"P1/A"},
+     "[P1]\nB=2\nA=9\n[P2]\nA=3\nB=4\n"},
+    {"mine removed a section theirs left",
+     kBase,
+     "[P2]\nA=3\nB=4\n",
+     "[P1]\nA=1\nB=2\n[P2]\nA=3\nB=6\n",
+     "[P2]\nA=3\nB=6\n",
+     {}},
+    {"mine removed a section theirs changed",
+     kBase,
+     "[P2]\nA=3\nB=4\n",
+     "[P1]\nA=1\nB=0\n[P2]\nA=3\nB=4\n",
+     "[P1]\nA=1\nB=0\n[P2]\nA=3\nB=4\n",
+     {"P1/"},
+     "[P2]\nA=3\nB=4\n"},
+    {"theirs removed a section mine left",
+     kBase,
+     "[P1]\nA=1\nB=2\n[P2]\nA=9\nB=4\n",
+     "[P2]\nA=3\nB=4\n",
+     "[P2]\nA=9\nB=4\n",
+     {}},
+    {"theirs removed a section mine changed",
+     kBase,
+     "[P1]\nA=0\nB=2\n[P2]\nA=3\nB=4\n",
+     "[P2]\nA=3\nB=4\n",
+     "[P2]\nA=3\nB=4\n",
+     {"P1/"},
+     "[P1]\nA=0\nB=2\n[P2]\nA=3\nB=4\n"},
+    {"mine added a section after the one it follows",
+     kBase,
+     "[P1]\nA=1\nB=2\n[N]\nX=1\n[P2]\nA=3\nB=4\n",
+     "[P1]\nA=1\nB=2\n[P2]\nA=3\nB=4\n[T]\nY=2\n",
+     "[P1]\nA=1\nB=2\n[N]\nX=1\n[P2]\nA=3\nB=4\n[T]\nY=2\n",
+     {}},
+    {"both added a section with different keys",
+     kBase,
+     "[P1]\nA=1\nB=2\n[P2]\nA=3\nB=4\n[N]\nX=1\n",
+     "[P1]\nA=1\nB=2\n[P2]\nA=3\nB=4\n[N]\nY=2\n",
+     "[P1]\nA=1\nB=2\n[P2]\nA=3\nB=4\n[N]\nY=2\nX=1\n",
+     {}},
+    {"theirs keeps its comments, blank lines and line ends",
+     "[P1]\r\nA=1\r\n\r\n[P2]\r\nA=3\r\n",
+     "[P1]\nA=2\n[P2]\nA=3\n",
+     "; kept\r\n[P1]\r\nA=1\r\n\r\n[P2]\r\nA=4\r\n",
+     "; kept\r\n[P1]\r\nA=2\r\n\r\n[P2]\r\nA=4\r\n",
+     {}},
+    {"Latin-1 bytes and keys with escapes stay as stored",
+     "[S\xe4]\n%5BEG] Strom=a\n",
+     "[S\xe4]\n%5BEG] Strom=\xfc\n",
+     "[S\xe4]\n%5BEG] Strom=a\nNeu=1\n",
+     "[S\xe4]\n%5BEG] Strom=\xfc\nNeu=1\n",
+     {}},
+    {"a last line without its line end",
+     "[P1]\nA=1",
+     "[P1]\nA=1\nB=2",
+     "[P1]\nA=3",
+     "[P1]\nA=3\nB=2\n",
+     {}},
+    {"duplicate keys by their occurrence",
+     "[P]\nK=1\nK=2\n",
+     "[P]\nK=1\nK=5\n",
+     "[P]\nK=7\nK=2\n",
+     "[P]\nK=7\nK=5\n",
+     {}},
+    {"lines before the first section",
+     "V=1\n[P]\nA=1\n",
+     "V=2\n[P]\nA=1\n",
+     "V=1\n[P]\nA=3\n",
+     "V=2\n[P]\nA=3\n",
+     {}},
+    {"no base: the file was new to mine",
+     "",
+     "[P1]\nA=1\n",
+     "[P1]\nA=2\n",
+     "[P1]\nA=2\n",
+     {"P1/A"},
+     "[P1]\nA=1\n"},
+    {"no file now", kBase, "[P1]\nA=9\nB=2\n[P2]\nA=3\nB=4\n", "", "", {"P1/"}, "[P1]\nA=9\nB=2\n"},
+};
+
+TEST(IniMerge, CarriesMineOverTheirsRecordByRecord) {
+  for (const MergeCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const IniMergeResult theirs_win = MergeIniText(c.base, c.mine, c.theirs);
+    EXPECT_EQ(theirs_win.text, c.merged);
+    EXPECT_EQ(Named(theirs_win.conflicts), c.conflicts);
+    const IniMergeResult mine_win = MergeIniText(c.base, c.mine, c.theirs, IniMergeWinner::Mine);
+    EXPECT_EQ(mine_win.text, c.merged_mine_wins.empty() ? c.merged : c.merged_mine_wins);
+    EXPECT_EQ(Named(mine_win.conflicts), c.conflicts);
+  }
+}
+
+}  // namespace
