@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <thread>
 
 #include "config.h"
@@ -68,7 +70,7 @@ bool CMBus_Comm::wait_ms(int ms) {
 double CMBus_Comm::value(int unit, int def) const {
   if (unit < 0 || unit >= MBUS_METER_COUNT || def < 0 || def >= MBUS_DEF_COUNT) return 0;
   std::lock_guard<std::mutex> guard(m_values_lock);
-  return m_values[unit][def];
+  return m_values[unit][def].number;
 }
 
 bool CMBus_Comm::is_gateway(int unit) const {
@@ -244,10 +246,13 @@ void CMBus_Comm::OnMessageRead(const _mbus_frame& frame) {
 }
 
 void CMBus_Comm::send_values(const MbusReadSet& read) {
-  MbusValueTable values;
+  // One table, held on the heap (512 values).
+  const auto table = std::make_unique<MbusValueTable[]>(1);
+  MbusValueTable& values = table[0];
   {
     std::lock_guard<std::mutex> guard(m_values_lock);
-    memcpy(values, m_values, sizeof(values));
+    for (int m = 0; m < MBUS_METER_COUNT; ++m)
+      std::copy(std::begin(m_values[m]), std::end(m_values[m]), std::begin(values[m]));
   }
   value_telegrams(m_config.m_mbus_config, m_config.m_eibd_config.Addr_Sender, values, read,
                   m_readings, [this](const CGatedTelegram& t) { m_publish.send(t); });
