@@ -36,6 +36,13 @@ int ms_left(SteadyClock::time_point end) {
   return static_cast<int>(std::max<int64_t>(0, left.count()));
 }
 
+// Milliseconds of the steady clock.
+int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             SteadyClock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
 
 CMBus_Comm::CMBus_Comm(const CConfig& config, MbusCommOutlets outlets)
@@ -49,6 +56,7 @@ CMBus_Comm::CMBus_Comm(const CConfig& config, MbusCommOutlets outlets)
 void CMBus_Comm::set_timing(const MbusTiming& timing) {
   m_timing = timing;
   m_port.set_attempt_ms(timing.read_attempt_ms);
+  m_silent.set_period(timing.silent_retry_ms);
 }
 
 void CMBus_Comm::abort() {
@@ -220,6 +228,7 @@ void CMBus_Comm::read_all(uint8_t c) {
   const _mbus_config& cfg = m_config.m_mbus_config;
   for (int unit = 0; unit < MBUS_METER_COUNT && !m_abort.load(); ++unit) {
     if (cfg.Id[unit] <= 0) continue;
+    if (m_silent.waiting(unit, steady_ms())) continue;
     m_quiet = m_out.meter_in_outage && m_out.meter_in_outage(unit);
     DeviceHeard heard;
     if (is_gateway(unit)) {
@@ -229,6 +238,11 @@ void CMBus_Comm::read_all(uint8_t c) {
     }
     m_quiet = false;
     if (m_abort.load()) heard = DeviceHeard::Nothing;
+    if (heard == DeviceHeard::Silent) {
+      m_silent.not_answered(unit, steady_ms());
+    } else if (heard == DeviceHeard::Answered) {
+      m_silent.answered(unit);
+    }
     if (m_out.meter_heard) m_out.meter_heard(unit, heard);
     if (!is_gateway(unit)) wait_ms(m_timing.poll_pause_ms);
   }
