@@ -352,15 +352,14 @@ int CBacnetClient::transact(uint32_t device, const ApduBuilder& build,
   const int timeout_s = std::max(1, m_settings.apdu_timeout_ms / 1000);
   CClock& clock = GetClock();
   bool bound = find_binding(device, m_target);
-  const auto silent = m_silent.find(device);
-  if (!bound && silent != m_silent.end()) {
+  if (!bound && m_silent.silent(device)) {
     // A device that does not answer is not waited for: it is asked for by
     // Who-Is at a slow pace, and its I-Am (taken between requests) makes
     // the next request go out.
     const int64_t now_ms = clock.monotonic_ms();
-    if (now_ms >= silent->second) {
+    if (!m_silent.waiting(device, now_ms)) {
       broadcast_apdu(WhoIsApdu(device, device));
-      silent->second = now_ms + m_silent_probe_ms;
+      m_silent.not_answered(device, now_ms);
     }
     m_heard = DeviceHeard::Silent;
     m_error = true;
@@ -371,11 +370,7 @@ int CBacnetClient::transact(uint32_t device, const ApduBuilder& build,
   int unbound_s = 0;
   m_heard = DeviceHeard::Silent;  // unless an answer ends the transaction
   // Marks the device silent; true when this begins its outage.
-  const auto fall_silent = [&] {
-    const bool begins = m_silent.count(device) == 0;
-    m_silent[device] = clock.monotonic_ms() + m_silent_probe_ms;
-    return begins;
-  };
+  const auto fall_silent = [&] { return m_silent.not_answered(device, clock.monotonic_ms()); };
   for (;;) {
     if (m_abort && m_abort()) {  // the part stops: no more waiting
       free_invoke_id();
@@ -407,7 +402,7 @@ int CBacnetClient::transact(uint32_t device, const ApduBuilder& build,
         m_tsm.retries_left = m_settings.apdu_retries;
         send(m_tsm.frame, m_target, false);
       } else if (!m_tsm.active) {
-        m_silent.erase(device);  // the answer was handled
+        m_silent.answered(device);  // the answer was handled
         m_heard = DeviceHeard::Answered;
         break;
       } else if (m_tsm.failed) {

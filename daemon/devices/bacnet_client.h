@@ -13,11 +13,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "devices/silent_devices.h"
 #include "devices/bacnet_codec.h"
 #include "devices/bacnet_device.h"
 #include "log_limit.h"
@@ -79,7 +79,7 @@ class CBacnetClient {
   // for: they end at once with the device silent, so that a dead device
   // holds no other.
   static constexpr int64_t kSilentProbeMs = 30000;
-  void set_silent_probe_ms(int64_t ms) { m_silent_probe_ms = ms; }
+  void set_silent_probe_ms(int64_t ms) { m_silent.set_period(ms); }
   // Asked while a transaction waits: true makes it give up at once (the
   // part stops).
   void set_abort(std::function<bool()> abort) { m_abort = std::move(abort); }
@@ -175,8 +175,7 @@ class CBacnetClient {
   // Devices whose last transaction timed out and was logged, with when
   // they are next asked for by Who-Is (monotonic ms): a device that stays
   // away is logged once, not at every read, and not waited for.
-  std::map<uint32_t, int64_t> m_silent;
-  int64_t m_silent_probe_ms = kSilentProbeMs;
+  CSilentDevices<uint32_t> m_silent{kSilentProbeMs};
   std::function<bool()> m_abort;
   std::set<uint32_t> m_configured;
   CLogLimit m_log_limit;

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <thread>
 
 #include "config.h"
@@ -34,6 +36,13 @@ int ms_left(SteadyClock::time_point end) {
   return static_cast<int>(std::max<int64_t>(0, left.count()));
 }
 
+// Milliseconds of the steady clock.
+int64_t steady_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             SteadyClock::now().time_since_epoch())
+      .count();
+}
+
 }  // namespace
 
 CMBus_Comm::CMBus_Comm(const CConfig& config, MbusCommOutlets outlets)
@@ -47,6 +56,7 @@ CMBus_Comm::CMBus_Comm(const CConfig& config, MbusCommOutlets outlets)
 void CMBus_Comm::set_timing(const MbusTiming& timing) {
   m_timing = timing;
   m_port.set_attempt_ms(timing.read_attempt_ms);
+  m_silent.set_period(timing.silent_retry_ms);
 }
 
 void CMBus_Comm::abort() {
@@ -68,7 +78,7 @@ bool CMBus_Comm::wait_ms(int ms) {
 double CMBus_Comm::value(int unit, int def) const {
   if (unit < 0 || unit >= MBUS_METER_COUNT || def < 0 || def >= MBUS_DEF_COUNT) return 0;
   std::lock_guard<std::mutex> guard(m_values_lock);
-  return m_values[unit][def];
+  return m_values[unit][def].number;
 }
 
 bool CMBus_Comm::is_gateway(int unit) const {
@@ -218,6 +228,7 @@ void CMBus_Comm::read_all(uint8_t c) {
   const _mbus_config& cfg = m_config.m_mbus_config;
   for (int unit = 0; unit < MBUS_METER_COUNT && !m_abort.load(); ++unit) {
     if (cfg.Id[unit] <= 0) continue;
+    if (m_silent.waiting(unit, steady_ms())) continue;
     m_quiet = m_out.meter_in_outage && m_out.meter_in_outage(unit);
     DeviceHeard heard;
     if (is_gateway(unit)) {
@@ -227,6 +238,11 @@ void CMBus_Comm::read_all(uint8_t c) {
     }
     m_quiet = false;
     if (m_abort.load()) heard = DeviceHeard::Nothing;
+    if (heard == DeviceHeard::Silent) {
+      m_silent.not_answered(unit, steady_ms());
+    } else if (heard == DeviceHeard::Answered) {
+      m_silent.answered(unit);
+    }
     if (m_out.meter_heard) m_out.meter_heard(unit, heard);
     if (!is_gateway(unit)) wait_ms(m_timing.poll_pause_ms);
   }
@@ -244,10 +260,13 @@ void CMBus_Comm::OnMessageRead(const _mbus_frame& frame) {
 }
 
 void CMBus_Comm::send_values(const MbusReadSet& read) {
-  MbusValueTable values;
+  // One table, held on the heap (512 values).
+  const auto table = std::make_unique<MbusValueTable[]>(1);
+  MbusValueTable& values = table[0];
   {
     std::lock_guard<std::mutex> guard(m_values_lock);
-    memcpy(values, m_values, sizeof(values));
+    for (int m = 0; m < MBUS_METER_COUNT; ++m)
+      std::copy(std::begin(m_values[m]), std::end(m_values[m]), std::begin(values[m]));
   }
   value_telegrams(m_config.m_mbus_config, m_config.m_eibd_config.Addr_Sender, values, read,
                   m_readings, [this](const CGatedTelegram& t) { m_publish.send(t); });

@@ -19,6 +19,7 @@
 #include "mbus_frame.h"
 #include "devices/mbus_records.h"
 #include "devices/mbus_serial.h"
+#include "devices/silent_devices.h"
 #include "eib_telegram.h"
 #include "part_frame.h"
 
@@ -36,6 +37,9 @@ struct MbusTiming {
   int tcp_connect_ms = 7000;                       // connecting to a gateway
   int tcp_receive_ms = 3000;                       // one whole answer from a gateway
   int read_attempt_ms = CSerial_Mbus::kAttemptMs;  // serial read attempt
+  // A meter or gateway that did not answer is left out of the polls until
+  // this much later (it is then asked again).
+  int silent_retry_ms = 60000;
 };
 
 struct MbusCommOutlets {
@@ -85,7 +89,9 @@ class CMBus_Comm : public CMBus_Frames, public CMBus_Records {
   // their TCP read-out, the others by a serial data request followed by
   // the poll pause. Ends early on abort. Each meter's answer or silence
   // goes to meter_heard; the poll of a meter known not to answer logs no
-  // line about the missing answer.
+  // line about the missing answer. A meter (or its gateway) that did not
+  // answer is silent: the polls leave it out, without its time-out and
+  // pause, until silent_retry_ms after its last request.
   void read_all(uint8_t c);
 
   // Reads one answer from the serial port into rec. 1 when a frame was
@@ -143,6 +149,10 @@ class CMBus_Comm : public CMBus_Frames, public CMBus_Records {
   // The meter polled now is known not to answer: no line about its missing
   // answer (part thread only).
   bool m_quiet = false;
+
+  // Meters that did not answer a poll, by unit (steady milliseconds; part
+  // thread only).
+  CSilentDevices<int> m_silent{MbusTiming{}.silent_retry_ms};
 
   mutable std::mutex m_values_lock;
   MbusValueTable m_values = {};

@@ -126,6 +126,39 @@ double CMBus_Records::decode_value(const uint8_t* field, int length, int data_ty
   }
 }
 
+CMBus_Records::DateForm CMBus_Records::date_form(const uint8_t* code, int k) {
+  constexpr uint8_t kExtension = 0x80;
+  constexpr uint8_t kDataField = 0x0F;
+  constexpr uint8_t kField16 = 0x02;
+  constexpr uint8_t kField32 = 0x04;
+  constexpr uint8_t kVifDate = 0x6C;
+  constexpr uint8_t kVifDateTime = 0x6D;
+  if (k < 2) return DateForm::None;
+  int i = 0;
+  while (i < k && (code[i] & kExtension) != 0) ++i;  // the DIF and its extensions
+  if (i + 1 >= k) return DateForm::None;
+  const uint8_t field = code[0] & kDataField;
+  const uint8_t vif = code[i + 1] & static_cast<uint8_t>(~kExtension);
+  if (field == kField16 && vif == kVifDate) return DateForm::Date16;
+  if (field == kField32 && vif == kVifDateTime) return DateForm::DateTime32;
+  return DateForm::None;
+}
+
+DeviceValue CMBus_Records::decode_date(const uint8_t* field, DateForm form, int swap) {
+  const int length = form == DateForm::DateTime32 ? 4 : 2;
+  uint8_t b[4] = {};
+  memcpy(b, field, static_cast<size_t>(length));
+  if (swap == 0) swap_bytes(b, length);
+  // The date's two bytes: the last two of a date and time.
+  const uint8_t* d = b + (length - 2);
+  constexpr uint8_t kInvalid = 0x80;
+  if (form == DateForm::DateTime32 && (b[0] & kInvalid) != 0) return DeviceValue::Date(0, 0, 0);
+  const int day = d[0] & 0x1F;
+  const int month = d[1] & 0x0F;
+  const int year = ((d[1] & 0xF0) >> 1) | ((d[0] & 0xE0) >> 5);
+  return DeviceValue::Date(day, month, year);
+}
+
 bool CMBus_Records::decode_frame(const _mbus_config& cfg, const _mbus_frame& frame,
                                  MbusValueTable& values, MbusReadSet* read) {
   if (frame.m_a == 0) return false;
@@ -144,6 +177,7 @@ bool CMBus_Records::decode_frame(const _mbus_config& cfg, const _mbus_frame& fra
       const int type = cfg.Mbus_ID_DataTyp[m][d];
       uint8_t code[MBUS_CODE_COUNT];
       const int k = code_bytes(cfg.Mbus_ID_Code[m][d], code);
+      const DateForm date = date_form(code, k);
 
       if (k > 0 && len != 0) {
         if (offs < 0 || len > MBUS_MAX_FIELD) {
@@ -156,8 +190,13 @@ bool CMBus_Records::decode_frame(const _mbus_config& cfg, const _mbus_frame& fra
             mark(m, d, MbusRead::Missing);
             break;
           }
-          values[m][d] = decode_value(data + o + k, len, type, cfg.Mbus_ID_Swap[m][d],
-                                      cfg.Mbus_BCD_Code[m][d]);
+          const bool dated =
+              (date == DateForm::Date16 && len == 2) || (date == DateForm::DateTime32 && len == 4);
+          values[m][d] =
+              dated
+                  ? decode_date(data + o + k, date, cfg.Mbus_ID_Swap[m][d])
+                  : DeviceValue::Number(decode_value(
+                        data + o + k, len, type, cfg.Mbus_ID_Swap[m][d], cfg.Mbus_BCD_Code[m][d]));
           mark(m, d, MbusRead::Read);
           break;
         }
@@ -174,7 +213,7 @@ bool CMBus_Records::decode_frame(const _mbus_config& cfg, const _mbus_frame& fra
         mark(m, d, MbusRead::Missing);
         continue;
       }
-      values[m][d] = v;
+      values[m][d] = DeviceValue::Number(v);
       mark(m, d, MbusRead::Read);
     }
   }
@@ -195,8 +234,7 @@ void CMBus_Records::value_telegrams(const _mbus_config& cfg, const uint8_t own_a
         continue;
       }
       CGatedTelegram t;
-      if (!gate.telegram(point, unit, DeviceValue::Number(values[m][d]), CMD_RESPONSE, own_address,
-                         &t)) {
+      if (!gate.telegram(point, unit, values[m][d], CMD_RESPONSE, own_address, &t)) {
         continue;
       }
       send(t);

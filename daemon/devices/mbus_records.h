@@ -14,8 +14,9 @@
 #include "eib_telegram.h"
 #include "settings_meters.h"
 
-// One value per meter and data definition.
-using MbusValueTable = double[MBUS_METER_COUNT][MBUS_DEF_COUNT];
+// One value per meter and data definition: a number, or the date of a date
+// record.
+using MbusValueTable = DeviceValue[MBUS_METER_COUNT][MBUS_DEF_COUNT];
 
 // What one frame did to an entry of the values table.
 enum class MbusRead : uint8_t {
@@ -44,8 +45,23 @@ struct CMBus_Records {
   // decoder knows: NaN, which the gate of the readings refuses.
   static double decode_value(const uint8_t* field, int length, int data_type, int swap, int bcd);
 
+  // What a search code names, read from its DIF (data field 2: 16 bits, 4:
+  // 32 bits; extension bytes after it skipped) and VIF (extension bit
+  // aside): a date of 2 bytes (VIF 6C), a date and time of 4 bytes (VIF 6D),
+  // or anything else, which is read as a number. code: the k code bytes.
+  enum class DateForm : uint8_t { None, Date16, DateTime32 };
+  static DateForm date_form(const uint8_t* code, int k);
+  // The date of a date record's field of length bytes (the byte order as
+  // for binary numbers: reversed when swap is 0): a 2-byte date (day in
+  // bits 0-4, month in bits 8-11, year of the century in bits 5-7 and
+  // 12-15) or a 4-byte date and time (minute, hour, then the date as the
+  // 2-byte one; the invalid bit 7 of the minute gives day 0, no date).
+  static DeviceValue decode_date(const uint8_t* field, DateForm form, int swap);
+
   // The table part of OnMessageRead: every unit whose Id equals the frame's
-  // A-field gets each of its 16 definitions applied to the user data.
+  // A-field gets each of its 16 definitions applied to the user data; a
+  // search code that names a date record of the definition's length gives
+  // its date (date_form, decode_date).
   // False (and nothing changed) for an A-field of 0. Invalid fixed-offset
   // definitions are logged and leave their entry. Only the frame's user
   // data (m_len bytes) is looked at: a definition whose value bytes lie
@@ -56,8 +72,9 @@ struct CMBus_Records {
                            MbusValueTable& values, MbusReadSet* read = nullptr);
 
   // Calls send for one RESPONSE telegram per entry that read has as Read
-  // whose data point has a write address and whose value passes the gate,
-  // as the gate made it: from own_address to that address, the data
+  // whose data point has a write address and whose value passes the gate
+  // (a date only on a date or text point, a number only on a point that
+  // carries it), as the gate made it: from own_address to that address, the data
   // point's EIS type, the value encoded for it. An entry Missing in read publishes nothing and is
   // told to the gate. The gate knows an entry as meter * MBUS_DEF_COUNT + definition.
   static void value_telegrams(const _mbus_config& cfg, const uint8_t own_address[3],

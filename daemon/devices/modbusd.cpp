@@ -333,20 +333,16 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
     // Due, but its slave did not answer: it is asked again at a slow pace,
     // and its entries wait without a request (no time-out each).
     const time_t now = GetClock().now();
-    const auto silent = m_silent_until.find(u.modbus_addr);
-    if (silent != m_silent_until.end() && now < silent->second &&
-        now >= silent->second - kSilentRetrySeconds) {
-      return;
-    }
+    if (m_silent.waiting(u.modbus_addr, now)) return;
     std::string why;
     const int ok = m_link.Read(u.modbus_addr, u.function_code, u.register_addr, u.eib_name, &why);
     // A slave that does not answer keeps the part's lamp off until it
     // answers again (an exception answer is an answer).
     device_heard(i, m_link.last_heard());
     if (m_link.last_heard() == DeviceHeard::Silent) {
-      m_silent_until[u.modbus_addr] = now + kSilentRetrySeconds;
+      m_silent.not_answered(u.modbus_addr, now);
     } else if (m_link.last_heard() == DeviceHeard::Answered) {
-      m_silent_until.erase(u.modbus_addr);
+      m_silent.answered(u.modbus_addr);
     }
     // A failing entry (an exception answer, a silent slave, a refused
     // value) is logged once, and again once it works again; a reading that

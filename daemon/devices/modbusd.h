@@ -15,10 +15,10 @@
 
 #include <ctime>
 #include <mutex>
-#include <map>
 #include <string>
 
 #include "config.h"
+#include "devices/silent_devices.h"
 #include "log_limit.h"
 #include "part_frame.h"
 
@@ -142,11 +142,11 @@ class CQuarzel_MODBUSD : public CDaemonPart {
   CModbusLink m_link;
   // Entries whose last transfer failed (logged once until one works).
   bool m_failing[FIELDBUS_UNIT_COUNT] = {};
-  // Slaves that did not answer, with when they are asked again (clock
-  // seconds): until then their entries wait without a request, so a silent
-  // slave costs one time-out every kSilentRetrySeconds, not one per entry
-  // or turn, and the other slaves keep their cycle.
-  std::map<int, time_t> m_silent_until;  // part thread only
+  // Slaves that did not answer (clock seconds): their entries wait without
+  // a request, so a silent slave costs one time-out every
+  // kSilentRetrySeconds, not one per entry or turn, and the other slaves
+  // keep their cycle.
+  CSilentDevices<int> m_silent{kSilentRetrySeconds};  // part thread only
 
   time_t m_last_second = 0;  // part thread only
 };

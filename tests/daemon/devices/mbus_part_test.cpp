@@ -304,6 +304,7 @@ TEST_F(MbusPart, AMeterThatDoesNotAnswerTurnsTheLampOffUntilItAnswersAgain) {
              c.gateway ? ("127.0.0.1:" + std::to_string(gw.port())).c_str() : "");
     MbusTiming timing = mbustest::fast_timing();
     timing.tcp_receive_ms = 500;
+    timing.silent_retry_ms = 0;  // asked at every poll
     make_part(meter.path(), timing);
     LogCapture log;
     ASSERT_EQ(part->start(), 1);

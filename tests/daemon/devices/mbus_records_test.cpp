@@ -66,6 +66,40 @@ _mbus_frame answer_from(uint8_t address, const Bytes& user_data) {
   return f;
 }
 
+// Definition i of the meter at 5 reads record (code_len code bytes, then
+// the field), appended to user_data, for data point 4/1/(10 + i) of type
+// eis; def gives its data type, swap and BCD.
+void add_record(_mbus_config& cfg, size_t i, const Bytes& record, size_t code_len, Def def,
+                uint8_t eis, Bytes& user_data) {
+  def.offs = static_cast<int>(user_data.size());
+  def.len = static_cast<int>(record.size() - code_len);
+  def.code = Bytes(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(code_len));
+  set_def(cfg, 0, static_cast<int>(i), def);
+  map_unit(cfg, 0, static_cast<int>(i), eis, static_cast<uint8_t>(10 + i));
+  user_data.insert(user_data.end(), record.begin(), record.end());
+}
+
+// The meter at 5 sends user_data twice: the telegrams each data point
+// 4/1/(10 + i) got, by i.
+std::map<int, std::vector<_eib_telegram>> answered_twice(CConfig& config, const Bytes& user_data) {
+  Recorder rec;
+  CMBus_Comm comm(config, rec.outlets());
+  comm.OnMessageRead(answer_from(5, user_data));
+  comm.OnMessageRead(answer_from(5, user_data));
+  std::map<int, std::vector<_eib_telegram>> published;
+  for (const auto& r : rec.routed()) published[r.t.dest[2] - 10].push_back(r.t);
+  return published;
+}
+
+// Data point i got nothing and its refusal was logged once.
+void expect_refused_once(const std::map<int, std::vector<_eib_telegram>>& published, size_t i,
+                         const char* line) {
+  EXPECT_EQ(published.count(static_cast<int>(i)), 0u);
+  const std::string whole =
+      "CQuarzel_MBUSD - value " + std::to_string(i) + " (meter value) " + line + "\n";
+  EXPECT_EQ(LogCapture::count(whole), 1) << whole;
+}
+
 }  // namespace
 
 TEST(MbusRecords, FieldsDecodeByLengthSwapAndBcd) {
@@ -162,7 +196,7 @@ TEST(MbusRecords, DefinitionsPickValuesOutOfAnAnswer) {
 
   MbusValueTable values;
   for (auto& row : values)
-    for (double& v : row) v = 7;
+    for (DeviceValue& v : row) v = DeviceValue::Number(7);
   LogCapture log;
   MbusReadSet read = {};
   ASSERT_TRUE(CMBus_Records::decode_frame(*cfg, answer, values, &read));
@@ -173,23 +207,23 @@ TEST(MbusRecords, DefinitionsPickValuesOutOfAnAnswer) {
   EXPECT_EQ(read[3][0], MbusRead::Read);
   EXPECT_EQ(read[4][0], MbusRead::Kept);
 
-  EXPECT_EQ(values[0][0], 12345);
-  EXPECT_EQ(values[0][1], 10000);
-  EXPECT_EQ(values[0][2], 12345);
-  EXPECT_EQ(values[0][3], 12345);
-  EXPECT_EQ(values[0][4], 7);
-  EXPECT_EQ(values[0][5], 7);
-  EXPECT_EQ(values[0][6], 7);
-  EXPECT_EQ(values[0][7], 65536.0 * 0x45 + 256 * 0x23 + 1);
-  EXPECT_EQ(values[0][8], 1.5);
-  EXPECT_EQ(values[0][9], 7);
-  EXPECT_EQ(values[0][10], 7);
-  EXPECT_EQ(values[0][11], 7);
-  EXPECT_EQ(values[0][12], 7);  // an empty definition changes nothing
-  EXPECT_EQ(values[0][13], 7);
-  EXPECT_EQ(values[0][14], 7);
-  EXPECT_EQ(values[3][0], 12345);
-  EXPECT_EQ(values[4][0], 7);  // another address
+  EXPECT_EQ(values[0][0].number, 12345);
+  EXPECT_EQ(values[0][1].number, 10000);
+  EXPECT_EQ(values[0][2].number, 12345);
+  EXPECT_EQ(values[0][3].number, 12345);
+  EXPECT_EQ(values[0][4].number, 7);
+  EXPECT_EQ(values[0][5].number, 7);
+  EXPECT_EQ(values[0][6].number, 7);
+  EXPECT_EQ(values[0][7].number, 65536.0 * 0x45 + 256 * 0x23 + 1);
+  EXPECT_EQ(values[0][8].number, 1.5);
+  EXPECT_EQ(values[0][9].number, 7);
+  EXPECT_EQ(values[0][10].number, 7);
+  EXPECT_EQ(values[0][11].number, 7);
+  EXPECT_EQ(values[0][12].number, 7);  // an empty definition changes nothing
+  EXPECT_EQ(values[0][13].number, 7);
+  EXPECT_EQ(values[0][14].number, 7);
+  EXPECT_EQ(values[3][0].number, 12345);
+  EXPECT_EQ(values[4][0].number, 7);  // another address
   EXPECT_EQ(LogCapture::count("CMBus_Comm::OnMessageRead - invalid data definition"), 5);
 
   _mbus_frame ack;
@@ -365,31 +399,87 @@ TEST(MbusRecords, OnlyValuesTheDataPointsCarryArePublished) {
     const Case& c = cases[i];
     const bool bcd = c.record[0] == 0x0C || c.record[0] == 0x0E;
     const bool real = c.record[0] == 0x05;
-    const int len = static_cast<int>(c.record.size()) - 2;
-    set_def(cfg, 0, static_cast<int>(i),
-            {0, len, real ? 1 : 0, 1, bcd ? 1 : 0, {c.record[0], c.record[1]}});
-    map_unit(cfg, 0, static_cast<int>(i), c.eis, static_cast<uint8_t>(10 + i));
-    user_data.insert(user_data.end(), c.record.begin(), c.record.end());
+    add_record(cfg, i, c.record, 2, {0, 0, real ? 1 : 0, 1, bcd ? 1 : 0, {}}, c.eis, user_data);
   }
-  Recorder rec;
-  CMBus_Comm comm(config, rec.outlets());
   LogCapture log;
-  comm.OnMessageRead(answer_from(5, user_data));
-  comm.OnMessageRead(answer_from(5, user_data));
-  std::map<int, std::vector<double>> published;
-  for (auto r : rec.routed())
-    published[r.t.dest[2] - 10].push_back(DecodeEisValue(r.t.eis, r.t.data));
+  auto published = answered_twice(config, user_data);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.what);
     if (std::isnan(c.published)) {
-      EXPECT_EQ(published.count(static_cast<int>(i)), 0u);
-      const std::string line =
-          "CQuarzel_MBUSD - value " + std::to_string(i) + " (meter value) " + c.line + "\n";
-      EXPECT_EQ(LogCapture::count(line), 1) << line;
-    } else {
-      EXPECT_EQ(published[static_cast<int>(i)], std::vector<double>(2, c.published));
+      expect_refused_once(published, i, c.line);
+      continue;
     }
+    std::vector<double> got;
+    for (auto t : published[static_cast<int>(i)]) got.push_back(DecodeEisValue(t.eis, t.data));
+    EXPECT_EQ(got, std::vector<double>(2, c.published));
   }
   EXPECT_EQ(LogCapture::count("CQuarzel_MBUSD - value "), 7);
+}
+
+// A date record (DIF 2, VIF 6C: a date of 2 bytes; DIF 4, VIF 6D: a date
+// and time of 4 bytes) is published as that date on a date point and as its
+// text on a text point; a date on a number point, a number on a date point,
+// a date the meter marks invalid and one of no calendar publish nothing, with
+// one line per data point and outage.
+TEST(MbusRecords, DateRecordsArePublishedAsDatesOnDatePoints) {
+  CConfig config;
+  _mbus_config& cfg = meter_at_5(config);
+  struct Case {
+    const char* what;
+    Bytes record;  // the code (DIF, its extensions, VIF), then the field
+    size_t code_len;
+    int swap;
+    uint8_t eis;
+    Bytes published;   // the data point's bytes; empty: nothing
+    const char* line;  // its log line (after "value d (meter value) ")
+  };
+  // 17.12.26: day 17, month 12, year 26 (3 in bits 12-15, 2 in bits 5-7).
+  // 24.6.25 12:30: minute 30, hour 12, then day 24, month 6, year 25.
+  // clang-format off
+  const Case cases[] = {
+      {"a date",                    {0x02, 0x6C, 0x51, 0x3C}, 2, 1, EIS_DATE, {17, 12, 26}, nullptr},
+      {"a date, most significant first", {0x02, 0x6C, 0x3C, 0x51}, 2, 0, EIS_DATE, {17, 12, 26},
+       nullptr},
+      {"a date of storage 1 (DIF extension)", {0x82, 0x40, 0x6C, 0x51, 0x3C}, 3, 1, EIS_DATE,
+       {17, 12, 26}, nullptr},
+      {"a date and time",           {0x04, 0x6D, 0x1E, 0x0C, 0x38, 0x36}, 2, 1, EIS_DATE,
+       {24, 6, 25}, nullptr},
+      {"a date on a text point",    {0x02, 0x6C, 0x51, 0x3C}, 2, 1, EIS_TEXT,
+       {'1', '7', '.', '1', '2', '.', '2', '6'}, nullptr},
+      {"a date and time marked invalid", {0x04, 0x6D, 0x9E, 0x0C, 0x38, 0x36}, 2, 1, EIS_DATE, {},
+       "is no date: 0.0.00"},
+      {"month 13",                  {0x02, 0x6C, 0x51, 0x3D}, 2, 1, EIS_DATE, {},
+       "is no date: 17.13.26"},
+      {"a date on a 2-byte float",  {0x02, 0x6C, 0x51, 0x3C}, 2, 1, EIS_FLOAT2, {},
+       "is no number: 17.12.26"},
+      {"a date on a 4-byte counter", {0x04, 0x6D, 0x1E, 0x0C, 0x38, 0x36}, 2, 1, EIS_COUNTER32, {},
+       "is no number: 24.6.25"},
+      {"a number on a date point",  {0x04, 0x13, 0x39, 0x30, 0x00, 0x00}, 2, 1, EIS_DATE, {},
+       "is no date: 12345"},
+  };
+  // clang-format on
+
+  Bytes user_data;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    add_record(cfg, i, c.record, c.code_len, {0, 0, 0, c.swap, 0, {}}, c.eis, user_data);
+  }
+  LogCapture log;
+  auto published = answered_twice(config, user_data);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.what);
+    if (c.published.empty()) {
+      expect_refused_once(published, i, c.line);
+      continue;
+    }
+    Bytes want = c.published;
+    want.resize(sizeof(_eib_telegram::data), 0);
+    std::vector<Bytes> got;
+    for (const auto& t : published[static_cast<int>(i)])
+      got.emplace_back(t.data, t.data + sizeof(t.data));
+    EXPECT_EQ(got, std::vector<Bytes>(2, want));
+  }
+  EXPECT_EQ(LogCapture::count("CQuarzel_MBUSD - value "), 5);
 }

@@ -3,6 +3,8 @@
 // rounds, the service exchanges, and gateways that stay silent or are gone.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "config.h"
 #include "daemon/devices/mbus_test_util.h"
 #include "devices/mbus_comm.h"
@@ -215,4 +217,42 @@ TEST_F(MbusTcp, AnAnswerFromAnotherAddressPublishesNothing) {
   const auto routed = rec.routed();
   ASSERT_EQ(routed.size(), 3u);
   EXPECT_EQ(routed[0].t.dest[0], 3);
+}
+
+// A gateway that does not answer costs one poll its time-out: the polls
+// after it leave its meter out, so the meter that answers keeps its cycle,
+// until the retry time has passed and it is asked again.
+TEST_F(MbusTcp, ADeadGatewayIsAskedAgainOnlyAtASlowPace) {
+  ScriptedGateway live([&](const Bytes& req) {
+    if (req[0] == 0x68) return Bytes({0xE5});
+    return answer(9);
+  });
+  ScriptedGateway dead([](const Bytes&) { return Bytes(); });
+  use_gateway("127.0.0.1:" + std::to_string(live.port()));
+  config.m_mbus_config.Id[3] = 6;
+  CopyText(config.m_mbus_config.IPAddress[3], MBUS_IP_SIZE,
+           ("127.0.0.1:" + std::to_string(dead.port())).c_str());
+  CMBus_Comm comm(config, rec.outlets());
+  MbusTiming timing = mbustest::fast_timing();
+  timing.tcp_receive_ms = 1000;
+  timing.silent_retry_ms = 3000;
+  comm.set_timing(timing);
+  LogCapture log;
+
+  comm.read_all(0x7B);
+  const auto failed = std::chrono::steady_clock::now();
+  ASSERT_TRUE(dead.wait_count(1));
+  comm.read_all(0x7B);
+  comm.read_all(0x7B);
+  EXPECT_TRUE(live.wait_count(12)) << "the live meter is read in every poll";
+  EXPECT_EQ(dead.count(), 1u);
+  EXPECT_EQ(comm.value(2, 0), 9);
+
+  // After the retry time the dead gateway is asked again.
+  ASSERT_TRUE(wait_until(
+      [&] { return std::chrono::steady_clock::now() - failed > std::chrono::milliseconds(3100); },
+      10000));
+  comm.read_all(0x7B);
+  EXPECT_TRUE(dead.wait_count(2));
+  EXPECT_TRUE(live.wait_count(16));
 }
