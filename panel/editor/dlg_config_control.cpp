@@ -226,6 +226,11 @@ void CDlg_Config_Control::slot_button_save() {
   if (CQFrame_Eib_Control_Container* page = FindPageWidget(0)) page->slot_save();
 }
 
+void CDlg_Config_Control::autosave() {
+  update_control();
+  if (CQFrame_Eib_Control_Container* page = FindPageWidget(0)) page->autosave();
+}
+
 bool CDlg_Config_Control::has_unsaved_changes() {
   update_control();
   for (int i = 0; i < VisuUserPageCount(); ++i) {

@@ -132,6 +132,9 @@ class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {
   // Takes the form into the current control; true when a page differs from
   // its file, so that leaving would lose an edit.
   bool has_unsaved_changes();
+  // The main window's autosave: saves the edited pages whose files are as
+  // they were read; one another panel saved meanwhile waits for "Speichern".
+  void autosave();
 
   // --- state (Parts of the editor and the page widgets read it) ---
   QPointer<CQFrame_Eib_Control> m_control;

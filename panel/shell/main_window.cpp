@@ -375,7 +375,7 @@ void CDlg_Quarzel_Main::OnSecondTick() {
       // A dialog may be editing a control: save once it is closed.
       m_autosave_countdown = 1;
     } else {
-      if (CDlg_Config_Control* editor = PageEditorDialog()) editor->slot_button_save();
+      if (CDlg_Config_Control* editor = PageEditorDialog()) editor->autosave();
       m_autosave_countdown = g_config.AutosaveSec;
     }
   }

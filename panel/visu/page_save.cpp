@@ -24,7 +24,28 @@ constexpr int kPreviewSize = 350;
 
 }  // namespace
 
-void CQFrame_Eib_Control_Container::slot_save() {
+void CQFrame_Eib_Control_Container::slot_save() { save_pages(false); }
+
+void CQFrame_Eib_Control_Container::autosave() { save_pages(true); }
+
+bool CQFrame_Eib_Control_Container::held_from_autosave() {
+  // Another panel saved this page since it was read here: written now, the
+  // timer would drop that save without a word, and asking is no timer's
+  // business. The installer's own save decides.
+  if (shows_file()) return false;
+  write_log("autosave: %s changed by another panel, its edits wait for the installer's save\n",
+            PageFileName(m_page_number).c_str());
+  if (!m_autosave_held_told) {
+    m_autosave_held_told = true;
+    ShowNote(tr("Seite '%1' wurde von einem anderen Panel gespeichert: Ihre Änderungen werden "
+                "nicht automatisch gespeichert, erst mit 'Speichern'.")
+                 .arg(m_caption),
+             60);
+  }
+  return true;
+}
+
+void CQFrame_Eib_Control_Container::save_pages(bool by_timer) {
   CPage_Editor_Page_Services* editor = PageEditorPages();
   if (!editor) return;
   editor->update_widgets();
@@ -39,7 +60,9 @@ void CQFrame_Eib_Control_Container::slot_save() {
   std::vector<CQFrame_Eib_Control_Container*> changed;
   for (int i = 0; i < pages; ++i) {
     CQFrame_Eib_Control_Container* page = FindPageWidget(i);
-    if (page && page->page_unsaved()) changed.push_back(page);
+    if (page && page->page_unsaved() && !(by_timer && page->held_from_autosave())) {
+      changed.push_back(page);
+    }
   }
   for (int i = 0; i < pages; ++i) {
     ProgressSetText1(QStringLiteral("Save Preview: %1").arg(i));
@@ -109,6 +132,7 @@ QByteArray CQFrame_Eib_Control_Container::page_digest() { return text_digest(pag
 void CQFrame_Eib_Control_Container::mark_saved() {
   m_saved_name = PageFileName(m_page_number);
   m_saved_digest = page_digest();
+  m_autosave_held_told = false;
 }
 
 bool CQFrame_Eib_Control_Container::page_unsaved() {

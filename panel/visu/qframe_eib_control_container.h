@@ -166,6 +166,10 @@ class CQFrame_Eib_Control_Container : public QFrame {
   // True when this page's controls were loaded and it was edited since it
   // was loaded or last saved (its content, or its number).
   bool page_unsaved();
+  // The timer's save: as slot_save, but a page whose file another panel
+  // saved since this one read it is not written over unasked; it waits for
+  // the installer's own save (said once, and logged).
+  void autosave();
   // Makes and writes this page's preview (only when its controls were loaded).
   void save_preview();
 
@@ -207,6 +211,10 @@ class CQFrame_Eib_Control_Container : public QFrame {
   // control) for the save question.
   std::string m_saved_name;
   QByteArray m_saved_digest;
+  // The autosave has said that this page's edits wait for the installer's
+  // own save (its file changed since it was read); said again only after
+  // the page is read or saved anew.
+  bool m_autosave_held_told = false;
   // Digest of the page file's text as the page last read or wrote it.
   QByteArray m_file_digest;
   bool m_has_controls = false;
@@ -221,6 +229,7 @@ class CQFrame_Eib_Control_Container : public QFrame {
   QFrame* m_rubber_band = nullptr;
 
  public slots:
+  // The installer's save: every page edited since it was loaded or saved.
   void slot_save();
   void slot_group();
   void slot_show_all();
@@ -260,6 +269,11 @@ class CQFrame_Eib_Control_Container : public QFrame {
   void mark_saved();
   // Page menus build their entries again (with the pages' new previews).
   void refresh_menus();
+  // The save of slot_save and autosave: by_timer holds back a page whose
+  // file changed since the page read it.
+  void save_pages(bool by_timer);
+  // The autosave leaves this edited page to the installer's save.
+  bool held_from_autosave();
   // Takes control out of m_controls and deletes it; false when it is not
   // one of this page's controls.
   bool remove_control(CQFrame_Eib_Control* control);

@@ -79,6 +79,18 @@ class PanelPageEditor : public MainWindowTest {
     editor->m_edit_caption_off->clear();
     QTest::keyClicks(editor->m_edit_caption_off, caption);
   }
+
+  // Edit mode with an autosave every two seconds (two OnSecondTick calls)
+  // and caption typed into page 0's first control; returns the editor.
+  CDlg_Config_Control* EditWithAutosave(const QString& caption) {
+    LoadConfig();
+    g_config.AutosaveSec = 2;
+    CDlg_Config_Control* editor = ShowEditing();
+    g_config.AutosaveSec = 2;
+    m_window->m_autosave_countdown = 2;
+    EditCaption(editor, caption);
+    return editor;
+  }
 };
 
 TEST_F(PanelPageEditor, EditModeBuildsTheEditorBeforeThePages) {
@@ -126,12 +138,7 @@ TEST_F(PanelPageEditor, TestSavesTheEditedPagesAndTheMainSettings) {
 }
 
 TEST_F(PanelPageEditor, AutosaveWaitsWhileAModalDialogIsOpen) {
-  LoadConfig();
-  g_config.AutosaveSec = 2;
-  CDlg_Config_Control* editor = ShowEditing();
-  g_config.AutosaveSec = 2;
-  m_window->m_autosave_countdown = 2;
-  EditCaption(editor, "Neu");
+  CDlg_Config_Control* editor = EditWithAutosave("Neu");
   {
     QDialog modal(m_window.get());
     modal.setModal(true);
@@ -143,6 +150,66 @@ TEST_F(PanelPageEditor, AutosaveWaitsWhileAModalDialogIsOpen) {
   }
   m_window->OnSecondTick();
   EXPECT_TRUE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Neu"));
+}
+
+// The autosave is the installer's own setting, but it never writes a page
+// over a file another panel saved since the editor read it, and it asks
+// nothing: such a page waits (a log line at every autosave, one note) for the
+// installer's own "Speichern", which writes it as a click always did. After
+// that save the page's file is his again and the autosave takes it.
+TEST_F(PanelPageEditor, AutosaveLeavesAPageAnotherPanelSavedToTheInstallersSave) {
+  CDlg_Config_Control* editor = EditWithAutosave("Neu");
+
+  // The other panel's save of page 0 arrives; the editor keeps the edit.
+  QByteArray other = ButtonPage();
+  other.replace("Caption=Alt", "Caption=Fremd");
+  std::string payload(128, '\0');
+  payload.replace(0, 12, "config_test/");
+  payload.replace(64, 17, "quarzel_dlg_0.ini");
+  payload += other.toStdString();
+  m_window->OnLinkMsg(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
+  ASSERT_EQ(ReadAll(ConfigPath("quarzel_dlg_0.ini")), other);
+  ASSERT_TRUE(editor->has_unsaved_changes());
+
+  LogCapture log;
+  m_window->OnSecondTick();
+  m_window->OnSecondTick();
+  EXPECT_EQ(ReadAll(ConfigPath("quarzel_dlg_0.ini")), other) << "the other panel's save stays";
+  EXPECT_FALSE(log.contains("transver: quarzel_dlg_0.ini\n")) << "nothing for the daemon";
+  EXPECT_TRUE(
+      log.contains("autosave: quarzel_dlg_0.ini changed by another panel, its edits wait "
+                   "for the installer's save\n"));
+  EXPECT_TRUE(Asked(PromptKind::Question).empty()) << "no question from the timer";
+  ASSERT_TRUE(WaitFor([] { return ShownNote() != nullptr; }));
+  QWidget* note = ShownNote();
+  ASSERT_NE(qobject_cast<QLabel*>(note), nullptr);
+  EXPECT_TRUE(qobject_cast<QLabel*>(note)->text().contains(
+      QString::fromUtf8("Seite 'Wohnen' wurde von einem anderen Panel gespeichert")))
+      << qobject_cast<QLabel*>(note)->text().toStdString();
+
+  // The next autosave is held again, without a second note.
+  LogCapture::clear();
+  m_window->OnSecondTick();
+  m_window->OnSecondTick();
+  EXPECT_EQ(ReadAll(ConfigPath("quarzel_dlg_0.ini")), other);
+  EXPECT_TRUE(log.contains("autosave: quarzel_dlg_0.ini changed by another panel"));
+  EXPECT_EQ(ShownNote(), note);
+  EXPECT_TRUE(editor->has_unsaved_changes());
+
+  // The installer's own save writes his page.
+  LogCapture::clear();
+  editor->m_button_save->click();
+  EXPECT_TRUE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Neu"));
+  EXPECT_TRUE(log.contains("transver: quarzel_dlg_0.ini\n"));
+
+  // The file is his now: the next edit is autosaved.
+  LogCapture::clear();
+  EditCaption(editor, "Neuer");
+  m_window->OnSecondTick();
+  m_window->OnSecondTick();
+  EXPECT_TRUE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Neuer"));
+  EXPECT_FALSE(log.contains("autosave: "));
+  EXPECT_TRUE(Asked(PromptKind::Question).empty());
 }
 
 TEST_F(PanelPageEditor, QuitSavesOnYesOnly) {
