@@ -267,14 +267,6 @@ void CQFrame_Scene::SelectFirstScene() {
 // --- showing, hiding, saving
 // -----------------------------------------------------------------------
 
-void CQFrame_Scene::ReadScenes() {
-  std::fill(m_scenes.begin(), m_scenes.end(), _scene());
-  g_config.ReadScene(0, m_scenes.data(), SCENE_COUNT);
-  ShowSceneNames(false);
-  SelectFirstScene();
-  m_stored_form = ShownForm();
-}
-
 void CQFrame_Scene::ShowDlg() {
   if (HasUnsavedEdits()) {
     // Set aside with edits: they come back as they were, still unsaved.
@@ -314,6 +306,12 @@ bool CQFrame_Scene::SaveScenes() {
   if (save.outcome() == CEditorSave::Outcome::Kept) return false;
   m_stored_form = ShownForm();
   return true;
+}
+
+void CQFrame_Scene::ShowStoredScenes() {
+  ReadScenes();
+  SelectFirstScene();
+  m_stored_form = ShownForm();
 }
 
 void CQFrame_Scene::ReadScenes() {
@@ -360,9 +358,7 @@ void CQFrame_Scene::OnLinkMsg(int, uint32_t size, const char* data) {
   } else if (strcmp(name, SCENE_FILE_NAME) == 0) {
     // Edits not yet saved stay: their save takes the file.
     if (!TakeArrivingFile(HasUnsavedEdits(), SCENE_FILE_NAME, true)) return;
-    ReadScenes();
-    SelectFirstScene();
-    m_stored_form = ShownForm();
+    ShowStoredScenes();
   }
 }
 

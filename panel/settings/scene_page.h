@@ -68,8 +68,9 @@ class CQFrame_Scene : public CQFrame_FKey {
   // into the entry table.
   void UpdateSceneTable(bool store);
   void FillEibTable();
-  // All scenes read from quarzel_scene.ini again and scene 1 shown.
-  void ReadScenes();
+  // All scenes read from quarzel_scene.ini again and scene 1 shown, as
+  // stored (the installer's edits dropped).
+  void ShowStoredScenes();
   // Whether the scenes shown differ from those last read or saved.
   bool HasUnsavedEdits() const;
 
@@ -149,5 +150,5 @@ class CQFrame_Scene : public CQFrame_FKey {
   CUnsavedEdits m_edits{this,
                         {[this] { return HasUnsavedEdits(); },
                          [this] { return SaveScenes(); },
-                         [this] { ReadScenes(); }}};
+                         [this] { ShowStoredScenes(); }}};
 };
