@@ -10,12 +10,6 @@
 
 // --- counter file -----------------------------------------------------------
 
-namespace {
-
-int32_t now_seconds() { return saturate_int32(static_cast<int64_t>(GetClock().now())); }
-
-}  // namespace
-
 void logic_counter_load(const std::vector<LogicCounterEntry>& entries) {
   CIniFile ini;
   ini.Read(GetLogicFileDir(), LOGIC_COUNTER_FILE_NAME);
@@ -116,7 +110,7 @@ void CLogic_GUI_Control_COUNTER::calc() {
   double* out = ctrl.OutputValue;
   const double x = ctrl.InputValue[0];
   const bool rising = x != 0.0 && prev_edge_input == 0.0;
-  const int32_t now = now_seconds();
+  const int32_t now = logic_elapsed_seconds();
 
   if (ctrl.InputValid[0]) {
     switch (kind()) {
@@ -320,7 +314,7 @@ void CLogic_GUI_Control_COUNTER::periods_step() {
 void CLogic_GUI_Control_COUNTER::tick_1s() {
   CLogic_GUI_Control::tick_1s();
   double* out = ctrl.OutputValue;
-  const int32_t now = now_seconds();
+  const int32_t now = logic_elapsed_seconds();
   periods_step();
 
   if (save_count++ >= 3600) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "clock.h"
 #include "eis_codec.h"
 #include "logic_gui.h"
 #include "log.h"
@@ -38,6 +39,10 @@ double constant_value(const _eib_unit& unit) {
 }
 
 }  // namespace
+
+int64_t logic_elapsed_ms() { return GetClock().monotonic_ms() + 1; }
+
+int32_t logic_elapsed_seconds() { return saturate_int32(GetClock().monotonic_ms() / 1000 + 1); }
 
 void logic_duration_text(double seconds, uint8_t data[EIS_DATA_SIZE]) {
   const int32_t t = logic_to_int32(seconds);

@@ -25,6 +25,15 @@ class CLogic_GUI;
 // counter block's text outputs.
 void logic_duration_text(double seconds, uint8_t data[EIS_DATA_SIZE]);
 
+// The time of the blocks that measure how long something ran (on times,
+// energy, motor travel, pulse intervals): the monotonic reading of the clock
+// seam, so a clock set by the user or a time sync changes no measured
+// duration. Never 0, which marks "not running" in the blocks; only
+// differences mean anything.
+int64_t logic_elapsed_ms();
+// The same in whole seconds, never 0.
+int32_t logic_elapsed_seconds();
+
 class CLogic_GUI_Control {
  public:
   CLogic_GUI_Control();

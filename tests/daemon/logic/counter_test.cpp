@@ -167,6 +167,42 @@ TEST(BlockCounter, EnergyOfHeldPowerInStepsAndRemainder) {
   EXPECT_NEAR(t.h.Out(0, 1), 1.0, 1e-9);
 }
 
+// Durations are measured on the monotonic clock: the wall clock set back or
+// forward in the middle of a run (by the user or a time sync) changes no
+// counted time and no energy, in the block nor in what it sends.
+TEST(BlockCounter, ClockSetByTheUserChangesNoCountedDurationOrEnergy) {
+  struct Case {
+    const char* name;
+    int kind;
+    double on;     // input 0 during the 70 s
+    double total;  // output 1 after them
+  };
+  const Case kinds[] = {
+      {"on time", 2, 1, 70},
+      {"pulse length", 3, 1, 70},
+      {"energy of 1 kW", 10, 1, 70.0 / 3600},
+  };
+  const struct {
+    const char* name;
+    int64_t ms;
+  } steps[] = {{"none", 0}, {"back 1 h", -3600 * 1000LL}, {"forward 1 year", 365 * 86400 * 1000LL}};
+  for (const Case& c : kinds) {
+    for (const auto& step : steps) {
+      SCOPED_TRACE(std::string(c.name) + ", clock " + step.name);
+      CounterLogic t;
+      t.h.Load({Counter(c.kind)});
+      t.h.In(0, c.on);
+      t.Seconds(30);
+      t.clock.set_ms(t.clock.now_ms() + step.ms);
+      t.Seconds(40);
+      t.h.In(0, 0);
+      t.Seconds(1);
+      EXPECT_NEAR(t.h.Out(0, 1), c.total, c.total / 70);
+      EXPECT_NEAR(t.h.Last(OutAddr(1)), c.total, c.total / 70);
+    }
+  }
+}
+
 TEST(BlockCounter, AveragePerTimeCarriesAverageIntoNextPeriod) {
   _logic_gui_control rec = Counter(5);
   rec.Param[0] = 10;  // seconds
