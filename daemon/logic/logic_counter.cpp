@@ -39,7 +39,7 @@ CLogic_GUI_Control_COUNTER::~CLogic_GUI_Control_COUNTER() {
 }
 
 std::vector<LogicCounterEntry> CLogic_GUI_Control_COUNTER::entries() {
-  const std::string name = ctrl.Name;
+  const std::string name = counter_key();
   return {{"Actual", name, &ctrl.OutputValue[1]},
           {"Param_1", name, &state_1},
           {"Param_2", name, &state_2},
@@ -85,6 +85,7 @@ int32_t CLogic_GUI_Control_COUNTER::local_time_stamp() const {
 void CLogic_GUI_Control_COUNTER::configure(const _logic_gui_control& rec) {
   CLogic_GUI_Control::configure(rec);
   logic_default_block_name(ctrl);
+  take_counter_key();
   state_1 = state_2 = state_3 = state_4 = 0.0;
   saved_total = 0.0;
   prev_sum_input = prev_avg_input = prev_energy_input = 0.0;
@@ -361,7 +362,7 @@ CLogic_GUI_Control_COUNTER_STWM::~CLogic_GUI_Control_COUNTER_STWM() {
 }
 
 std::vector<LogicCounterEntry> CLogic_GUI_Control_COUNTER_STWM::entries() {
-  const std::string name = ctrl.Name;
+  const std::string name = counter_key();
   std::vector<LogicCounterEntry> list;
   for (int i = 0; i < PERIOD_COUNT; ++i) {
     const std::string period = kStwmPeriods[i];
@@ -402,6 +403,7 @@ void CLogic_GUI_Control_COUNTER_STWM::take_local_time(time_t when) {
 void CLogic_GUI_Control_COUNTER_STWM::configure(const _logic_gui_control& rec) {
   CLogic_GUI_Control::configure(rec);
   logic_default_block_name(ctrl);
+  take_counter_key();
   last_reading = 0.0;
   prev_reset = 0.0;
   for (double& s : start_reading) s = 0.0;

@@ -8,6 +8,7 @@
 
 #include "clock.h"
 #include "eis_codec.h"
+#include "link_path.h"
 #include "logic_gui.h"
 #include "log.h"
 #include "logic_number.h"
@@ -39,6 +40,16 @@ double constant_value(const _eib_unit& unit) {
 }
 
 }  // namespace
+
+void CLogic_GUI_Control::take_counter_key() {
+  m_counter_key = ctrl.Name;
+  if (m_owner == nullptr || !m_owner->counter_key_taken(m_counter_key)) return;
+  m_counter_key += "_" + std::to_string(ctrl.ID);
+  write_log(
+      "CLogic_GUI::load - block name \"%s\" used twice: Control_%d keeps its counts as \"%s\"\n",
+      PrintableName(ctrl.Name, LOGIC_NAME_SIZE).c_str(), static_cast<int>(ctrl.ID),
+      m_counter_key.c_str());
+}
 
 int64_t logic_elapsed_ms() { return GetClock().monotonic_ms() + 1; }
 

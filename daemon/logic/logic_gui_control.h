@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -129,6 +130,13 @@ class CLogic_GUI_Control {
     return unit.has_addr(tel.dest);
   }
 
+  // The key of the block's entries in the counter file: its name, and for a
+  // second block of a name already keyed by an earlier block of this logic
+  // the name with "_" and its control number (logged once). Blocks that keep
+  // counts call it in configure, after the default name, before they load.
+  void take_counter_key();
+  const char* counter_key() const { return m_counter_key.c_str(); }
+
   _logic_gui_control ctrl;
   uint32_t zykl_countdown;
   double last_lock_value;
@@ -148,6 +156,7 @@ class CLogic_GUI_Control {
   void send_output_telegram(int i);
 
   CLogic_GUI* m_owner = nullptr;
+  std::string m_counter_key;
   uint32_t m_pos = 0;  // place in the owner's list
   uint8_t m_tick_use = ALL_TICKS;
   // Taken from the record when the block is configured, so that a pass

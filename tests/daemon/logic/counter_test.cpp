@@ -294,6 +294,32 @@ TEST(BlockCounter, ValuesSurviveReloadAndOtherEntriesStay) {
   EXPECT_DOUBLE_EQ(t.h.Out(0, 0), 2.0);
 }
 
+// Two counters of one name keep their own totals across a reload; the
+// first keeps the name's entry (an older file loads into it).
+TEST(BlockCounter, TwoCountersOfOneNameKeepTheirOwnTotals) {
+  CounterLogic t;
+  _logic_gui_control a = Counter(0, "Pumpe");
+  _logic_gui_control b = Counter(0, "Pumpe");
+  b.EibUnitIn[0] = Unit("in", InAddr(2), EIS_FLOAT4);
+  b.EibUnitOut[1] = Unit("out", OutAddr(2), EIS_FLOAT4);
+  t.h.Load({a, b});
+  for (int i = 0; i < 5; ++i) {
+    t.h.In(0, 1);
+    t.h.In(0, 0);
+  }
+  for (int i = 0; i < 2; ++i) {
+    t.h.In(2, 1);
+    t.h.In(2, 0);
+  }
+  t.Seconds(1);
+  ASSERT_EQ(t.h.Out(0, 1), 5);
+  ASSERT_EQ(t.h.Out(1, 1), 2);
+  t.h.Load({a, b});
+  EXPECT_EQ(t.h.Out(0, 1), 5);
+  EXPECT_EQ(t.h.Out(1, 1), 2);
+  EXPECT_EQ(t.FileValue("Actual", "Pumpe"), 5);
+}
+
 TEST(BlockCounter, PeriodicSaveEvery3601Seconds) {
   CounterLogic t;
   t.h.Load({Counter(0)});
