@@ -133,6 +133,7 @@ class CQuarzel_LOGIC : private CLogicTickTarget, public CNetvarReceiver {
   void tick_1s() override;
   void time_messages() override;
   bool take_telegram(_eib_telegram& tel) override;
+  size_t queued_telegrams() override { return queue_size(); }
   void on_telegram(const _eib_telegram& tel) override;
   bool steps_quiet() override;
 

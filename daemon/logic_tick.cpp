@@ -39,7 +39,10 @@ int CLogicTick::pass() {
   }
   const int steps = run_steps(get_time_ms(), false);
   _eib_telegram tel;
-  while (m_target.take_telegram(tel)) m_target.on_telegram(tel);
+  // At least one take, also with nothing queued: the target does the work
+  // of every pass there.
+  size_t left = std::max<size_t>(m_target.queued_telegrams(), 1);
+  while (left-- > 0 && m_target.take_telegram(tel)) m_target.on_telegram(tel);
   return steps;
 }
 
@@ -136,7 +139,10 @@ void CLogicTick::stop() {
   m_thread.join();
 }
 
-void CLogicTick::wake() { m_wake.Wake(); }
+void CLogicTick::wake() {
+  if (std::this_thread::get_id() == m_thread_id.load()) return;
+  m_wake.Wake();
+}
 
 int64_t CLogicTick::sleep_before_next_step() const {
   const int64_t left = m_step_time + kStepMs - get_time_ms();
@@ -157,6 +163,7 @@ void CLogicTick::sleep_ms(int64_t ms) {
 }
 
 void CLogicTick::thread_loop() {
+  m_thread_id.store(std::this_thread::get_id());
   write_log("CQuarzel_LOGIC::thread_logic_gui - enter\n");
   bool quiet = false;
   int64_t quiet_until = 0;
@@ -166,7 +173,8 @@ void CLogicTick::thread_loop() {
       // The blocks read the time programs and settings: not during a reload.
       CSettingsTurn settings;
       paused = !settings || (quiet ? pass_after_quiet(quiet_until) : pass()) == kReinit;
-      quiet = !paused && m_target.steps_quiet();
+      // Telegrams left for the next pass: no sleep through its step.
+      quiet = !paused && m_target.queued_telegrams() == 0 && m_target.steps_quiet();
     }
     if (paused) {
       sleep_ms(kReinitSleepMs);
@@ -178,5 +186,6 @@ void CLogicTick::thread_loop() {
       sleep_ms(sleep_before_next_step());
     }
   }
+  m_thread_id.store(std::thread::id());
   write_log("CQuarzel_LOGIC::thread_logic_gui - leave\n");
 }

@@ -55,6 +55,8 @@ class CLogicTickTarget {
   virtual void time_messages() = 0;
   // Takes the oldest queued telegram out of the queue; false when empty.
   virtual bool take_telegram(_eib_telegram& tel) = 0;
+  // The number of telegrams queued now.
+  virtual size_t queued_telegrams() = 0;
   // Hands one telegram to the logic blocks.
   virtual void on_telegram(const _eib_telegram& tel) = 0;
   // True when the coming 10 ms steps would change nothing until the next
@@ -91,9 +93,13 @@ class CLogicTick {
   void reset();
 
   // One poll of the thread without its sleep: the 10 ms steps that are due,
-  // the 100 ms and one-second ticks, the minute and then every queued
-  // telegram. Returns the number of 10 ms steps made, or kReinit (nothing
-  // done, time base re-anchored) while the re-initialisation flag is set.
+  // the 100 ms and one-second ticks, the minute and then the telegrams
+  // queued when the pass began. What the blocks write meanwhile and hear
+  // back waits for the next pass: a block whose output feeds its own input
+  // through a data point changes at most once a pass, as a wire loop does
+  // once a step, and the steps, the other blocks and the watchdog go on. Returns the number of 10
+  // ms steps made, or kReinit (nothing done, time base re-anchored) while the re-initialisation
+  // flag is set.
   int pass();
   // pass() after the thread slept through quiet steps up to quiet_until
   // (the step of a 100 ms tick, next_100ms_tick()): the steps up to it (or
@@ -112,7 +118,9 @@ class CLogicTick {
   // Makes the thread leave and joins it.
   void stop();
   // A telegram was queued for take_telegram: the thread runs a pass now
-  // instead of at its next step. Any thread.
+  // instead of at its next step. Any thread; from the tick thread itself
+  // (a block's own write heard back) nothing: that telegram waits for the
+  // next step.
   void wake();
   // Real milliseconds the thread sleeps after a pass: until the next step
   // is due, at most one step, 0 when it is due already.
@@ -149,6 +157,7 @@ class CLogicTick {
 
   std::thread m_thread;
   std::atomic<bool> m_quit{false};
+  std::atomic<std::thread::id> m_thread_id{};
   CWakeSignal m_wake;
   std::atomic<int> m_threads_created{0};
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "clock.h"
 #include "logic_number.h"
 
 namespace {
@@ -273,14 +272,14 @@ void CLogic_GUI_Control_Blind::tilt_step() {
   }
 }
 
-// Advances the modelled position by the wall-clock time the motor ran since
+// Advances the modelled position by the time the motor ran since
 // the last step; the slats take the time first.
 void CLogic_GUI_Control_Blind::travel_model(double run_ms, double slat_ms) {
-  if (running() && m_run_since_ms == 0) m_run_since_ms = get_time_ms();
+  if (running() && m_run_since_ms == 0) m_run_since_ms = logic_elapsed_ms();
   if (!running()) m_run_since_ms = 0;
   if (m_run_since_ms != 0) {
     if (ctrl.OutputValue[OUT_UP] != 0.0) {
-      const int64_t now = get_time_ms();
+      const int64_t now = logic_elapsed_ms();
       const double dt = static_cast<double>(now - m_run_since_ms);
       m_run_since_ms = now;
       if (has_tilt && m_tilt_ms > 0.0) {
@@ -290,7 +289,7 @@ void CLogic_GUI_Control_Blind::travel_model(double run_ms, double slat_ms) {
       }
     }
     if (ctrl.OutputValue[OUT_DOWN] != 0.0) {
-      const int64_t now = get_time_ms();
+      const int64_t now = logic_elapsed_ms();
       const double dt = static_cast<double>(now - m_run_since_ms);
       m_run_since_ms = now;
       if (has_tilt && m_tilt_ms < slat_ms) {

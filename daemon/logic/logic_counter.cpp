@@ -10,12 +10,6 @@
 
 // --- counter file -----------------------------------------------------------
 
-namespace {
-
-int32_t now_seconds() { return saturate_int32(static_cast<int64_t>(GetClock().now())); }
-
-}  // namespace
-
 void logic_counter_load(const std::vector<LogicCounterEntry>& entries) {
   CIniFile ini;
   ini.Read(GetLogicFileDir(), LOGIC_COUNTER_FILE_NAME);
@@ -45,7 +39,7 @@ CLogic_GUI_Control_COUNTER::~CLogic_GUI_Control_COUNTER() {
 }
 
 std::vector<LogicCounterEntry> CLogic_GUI_Control_COUNTER::entries() {
-  const std::string name = ctrl.Name;
+  const std::string name = counter_key();
   return {{"Actual", name, &ctrl.OutputValue[1]},
           {"Param_1", name, &state_1},
           {"Param_2", name, &state_2},
@@ -91,6 +85,7 @@ int32_t CLogic_GUI_Control_COUNTER::local_time_stamp() const {
 void CLogic_GUI_Control_COUNTER::configure(const _logic_gui_control& rec) {
   CLogic_GUI_Control::configure(rec);
   logic_default_block_name(ctrl);
+  take_counter_key();
   state_1 = state_2 = state_3 = state_4 = 0.0;
   saved_total = 0.0;
   prev_sum_input = prev_avg_input = prev_energy_input = 0.0;
@@ -116,7 +111,7 @@ void CLogic_GUI_Control_COUNTER::calc() {
   double* out = ctrl.OutputValue;
   const double x = ctrl.InputValue[0];
   const bool rising = x != 0.0 && prev_edge_input == 0.0;
-  const int32_t now = now_seconds();
+  const int32_t now = logic_elapsed_seconds();
 
   if (ctrl.InputValid[0]) {
     switch (kind()) {
@@ -320,7 +315,7 @@ void CLogic_GUI_Control_COUNTER::periods_step() {
 void CLogic_GUI_Control_COUNTER::tick_1s() {
   CLogic_GUI_Control::tick_1s();
   double* out = ctrl.OutputValue;
-  const int32_t now = now_seconds();
+  const int32_t now = logic_elapsed_seconds();
   periods_step();
 
   if (save_count++ >= 3600) {
@@ -367,7 +362,7 @@ CLogic_GUI_Control_COUNTER_STWM::~CLogic_GUI_Control_COUNTER_STWM() {
 }
 
 std::vector<LogicCounterEntry> CLogic_GUI_Control_COUNTER_STWM::entries() {
-  const std::string name = ctrl.Name;
+  const std::string name = counter_key();
   std::vector<LogicCounterEntry> list;
   for (int i = 0; i < PERIOD_COUNT; ++i) {
     const std::string period = kStwmPeriods[i];
@@ -408,6 +403,7 @@ void CLogic_GUI_Control_COUNTER_STWM::take_local_time(time_t when) {
 void CLogic_GUI_Control_COUNTER_STWM::configure(const _logic_gui_control& rec) {
   CLogic_GUI_Control::configure(rec);
   logic_default_block_name(ctrl);
+  take_counter_key();
   last_reading = 0.0;
   prev_reset = 0.0;
   for (double& s : start_reading) s = 0.0;

@@ -51,6 +51,13 @@ void CLogic_GUI::load(const CConfig& config) {
   load_locked(records);
 }
 
+bool CLogic_GUI::counter_key_taken(const std::string& key) const {
+  for (const auto& b : m_blocks) {
+    if (b->m_counter_key == key) return true;
+  }
+  return false;
+}
+
 void CLogic_GUI::load_records(const std::vector<_logic_gui_control>& records) {
   std::lock_guard<std::mutex> guard(m_lock);
   load_locked(records);

@@ -101,6 +101,8 @@ class CLogic_GUI {
   // --- inspection ---
   bool is_loaded() const { return m_loaded.load(); }
   size_t block_count() const { return m_blocks.size(); }
+  // While loading: true when a block loaded before keys its counts with key.
+  bool counter_key_taken(const std::string& key) const;
   // The record of block i in list order (not its ID); call only while no
   // other thread drives the manager.
   const _logic_gui_control& block_record(size_t i) const;

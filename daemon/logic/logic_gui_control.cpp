@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "clock.h"
 #include "eis_codec.h"
+#include "link_path.h"
 #include "logic_gui.h"
 #include "log.h"
 #include "logic_number.h"
@@ -38,6 +40,20 @@ double constant_value(const _eib_unit& unit) {
 }
 
 }  // namespace
+
+void CLogic_GUI_Control::take_counter_key() {
+  m_counter_key = ctrl.Name;
+  if (m_owner == nullptr || !m_owner->counter_key_taken(m_counter_key)) return;
+  m_counter_key += "_" + std::to_string(ctrl.ID);
+  write_log(
+      "CLogic_GUI::load - block name \"%s\" used twice: Control_%d keeps its counts as \"%s\"\n",
+      PrintableName(ctrl.Name, LOGIC_NAME_SIZE).c_str(), static_cast<int>(ctrl.ID),
+      m_counter_key.c_str());
+}
+
+int64_t logic_elapsed_ms() { return GetClock().monotonic_ms() + 1; }
+
+int32_t logic_elapsed_seconds() { return saturate_int32(GetClock().monotonic_ms() / 1000 + 1); }
 
 void logic_duration_text(double seconds, uint8_t data[EIS_DATA_SIZE]) {
   const int32_t t = logic_to_int32(seconds);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -24,6 +25,15 @@ class CLogic_GUI;
 // a 32-bit integer (NaN as 0, beyond the range at its end). Used for the
 // counter block's text outputs.
 void logic_duration_text(double seconds, uint8_t data[EIS_DATA_SIZE]);
+
+// The time of the blocks that measure how long something ran (on times,
+// energy, motor travel, pulse intervals): the monotonic reading of the clock
+// seam, so a clock set by the user or a time sync changes no measured
+// duration. Never 0, which marks "not running" in the blocks; only
+// differences mean anything.
+int64_t logic_elapsed_ms();
+// The same in whole seconds, never 0.
+int32_t logic_elapsed_seconds();
 
 class CLogic_GUI_Control {
  public:
@@ -120,6 +130,13 @@ class CLogic_GUI_Control {
     return unit.has_addr(tel.dest);
   }
 
+  // The key of the block's entries in the counter file: its name, and for a
+  // second block of a name already keyed by an earlier block of this logic
+  // the name with "_" and its control number (logged once). Blocks that keep
+  // counts call it in configure, after the default name, before they load.
+  void take_counter_key();
+  const char* counter_key() const { return m_counter_key.c_str(); }
+
   _logic_gui_control ctrl;
   uint32_t zykl_countdown;
   double last_lock_value;
@@ -139,6 +156,7 @@ class CLogic_GUI_Control {
   void send_output_telegram(int i);
 
   CLogic_GUI* m_owner = nullptr;
+  std::string m_counter_key;
   uint32_t m_pos = 0;  // place in the owner's list
   uint8_t m_tick_use = ALL_TICKS;
   // Taken from the record when the block is configured, so that a pass

@@ -42,6 +42,7 @@ CLogic_GUI_Control_COUNT_WAERMELEIST::~CLogic_GUI_Control_COUNT_WAERMELEIST() {
 void CLogic_GUI_Control_COUNT_WAERMELEIST::configure(const _logic_gui_control& rec) {
   CLogic_GUI_Control::configure(rec);
   logic_default_block_name(ctrl);
+  take_counter_key();
   power_ok = false;
   saved_total = last_power = seconds = prev_reset = 0.0;
   refresh_count = save_count = 0;
@@ -50,11 +51,11 @@ void CLogic_GUI_Control_COUNT_WAERMELEIST::configure(const _logic_gui_control& r
 }
 
 void CLogic_GUI_Control_COUNT_WAERMELEIST::load() {
-  ctrl.OutputValue[1] = logic_counter_load_actual(ctrl.Name);
+  ctrl.OutputValue[1] = logic_counter_load_actual(counter_key());
 }
 
 void CLogic_GUI_Control_COUNT_WAERMELEIST::save() {
-  logic_counter_save_actual(ctrl.Name, ctrl.OutputValue[1]);
+  logic_counter_save_actual(counter_key(), ctrl.OutputValue[1]);
 }
 
 void CLogic_GUI_Control_COUNT_WAERMELEIST::update_power() {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "clock.h"
 #include "logic_number.h"
 #include "logic_send.h"
 
@@ -18,7 +17,6 @@ enum ParamIndex {
   SHED_MIDDLE = 8
 };
 
-int64_t now_ms() { return GetClock().now_ms(); }
 double seconds_between(int64_t from_ms, int64_t to_ms) {
   return static_cast<double>(to_ms - from_ms) / 1000.0;
 }
@@ -68,7 +66,7 @@ void CLogic_GUI_Control_DUO_MAX::pulse() {
   if (in[LIMIT_KW] == 0.0) in[LIMIT_KW] = 1.0;
   const bool counted = in[PULSE] != 0.0 && prev_pulse == 0.0;
   prev_pulse = in[PULSE];
-  const int64_t now = now_ms();
+  const int64_t now = logic_elapsed_ms();
   if (counted) {
     out[USED] += wh_per_pulse / 1000.0;
     if (last_pulse_ms != 0) {
@@ -94,7 +92,7 @@ void CLogic_GUI_Control_DUO_MAX::period_start_check() {
   const double v = ctrl.InputValue[PERIOD_START];
   if (v != 0.0 && prev_reset == 0.0) {
     for (int j = ALLOWED; j <= MEAN_POWER; ++j) ctrl.OutputValue[j] = 0.0;
-    period_start_ms = now_ms();
+    period_start_ms = logic_elapsed_ms();
     write_all_outputs(true);
   }
   prev_reset = v;
@@ -147,7 +145,8 @@ void CLogic_GUI_Control_DUO_MAX::tick_1s() {
   CLogic_GUI_Control::tick_1s();
   const double limit = ctrl.InputValue[LIMIT_KW];
   if (period_start_ms != 0 && limit != 0.0 && ctrl.InputValue[PERIOD_S] != 0.0) {
-    ctrl.OutputValue[ALLOWED] = limit * seconds_between(period_start_ms, now_ms()) / 3600.0;
+    ctrl.OutputValue[ALLOWED] =
+        limit * seconds_between(period_start_ms, logic_elapsed_ms()) / 3600.0;
   }
   period_start_check();
   if (ctrl.Zykl > 0.0 && --channel_countdown <= 0) {

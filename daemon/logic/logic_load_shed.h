@@ -52,8 +52,8 @@ class CLogic_GUI_Control_DUO_MAX : public CLogic_GUI_Control {
   bool state[MAX_CHANNELS] = {};
   bool sent[MAX_CHANNELS] = {};
   bool locked[MAX_CHANNELS] = {};
-  int64_t period_start_ms = 0;  // wall clock; 0: no period yet
-  int64_t last_pulse_ms = 0;    // wall clock; 0: no pulse yet
+  int64_t period_start_ms = 0;  // logic_elapsed_ms; 0: no period yet
+  int64_t last_pulse_ms = 0;    // logic_elapsed_ms; 0: no pulse yet
   double prev_pulse = 0.0;
   double prev_reset = 0.0;
   double prev_power = 0.0;

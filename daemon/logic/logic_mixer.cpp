@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "clock.h"
 #include "logic_number.h"
 
 namespace {
@@ -280,7 +279,7 @@ void CLogic_GUI_Control_MISCHER_MAN::positioning_step(double full_ms) {
 
 void CLogic_GUI_Control_MISCHER_MAN::measure_drive(double full_ms) {
   double* out = ctrl.OutputValue;
-  const int64_t now = get_time_ms();
+  const int64_t now = logic_elapsed_ms();
   const bool opening = out[OPEN] != 0.0;
   const bool closing = out[CLOSE] != 0.0;
   if (!opening && !closing) drive_start_ms = 0;

@@ -246,6 +246,7 @@ CLogic_GUI_Control_R_TIMER::~CLogic_GUI_Control_R_TIMER() {
 void CLogic_GUI_Control_R_TIMER::configure(const _logic_gui_control& rec) {
   CLogic_GUI_Control::configure(rec);
   logic_default_block_name(ctrl);
+  take_counter_key();
   refresh_count = 0;
   save_count = 0;
   saved_rest = 0.0;
@@ -254,11 +255,11 @@ void CLogic_GUI_Control_R_TIMER::configure(const _logic_gui_control& rec) {
 
 void CLogic_GUI_Control_R_TIMER::start() {
   CLogic_GUI_Control::start();
-  ctrl.OutputValue[1] = logic_counter_load_actual(ctrl.Name);
+  ctrl.OutputValue[1] = logic_counter_load_actual(counter_key());
 }
 
 void CLogic_GUI_Control_R_TIMER::save() {
-  logic_counter_save_actual(ctrl.Name, ctrl.OutputValue[1]);
+  logic_counter_save_actual(counter_key(), ctrl.OutputValue[1]);
 }
 
 void CLogic_GUI_Control_R_TIMER::update_days_hours() {

@@ -468,6 +468,76 @@ TEST_F(LogicServicesTest, TelegramsReachTheBlocksAndBlockOutputsGoToTheRouter) {
   EXPECT_FALSE(logic_->gui().debug_enabled());
 }
 
+// A block whose output feeds its own input through a data point: the AND
+// with its inverted input Licht writes Licht. The router hears every write
+// back as the daemon does its internal ones (a response to the logic), up to
+// a cap that only ends an endless pass. Beside it Schalter -> Pumpe.
+class LogicSelfFeedingLoop : public LogicServicesTest {
+ protected:
+  static constexpr int kEchoCap = 200000;
+  void SetUp() override {
+    LogicServicesTest::SetUp();
+    WriteFile(LOGIC_FILE_NAME,
+              "[Control_0]\nUseIt=1\nTyp=0\nActive=1\nEibUnitIn_0=Licht\nInvertInput_0=1\n"
+              "EibUnitIn_1=#1\nEibUnitOut_0=Licht\nValueOutOn=1\nUseValueOutOn=1\n"
+              "UseValueOutOff=1\n"
+              "[Control_1]\nUseIt=1\nTyp=1\nActive=1\nEibUnitIn_0=Schalter\n"
+              "EibUnitOut_0=Pumpe\nValueOutOn=1\nUseValueOutOn=1\nUseValueOutOff=1\n");
+  }
+  void MakeEchoing(bool run_thread) {
+    Make(run_thread);
+    logic_->SetRouter([this](const _eib_telegram& tel, int channel) {
+      {
+        std::lock_guard<std::mutex> lock(routed_mutex_);
+        routed_.push_back({tel, channel});
+      }
+      if (echoes_.fetch_add(1) >= kEchoCap) return;
+      _eib_telegram feedback = tel;
+      feedback.cmd = CMD_RESPONSE;
+      logic_->OnNetvar(feedback);
+    });
+  }
+  std::atomic<int> echoes_{0};
+};
+
+// On the test clock: two seconds of 10 ms polls after one write to Licht.
+TEST_F(LogicSelfFeedingLoop, LoopChangesOncePerStepAndTheRestGoesOn) {
+  MakeEchoing(false);
+  Start();
+  logic_->OnNetvar(Write(LICHT, 0));
+  logic_->OnNetvar(Write(SCHALTER, 1));
+  const int32_t before = logic_->tick().tick_counter().load();
+  RunSeconds(2);
+  EXPECT_EQ(logic_->tick().tick_counter().load() - before, 200) << "every step is made";
+  EXPECT_EQ(CountValue(PUMPE, 1), 1u) << "the other block answers";
+  const size_t loop = To(LICHT).size();
+  EXPECT_GE(loop, 100u) << "the loop goes on";
+  EXPECT_LE(loop, 2u * (200 + 2)) << "at most one change of the loop per pass";
+  EXPECT_LT(echoes_.load(), kEchoCap);
+}
+
+// The real thread on the system clock: a block's own write heard back waits
+// for the next step instead of waking the thread at once.
+TEST_F(LogicSelfFeedingLoop, ThreadKeepsItsStepsAndSendsAtABoundedRate) {
+  SetClock(nullptr);
+  std::atomic<int32_t> watchdog{0};
+  MakeEchoing(true);
+  logic_->tick().SetTickCounter(&watchdog);
+  ASSERT_EQ(logic_->start(eibd_), 1);
+  const auto t0 = std::chrono::steady_clock::now();
+  logic_->OnNetvar(Write(LICHT, 0));
+  EXPECT_TRUE(test_support::wait_until([&] { return watchdog.load() >= 50; }))
+      << "the watchdog sees steps";
+  logic_->OnNetvar(Write(SCHALTER, 1));
+  EXPECT_TRUE(test_support::wait_until([&] { return CountValue(PUMPE, 1) == 1; }))
+      << "the other block answers";
+  const size_t loop = To(LICHT).size();
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LE(loop, static_cast<size_t>(wall * 2 * 100) + 20) << "in " << wall << " s";
+  EXPECT_LT(echoes_.load(), kEchoCap);
+  logic_.reset();  // its tick thread counts into watchdog until it has ended
+}
+
 // A telegram routed in at a time of the logic, and one the logic sent.
 struct TimedValue {
   int64_t at_ms;

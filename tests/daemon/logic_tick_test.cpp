@@ -46,6 +46,10 @@ class RecordingTarget : public CLogicTickTarget {
     queue.pop_front();
     return true;
   }
+  size_t queued_telegrams() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    return queue.size();
+  }
   void on_telegram(const _eib_telegram& tel) override {
     std::lock_guard<std::mutex> lock(mutex);
     order += 't';

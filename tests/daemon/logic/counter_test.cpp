@@ -167,6 +167,42 @@ TEST(BlockCounter, EnergyOfHeldPowerInStepsAndRemainder) {
   EXPECT_NEAR(t.h.Out(0, 1), 1.0, 1e-9);
 }
 
+// Durations are measured on the monotonic clock: the wall clock set back or
+// forward in the middle of a run (by the user or a time sync) changes no
+// counted time and no energy, in the block nor in what it sends.
+TEST(BlockCounter, ClockSetByTheUserChangesNoCountedDurationOrEnergy) {
+  struct Case {
+    const char* name;
+    int kind;
+    double on;     // input 0 during the 70 s
+    double total;  // output 1 after them
+  };
+  const Case kinds[] = {
+      {"on time", 2, 1, 70},
+      {"pulse length", 3, 1, 70},
+      {"energy of 1 kW", 10, 1, 70.0 / 3600},
+  };
+  const struct {
+    const char* name;
+    int64_t ms;
+  } steps[] = {{"none", 0}, {"back 1 h", -3600 * 1000LL}, {"forward 1 year", 365 * 86400 * 1000LL}};
+  for (const Case& c : kinds) {
+    for (const auto& step : steps) {
+      SCOPED_TRACE(std::string(c.name) + ", clock " + step.name);
+      CounterLogic t;
+      t.h.Load({Counter(c.kind)});
+      t.h.In(0, c.on);
+      t.Seconds(30);
+      t.clock.set_ms(t.clock.now_ms() + step.ms);
+      t.Seconds(40);
+      t.h.In(0, 0);
+      t.Seconds(1);
+      EXPECT_NEAR(t.h.Out(0, 1), c.total, c.total / 70);
+      EXPECT_NEAR(t.h.Last(OutAddr(1)), c.total, c.total / 70);
+    }
+  }
+}
+
 TEST(BlockCounter, AveragePerTimeCarriesAverageIntoNextPeriod) {
   _logic_gui_control rec = Counter(5);
   rec.Param[0] = 10;  // seconds
@@ -256,6 +292,32 @@ TEST(BlockCounter, ValuesSurviveReloadAndOtherEntriesStay) {
   // The group in progress continues after the reload.
   t.h.In(0, 3);
   EXPECT_DOUBLE_EQ(t.h.Out(0, 0), 2.0);
+}
+
+// Two counters of one name keep their own totals across a reload; the
+// first keeps the name's entry (an older file loads into it).
+TEST(BlockCounter, TwoCountersOfOneNameKeepTheirOwnTotals) {
+  CounterLogic t;
+  _logic_gui_control a = Counter(0, "Pumpe");
+  _logic_gui_control b = Counter(0, "Pumpe");
+  b.EibUnitIn[0] = Unit("in", InAddr(2), EIS_FLOAT4);
+  b.EibUnitOut[1] = Unit("out", OutAddr(2), EIS_FLOAT4);
+  t.h.Load({a, b});
+  for (int i = 0; i < 5; ++i) {
+    t.h.In(0, 1);
+    t.h.In(0, 0);
+  }
+  for (int i = 0; i < 2; ++i) {
+    t.h.In(2, 1);
+    t.h.In(2, 0);
+  }
+  t.Seconds(1);
+  ASSERT_EQ(t.h.Out(0, 1), 5);
+  ASSERT_EQ(t.h.Out(1, 1), 2);
+  t.h.Load({a, b});
+  EXPECT_EQ(t.h.Out(0, 1), 5);
+  EXPECT_EQ(t.h.Out(1, 1), 2);
+  EXPECT_EQ(t.FileValue("Actual", "Pumpe"), 5);
 }
 
 TEST(BlockCounter, PeriodicSaveEvery3601Seconds) {
