@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -182,6 +183,8 @@ QFrame* CDlg_Eib_Log::build_send_frame() {
   m_combo_cmd = new QComboBox(frame);
   m_combo_cmd->addItems(
       {QStringLiteral("CMD_READ"), QStringLiteral("CMD_RESPONSE"), QStringLiteral("CMD_WRITE")});
+  // The command box shows its longest command whole, never cut.
+  m_combo_cmd->setMinimumWidth(m_combo_cmd->sizeHint().width());
   // The type box gives up width to the value field: its list still shows
   // every text whole.
   m_combo_eis_typ->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -196,18 +199,19 @@ QFrame* CDlg_Eib_Log::build_send_frame() {
       VALUE_FIELD_PADDING);
   m_button_send = new QPushButton(tr("Senden"), frame);
   m_button_send->setAutoDefault(false);
-  QWidget* row[] = {new QLabel(tr("Zieladresse"), frame),
-                    m_eib_addr,
-                    new QLabel(QStringLiteral("EIS:"), frame),
-                    m_combo_eis_typ,
-                    new QLabel(QStringLiteral("L:"), frame),
-                    m_spin_len,
-                    new QLabel(tr("Befehl:"), frame),
-                    m_combo_cmd,
-                    new QLabel(tr("Wert:"), frame),
-                    m_edit_value,
-                    m_button_send};
-  for (int i = 0; i < 11; ++i) grid->addWidget(row[i], 0, i);
+  // Two rows, so that every text reads whole on an 800-pixel screen in
+  // every language: what is sent to where, then how and the value.
+  QWidget* where[] = {new QLabel(tr("Zieladresse"), frame),      m_eib_addr,
+                      new QLabel(QStringLiteral("EIS:"), frame), m_combo_eis_typ,
+                      new QLabel(QStringLiteral("L:"), frame),   m_spin_len};
+  QWidget* what[] = {new QLabel(tr("Befehl:"), frame), m_combo_cmd, new QLabel(tr("Wert:"), frame),
+                     m_edit_value, m_button_send};
+  auto* where_row = new QHBoxLayout;
+  for (QWidget* w : where) where_row->addWidget(w, w == m_combo_eis_typ ? 1 : 0);
+  auto* what_row = new QHBoxLayout;
+  for (QWidget* w : what) what_row->addWidget(w, w == m_edit_value ? 1 : 0);
+  grid->addLayout(where_row, 0, 0);
+  grid->addLayout(what_row, 1, 0);
   connect(m_combo_eis_typ, QOverload<int>::of(&QComboBox::activated), this,
           &CDlg_Eib_Log::slot_combo_eis_typ_activated);
   connect(m_combo_eis_typ, QOverload<int>::of(&QComboBox::highlighted), this,

@@ -2,9 +2,11 @@
 // daemon's messages (live block values, received files) and the page
 // export.
 #include <QCoreApplication>
+#include <QRegion>
 #include <QScrollArea>
 #include <QTabWidget>
 #include <cstring>
+#include <vector>
 
 #include "block_classes.h"
 #include "block_pins.h"
@@ -254,8 +256,15 @@ void CQFrame_Logic_GUI::OnLinkMsg(int id, uint32_t size, const char* data) {
         resolve_data_points();
         return;
       }
-      // The installer keeps his edits of the sheet.
-      if (!TakeArrivingFile(m_edits, name.c_str())) return;
+      // The installer keeps his edits of the sheet. The question leaves
+      // the blocks on screen, the new ones it asks about among them, in view.
+      std::vector<QRect> blocks;
+      for (const auto& block : m_controls) {
+        if (!block->isVisible() || block->visibleRegion().isEmpty()) continue;
+        const QRect shown = block->visibleRegion().boundingRect();
+        blocks.emplace_back(block->mapToGlobal(shown.topLeft()), shown.size());
+      }
+      if (!TakeArrivingFile(m_edits, name.c_str(), this, blocks)) return;
       read_config();
       return;
     }

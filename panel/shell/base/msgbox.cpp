@@ -5,17 +5,22 @@
 #include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QVector>
 #include <QWidget>
 #include <algorithm>
 #include <deque>
+#include <optional>
 
 #include "dlg_progress.h"
+#include "free_place.h"
 #include "log.h"
 #include "main_services.h"
 #include "prompt.h"
@@ -105,6 +110,65 @@ int AskYesNo(const QString& text, QMessageBox::StandardButton button0,
 }
 
 int AskUnasked(const QString& text) { return AskYesNo(text, QMessageBox::No, QMessageBox::Yes); }
+
+namespace {
+
+// Where a box of size goes on area (global) clear of keep_clear: the free
+// place nearest to the area's centre, else below and right of the items,
+// kept on the area as far as it reaches.
+QPoint ClearPlace(const QRect& area, const QSize& size, const std::vector<QRect>& keep_clear) {
+  constexpr int kGap = 8;
+  const QPoint centred(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2);
+  if (std::optional<QPoint> place = FreePlace(area, size, keep_clear, kGap, centred, centred)) {
+    return *place;
+  }
+  QRect items;
+  for (const QRect& item : keep_clear) items |= item;
+  return QPoint(std::max(area.left(), std::min(items.right() + kGap, area.right() - size.width())),
+                items.bottom() + kGap);
+}
+
+}  // namespace
+
+int AskUnaskedClearOf(const QString& title, const QString& text, QWidget* over,
+                      const std::vector<QRect>& keep_clear) {
+  PauseScreensaver();
+  ProgressPause pause;
+  CPromptEditorHold hold;
+  QWidget* window = over ? over->window() : MainWidget();
+  QDialog box(window, Qt::Dialog | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
+  box.setObjectName("framed_question");
+  box.setWindowTitle(title);
+  // Its own frame and title line, also where no window manager draws them.
+  box.setStyleSheet(
+      "QDialog#framed_question { border: 2px solid rgb(0,0,128); }"
+      "QLabel#framed_question_title { background-color: rgb(0,0,128); color: white; "
+      "font-weight: bold; padding: 4px; }");
+  auto* layout = new QVBoxLayout(&box);
+  layout->setContentsMargins(2, 2, 2, 8);
+  auto* title_line = new QLabel(title, &box);
+  title_line->setObjectName("framed_question_title");
+  layout->addWidget(title_line);
+  auto* label = new QLabel(text, &box);
+  label->setContentsMargins(12, 8, 12, 8);
+  layout->addWidget(label);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Yes | QDialogButtonBox::No, &box);
+  buttons->setContentsMargins(12, 0, 12, 0);
+  QPushButton* no = buttons->button(QDialogButtonBox::No);
+  no->setDefault(true);
+  QObject::connect(buttons->button(QDialogButtonBox::Yes), &QPushButton::clicked, &box,
+                   [&box] { box.done(QMessageBox::Yes); });
+  QObject::connect(no, &QPushButton::clicked, &box, [&box] { box.done(QMessageBox::No); });
+  layout->addWidget(buttons);
+  box.adjustSize();
+  if (window) {
+    box.move(ClearPlace(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()), box.size(),
+                        keep_clear));
+  }
+  no->setFocus();
+  return Prompt()->run(PromptKind::Question, &box, text) == QMessageBox::Yes ? QMessageBox::Yes
+                                                                             : QMessageBox::No;
+}
 
 namespace {
 

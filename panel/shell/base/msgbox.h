@@ -4,8 +4,10 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QRect>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class QWidget;
 
@@ -24,6 +26,13 @@ int AskYesNo(const QString& text, QMessageBox::StandardButton button0 = QMessage
 // the caller words the question so that No loses nothing (no file deleted,
 // overwritten or taken, no restart). Returns as AskYesNo.
 int AskUnasked(const QString& text);
+// The same question asked over a sheet of items (the blocks of a logic
+// sheet): a framed window of its own with a title line, on over's window
+// where it covers none of keep_clear (global rectangles: the items the
+// question is about), below and right of them when no such place is free.
+// Returns as AskYesNo; the question's dialog is named "framed_question".
+int AskUnaskedClearOf(const QString& title, const QString& text, QWidget* over,
+                      const std::vector<QRect>& keep_clear);
 
 // Notice with an OK button; returns when the user closed it or when
 // InfoBoxTick counted seconds down to 0 (seconds <= 0: only the user).

@@ -63,7 +63,11 @@ bool TakeArrivingFile(const CUnsavedEdits& editor, const char* file) {
   return TakeArrivingFile(editor.has_edits(), file, editor.merges_on_save());
 }
 
-bool TakeArrivingFile(bool has_edits, const char* file, bool merges_on_save) {
+namespace {
+
+// The question's text, and how the panel asks it.
+bool AskTakeArrivingFile(bool has_edits, const char* file, bool merges_on_save,
+                         const std::function<int(const QString&)>& ask) {
   if (!has_edits) return true;
   if (merges_on_save) {
     write_log("kept unsaved edits over the received file %s until they are saved\n", file);
@@ -72,13 +76,27 @@ bool TakeArrivingFile(bool has_edits, const char* file, bool merges_on_save) {
   const std::string topic = std::string("file from the server ") + file;
   CPromptTurn turn(topic.c_str());
   const bool take =
-      turn && AskUnasked(QObject::tr("Die Datei %1 ist vom Server gekommen, die Änderungen hier "
-                                     "sind nicht gespeichert.\nDatei vom Server übernehmen und die "
-                                     "Änderungen verwerfen?\n(Nein: die Änderungen bleiben, noch "
-                                     "nicht gespeichert)")
-                             .arg(QString::fromLatin1(file))) == QMessageBox::Yes;
+      turn && ask(QObject::tr("Die Datei %1 ist vom Server gekommen, die Änderungen hier "
+                              "sind nicht gespeichert.\nDatei vom Server übernehmen und die "
+                              "Änderungen verwerfen?\n(Nein: die Änderungen bleiben, noch "
+                              "nicht gespeichert)")
+                      .arg(QString::fromLatin1(file))) == QMessageBox::Yes;
   if (!take) write_log("kept unsaved edits over the received file %s\n", file);
   return take;
+}
+
+}  // namespace
+
+bool TakeArrivingFile(bool has_edits, const char* file, bool merges_on_save) {
+  return AskTakeArrivingFile(has_edits, file, merges_on_save, AskUnasked);
+}
+
+bool TakeArrivingFile(const CUnsavedEdits& editor, const char* file, QWidget* over,
+                      const std::vector<QRect>& keep_clear) {
+  return AskTakeArrivingFile(
+      editor.has_edits(), file, editor.merges_on_save(), [&](const QString& text) {
+        return AskUnaskedClearOf(QObject::tr("Datei vom Server"), text, over, keep_clear);
+      });
 }
 
 bool ReadArrivingSettingsFile(SettingsFileId id) {

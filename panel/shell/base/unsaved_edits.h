@@ -16,6 +16,7 @@
 // GUI thread only.
 #pragma once
 
+#include <QRect>
 #include <functional>
 #include <vector>
 
@@ -92,6 +93,11 @@ bool TakeArrivingFile(const CUnsavedEdits& editor, const char* file);
 // which saves when it is left), which says whether it holds edits and
 // whether its save merges.
 bool TakeArrivingFile(bool has_edits, const char* file, bool merges_on_save = false);
+// The same for an editor of a sheet of items (the logic sheet): the
+// question is a framed window of its own over the editor's window, clear
+// of keep_clear (global rectangles of the items it is about).
+bool TakeArrivingFile(const CUnsavedEdits& editor, const char* file, QWidget* over,
+                      const std::vector<QRect>& keep_clear);
 
 // Settings file id came from the daemon: CConfig reads it again, unless an
 // editor holds unsaved edits in CConfig's copy of it. Then the file waits

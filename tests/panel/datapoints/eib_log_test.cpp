@@ -10,11 +10,13 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 #include <algorithm>
+#include <initializer_list>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -546,7 +548,8 @@ TEST_F(PanelEibLog, SendPanelKeepsRoomForTheValue) {
   types->hidePopup();
 }
 
-// The option boxes under the address list read whole at 1024 x 768 and
+// The option boxes under the address list and the send panel's texts
+// (labels, the command box, "Senden") read whole at 1024 x 768 and
 // 800 x 600, in German and in English.
 TEST_F(PanelEibLog, OptionTextsShowWhole) {
   for (const char* table : {"deutsch.txt", "english.txt"}) {
@@ -567,6 +570,20 @@ TEST_F(PanelEibLog, OptionTextsShowWhole) {
         const QRect text = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
         EXPECT_LE(box->fontMetrics().horizontalAdvance(box->text()), text.width())
             << box->text().toStdString();
+      }
+      QWidget* send_panel = log.m_button_send->parentWidget();
+      for (const QLabel* label : send_panel->findChildren<QLabel*>()) {
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
+                  label->contentsRect().width())
+            << label->text().toStdString();
+        EXPECT_LE(label->mapTo(&log, QPoint(label->width(), 0)).x(), screen.width())
+            << label->text().toStdString();
+      }
+      for (const QWidget* whole : std::initializer_list<const QWidget*>{
+               log.m_combo_cmd, log.m_button_send, log.m_spin_len}) {
+        EXPECT_GE(whole->width(), whole->sizeHint().width()) << whole->metaObject()->className();
+        EXPECT_LE(whole->mapTo(&log, QPoint(whole->width(), 0)).x(), screen.width())
+            << whole->metaObject()->className();
       }
     }
   }

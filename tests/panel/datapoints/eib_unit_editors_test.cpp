@@ -9,8 +9,10 @@
 #include <QTest>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "datapoints/dlg_config_eib_unit.h"
+#include "shell/base/eis_type_text.h"
 #include "panel/arriving_file_question.h"
 #include "eib_unit_test_support.h"
 #include "link_path.h"
@@ -123,6 +125,57 @@ TEST_F(PanelEibUnitEditors, FillListenAddressesFromThePageControls) {
   EXPECT_FALSE(dlg.link_all_pages());
   EXPECT_EQ(Listen(BookUnit("Schalten")), QStringLiteral("1/1/2 0/0/0 0/0/0 0/0/0"));
   EXPECT_EQ(m_main.log.size(), 9u);
+}
+
+// "Neu" in the book's editor, whose list is sorted: the data point made on
+// a row shows the EIS type it took from that row at once, made with Ctrl+N,
+// from the row's menu or by pasting a copied row.
+TEST_F(PanelEibUnitEditors, ANewDataPointShowsTheTypeOfItsRowAtOnce) {
+  g_config.EibUnits().Replace({Unit("Licht", EIS_SWITCH, 1, 1, 1),
+                               Unit("Temperatur", EIS_FLOAT2, 1, 1, 2),
+                               Unit("Zaehler", EIS_COUNTER32, 1, 1, 3)});
+  CDlg_Config_Eib_Unit dlg(&m_canvas);
+  dlg.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dlg));
+  Table* table = dlg.m_eib_unit_table;
+  struct Case {
+    const char* from;
+    const char* name;
+    int eis;
+    std::function<void()> make;
+  };
+  auto ctrl_n = [table] {
+    QTest::keyPress(table->m_table, Qt::Key_N, Qt::ControlModifier);
+    QTest::keyRelease(table->m_table, Qt::Key_N, Qt::ControlModifier);
+  };
+  auto paste_row = [table] {
+    QTest::keyPress(table->m_table, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyRelease(table->m_table, Qt::Key_C, Qt::ControlModifier);
+    QTest::keyPress(table->m_table, Qt::Key_V, Qt::ControlModifier);
+    QTest::keyRelease(table->m_table, Qt::Key_V, Qt::ControlModifier);
+  };
+  const Case cases[] = {
+      {"Temperatur", "Temperatur_2", EIS_FLOAT2, ctrl_n},
+      {"Zaehler", "Zaehler_2", EIS_COUNTER32, [table] { table->run_menu_action(Table::MENU_NEW); }},
+      {"Temperatur_2", "Temperatur_3", EIS_FLOAT2, paste_row},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int row = table->find_unit_row(QString::fromLatin1(c.from));
+    ASSERT_GE(row, 0);
+    table->m_table->clearSelection();
+    table->m_table->setCurrentCell(row, Table::COL_NAME);
+    table->m_table->setRangeSelected(
+        QTableWidgetSelectionRange(row, Table::COL_NAME, row, Table::COL_EIS), true);
+    m_prompt.push_text(QString::fromLatin1(c.name));
+    c.make();
+    const int made = table->find_unit_row(QString::fromLatin1(c.name));
+    ASSERT_GE(made, 0);
+    const QTableWidgetItem* cell = table->m_table->item(made, Table::COL_EIS);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->data(Qt::DisplayRole).toString(), EisCellText(c.eis));
+    EXPECT_FALSE(table->m_table->isColumnHidden(Table::COL_EIS));
+  }
 }
 
 TEST_F(PanelEibUnitEditors, DialogEndsWithOneOnlyAfterSpeichern) {

@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -884,6 +886,52 @@ TEST_F(LogicGuiTest, ReceivedLogicFileReloadsButAsksBeforeDroppingEdits) {
   m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
   m_main_logic.dispatch(MSG_FILE, 100, FileMessage(LOGIC_FILE_NAME).constData());
   EXPECT_EQ(gui->controls().size(), 2u);
+}
+
+// The question about an arriving sheet, asked while the installer's new
+// block lies in the middle of the sheet's view, is a framed window of its
+// own (a title line and a frame) placed where it leaves that block in view.
+TEST_F(LogicGuiTest, ArrivingFileQuestionIsFramedAndLeavesTheNewBlockInView) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  gui->slot_button_add("slot_button_add_or_2n");
+  ASSERT_EQ(gui->controls().size(), 1u);
+  CQFrame_Logic_GUI_Control* block = gui->controls()[0].get();
+  // Dragged to the middle of the view, where a centred box would lie.
+  QScrollArea* area = gui->scroll_area(block->m_control.Page);
+  ASSERT_NE(area, nullptr);
+  const QPoint middle = block->parentWidget()->mapFrom(
+      area->viewport(),
+      area->viewport()->rect().center() - QPoint(block->width() / 2, block->height() / 2));
+  block->move_to(middle.x(), middle.y());
+  QApplication::processEvents();
+  const QRect block_rect(block->mapToGlobal(QPoint(0, 0)), block->size());
+
+  QRect box_rect;
+  QString title, title_line;
+  QColor frame;
+  m_prompt.push_fn([&](QDialog* box) {
+    QApplication::processEvents();
+    box_rect = QRect(box->mapToGlobal(QPoint(0, 0)), box->size());
+    title = box->windowTitle();
+    auto* line = box->findChild<QLabel*>("framed_question_title");
+    if (line && line->isVisible()) title_line = line->text();
+    const QImage shot = box->grab().toImage();
+    shot.save(base_path("arriving_file_question.png"));
+    frame = shot.pixelColor(0, shot.height() / 2);
+    return PressReturnOnTheBox(box);
+  });
+  const QByteArray msg = FileMessage(LOGIC_FILE_NAME);
+  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_EQ(m_prompt.asked()[0].text, ArrivingFileQuestion(LOGIC_FILE_NAME));
+  EXPECT_EQ(title, "Datei vom Server");
+  EXPECT_EQ(title_line, "Datei vom Server") << "a title line of its own";
+  EXPECT_EQ(frame, QColor(0, 0, 128)) << "a frame of its own";
+  EXPECT_FALSE(box_rect.isEmpty());
+  EXPECT_FALSE(box_rect.intersects(block_rect))
+      << "box " << box_rect.x() << "," << box_rect.y() << " " << box_rect.width() << "x"
+      << box_rect.height() << " covers the block at " << block_rect.x() << "," << block_rect.y();
+  EXPECT_EQ(gui->controls().size(), 1u) << "Return answered No: the new block stays";
 }
 
 // "Adressen bearbeiten" edits the book in the editor's chooser, which
