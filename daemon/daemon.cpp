@@ -353,13 +353,14 @@ int CDaemon::Start(const std::string& bind_address, bool install_signals) {
   m_config.ReadNetwork();
   PublishLogonPasswords();
   const int port = m_config.m_network_config.ServerPort;
+  m_server.hold_accepting(true);
   if (!m_server.start(port, bind_address)) {
     write_log("CNetwork_Svr::start - cannot start on port %d\n", port);
     return 0;
   }
   // The listener reports its port once it is bound (until then it logs why
   // it cannot bind and tries again); the start goes on after a short wait.
-  for (int i = 0; i < 500 && !m_server.is_listening(); ++i) usleep(2000);
+  for (int i = 0; i < 500 && !m_server.owns_port(); ++i) usleep(2000);
   m_waiting_for_port = true;
   if (!StartOnceBound()) {
     write_log("CDaemon::Start - port %d is not free: nothing starts until this daemon has it\n",
@@ -370,9 +371,11 @@ int CDaemon::Start(const std::string& bind_address, bool install_signals) {
 
 bool CDaemon::StartOnceBound() {
   if (!m_waiting_for_port) return true;
-  if (!m_server.is_listening()) return false;
+  if (!m_server.owns_port()) return false;
   m_waiting_for_port = false;
   InitAll();
+  // Panels connect once everything has started.
+  m_server.hold_accepting(false);
   if (m_config.m_network_config.PasswordServer[0] == '\0') {
     write_log(
         "PasswordServer is empty: panels may log on from this machine (127.0.0.1) only; "
