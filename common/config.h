@@ -125,9 +125,6 @@ class CConfig : public _main_settings {
   bool ReadEibUnit(CIniSection& section, const char* name, _eib_unit& unit);
   // Puts unit as section Name of ini; nothing for an empty name.
   void WriteEibUnit(const _eib_unit& unit, CIniFile& ini);
-  // "1:2:3" -> {1, 2, 3}. An empty text leaves address unchanged, missing
-  // pieces leave their bytes unchanged, pieces after the third are ignored.
-  static void ParseGroupAddress(const char* text, uint8_t address[3]);
   // Copies the table's entry named name into unit and returns whether it
   // has an EIS type. A constant ("#...") keeps only its name and fields
   // without addresses and type and gives true. A name that is not in the

@@ -179,19 +179,6 @@ uint32_t CEibUnitTable::TypesAt(const uint8_t* addr) {
 
 // --- CConfig: data-point file ---
 
-void CConfig::ParseGroupAddress(const char* text, uint8_t address[3]) {
-  if (text == nullptr || text[0] == '\0') return;
-  const char* piece = text;
-  for (int i = 0; i < 3; ++i) {
-    const char* end = strchr(piece, ':');
-    size_t len = end ? static_cast<size_t>(end - piece) : strlen(piece);
-    // atoi rules: non-digits give 0, the low 8 bits are kept.
-    address[i] = static_cast<uint8_t>(text_to_int32(std::string_view(piece, len)));
-    if (end == nullptr) break;
-    piece = end + 1;
-  }
-}
-
 bool CConfig::ReadEibUnit(CIniSection& section, const char* name, _eib_unit& unit) {
   if (name == nullptr || name[0] == '\0') {
     unit = _eib_unit();
@@ -206,11 +193,9 @@ bool CConfig::ReadEibUnit(CIniSection& section, const char* name, _eib_unit& uni
   unit.SceneSelection =
       static_cast<uint8_t>(text_to_int32(section.GetValue("SceneSelection", "1")));
   unit.Read = static_cast<uint8_t>(text_to_int32(section.GetValue("Read", "0")));
-  memset(unit.Addr_Write, 0, sizeof(unit.Addr_Write));
-  ParseGroupAddress(section.GetValue("Addr_Write", "").c_str(), unit.Addr_Write);
-  memset(unit.Addr_Listen, 0, sizeof(unit.Addr_Listen));
+  CIniFile::GetGroupAddr(section, "Addr_Write", unit.Addr_Write);
   for (int i = 0; i < EIB_UNIT_LISTEN_COUNT; ++i) {
-    ParseGroupAddress(section.GetValue(ListenKey(i), "").c_str(), unit.Addr_Listen[i]);
+    CIniFile::GetGroupAddr(section, ListenKey(i), unit.Addr_Listen[i]);
   }
   return true;
 }

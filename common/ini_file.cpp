@@ -95,6 +95,8 @@ int create_temp_beside(const std::string& target, mode_t create_mode, std::strin
 // that is already followed by two hex digits is written as "%25" so that it
 // reads back as itself. Every other key (all plain names) is written as it
 // is, and a key read from a file loses its escapes again.
+bool is_ini_blank(char c) { return c == ' ' || c == '\t'; }
+
 bool is_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -124,7 +126,10 @@ std::string escape_key(const std::string& key) {
   for (size_t i = 0; i < key.size(); ++i) {
     const char c = key[i];
     const bool first_is_special = i == 0 && (c == '[' || c == ';');
-    if (first_is_special || c == '=' || looks_escaped(key, i)) {
+    // The reader trims blanks around a key: a key's own first or last
+    // blank is escaped so that it reads back.
+    const bool end_blank = (i == 0 || i + 1 == key.size()) && is_ini_blank(c);
+    if (first_is_special || end_blank || c == '=' || looks_escaped(key, i)) {
       append_escape(out, c);
     } else {
       out += c;
@@ -304,13 +309,17 @@ bool FileHoldsText(const std::string& path, const std::string& text) {
 void CIniFile::Parse(const std::string& content) {
   // Split into lines: a piece ends after a line feed or at kMaxLine bytes;
   // the first CR and the first LF of each piece are removed, empty pieces
-  // dropped. A line "[name]" (name up to the last "]") starts a section; a
+  // dropped. A UTF-8 byte order mark at the start of the file (left by some
+  // editors) is skipped. Blanks before a line and after a section line are
+  // trimmed. A line "[name]" (name up to the last "]") starts a section; a
   // line starting with "[" without a later "]" ends the section before it,
   // so the key lines after it belong to none. Comments (";") and lines
-  // without "=" are skipped.
+  // without "=" are skipped. Blanks between a key and its "=" are trimmed;
+  // the value is kept as written (a caption may start with a blank).
+  static const std::string kBom = "\xEF\xBB\xBF";
   CIniSection* section = nullptr;
   std::string line;
-  size_t pos = 0;
+  size_t pos = content.compare(0, kBom.size(), kBom) == 0 ? kBom.size() : 0;
   while (pos < content.size()) {
     size_t end = content.find('\n', pos);
     end = end == std::string::npos ? content.size() : end + 1;
@@ -321,6 +330,9 @@ void CIniFile::Parse(const std::string& content) {
     if (cr != std::string::npos) line.erase(cr, 1);
     const size_t lf = line.find('\n');
     if (lf != std::string::npos) line.erase(lf, 1);
+    size_t first = 0;
+    while (first < line.size() && is_ini_blank(line[first])) ++first;
+    line.erase(0, first);
     if (line.empty()) continue;
     if (line[0] == '[') {
       const size_t close = line.rfind(']');
@@ -330,7 +342,9 @@ void CIniFile::Parse(const std::string& content) {
     if (section == nullptr || line[0] == ';') continue;
     const size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    section->Add(unescape_key(line.substr(0, eq)), line.substr(eq + 1));
+    size_t key_end = eq;
+    while (key_end > 0 && is_ini_blank(line[key_end - 1])) --key_end;
+    section->Add(unescape_key(line.substr(0, key_end)), line.substr(eq + 1));
   }
 }
 
@@ -462,6 +476,41 @@ double CIniFile::GetDouble(const std::string& section, const std::string& key, d
 
 uint32_t CIniFile::GetHex(CIniSection& s, const std::string& key, uint32_t def) {
   return text_to_uint32(s.StoredOrDefault(key, [def] { return "0X" + format_hex(def); }), 16);
+}
+
+bool CIniFile::ParseGroupAddr(const std::string& text, uint8_t addr[3]) {
+  constexpr int kParts = 3;
+  constexpr unsigned kLargestPart = 255;
+  addr[0] = addr[1] = addr[2] = 0;
+  // Blanks around the address (after "= ") are no part of it.
+  size_t first = 0, last = text.size();
+  while (first < last && is_ini_blank(text[first])) ++first;
+  while (last > first && is_ini_blank(text[last - 1])) --last;
+  if (first == last) return true;
+  unsigned value[kParts] = {0, 0, 0};
+  int part = 0;
+  size_t digits = 0;
+  for (const char ch : std::string_view(text).substr(first, last - first)) {
+    if (ch == ':') {
+      if (digits == 0 || ++part == kParts) return false;
+      digits = 0;
+      continue;
+    }
+    if (ch < '0' || ch > '9') return false;
+    value[part] = value[part] * 10 + static_cast<unsigned>(ch - '0');
+    if (++digits > 3 || value[part] > kLargestPart) return false;
+  }
+  if (digits == 0 || part != kParts - 1) return false;
+  for (int i = 0; i < kParts; ++i) addr[i] = static_cast<uint8_t>(value[i]);
+  return true;
+}
+
+bool CIniFile::GetGroupAddr(CIniSection& s, const std::string& key, uint8_t addr[3]) {
+  const std::string& text = s.StoredOrDefault(key, [] { return std::string(); });
+  if (ParseGroupAddr(text, addr)) return true;
+  write_log("CIniFile::GetGroupAddr - [%s] %s=%s is no group address, none used\n",
+            s.GetName().c_str(), key.c_str(), text.c_str());
+  return false;
 }
 
 uint32_t CIniFile::GetHex(const std::string& section, const std::string& key, uint32_t def) {

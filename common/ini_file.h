@@ -166,6 +166,13 @@ class CIniFile {
   // value for a missing key).
   static double DoubleAsStored(double value);
   static uint32_t GetHex(CIniSection& section, const std::string& key, uint32_t def);
+  // A group address "main:middle:sub", each part a decimal number 0 to 255,
+  // into addr. A missing key or an empty text is 0:0:0 (no address). Any
+  // other text gives 0:0:0 and false, and one log line names the section,
+  // the key and the text: an address is never guessed from it.
+  static bool GetGroupAddr(CIniSection& section, const std::string& key, uint8_t addr[3]);
+  // The text alone, as GetGroupAddr reads it, without the log line.
+  static bool ParseGroupAddr(const std::string& text, uint8_t addr[3]);
   static void GetStringCopy(char* dest, size_t length, CIniSection& section, const std::string& key,
                             const char* def);
 

@@ -71,21 +71,6 @@ double ApplyClamp(const IniField& f, double value, double def) {
   return value;
 }
 
-// "%d:%d:%d" into three bytes: each piece as atoi; an empty text and missing
-// pieces leave their bytes as they are.
-void ParseGroupAddr(const std::string& text, uint8_t* addr) {
-  if (text.empty()) return;
-  size_t start = 0;
-  for (int i = 0; i < 3; ++i) {
-    const size_t colon = text.find(':', start);
-    const std::string piece =
-        text.substr(start, colon == std::string::npos ? std::string::npos : colon - start);
-    addr[i] = static_cast<uint8_t>(text_to_int32(piece));
-    if (colon == std::string::npos) break;
-    start = colon + 1;
-  }
-}
-
 // Text of a fixed-size field, never reading past its end.
 std::string FieldText(const char* p, size_t size) { return std::string(p, strnlen(p, size)); }
 
@@ -213,8 +198,7 @@ void IniIo::ReadField(const std::string& name, CIniSection* section, char* recor
         break;
       case IniKind::GroupAddr: {
         uint8_t addr[3] = {0, 0, 0};
-        if (section)
-          ParseGroupAddr(section->StoredOrDefault(key, [] { return std::string(); }), addr);
+        if (section) CIniFile::GetGroupAddr(*section, key, addr);
         std::memcpy(p, addr, 3);
         break;
       }

@@ -170,6 +170,11 @@ void CNetwork_Svr::stop() {
 
 void CNetwork_Svr::wake_acceptor() { m_accept_wake.Signal(); }
 
+void CNetwork_Svr::hold_accepting(bool hold) {
+  m_hold_accepting.store(hold);
+  if (!hold) wake_acceptor();
+}
+
 void CNetwork_Svr::wake_writer() {
   // One wake-up until the writer looks at the queues again, not one per
   // message.
@@ -269,6 +274,12 @@ void CNetwork_Svr::thread_sock_acceptor() {
   while (!m_stop.load() && !open_listen_socket()) {
   }
   if (m_listen_fd >= 0) {
+    m_owns_port.store(true);
+    while (!m_stop.load() && m_hold_accepting.load()) {
+      pollfd wake = {m_accept_wake.fd(), POLLIN, 0};
+      if (::poll(&wake, 1, -1) > 0) m_accept_wake.Drain();
+    }
+    move_listener();  // a port change asked for while held
     m_listening.store(true);
     write_log("CNetwork_Svr listening on port %d\n", m_bound_port.load());
   }

@@ -126,6 +126,12 @@ class CNetwork_Svr {
   void set_port(int port);
 
   bool is_listening() const { return m_listening.load(); }
+  // While held (set before start), the acceptor binds its port but accepts
+  // no connection and does not say it listens; connections wait in the
+  // queue of the port until the hold ends.
+  void hold_accepting(bool hold);
+  // The port is bound (also while accepting is held).
+  bool owns_port() const { return m_owns_port.load(); }
   // The bound port once listening, else 0.
   int listen_port() const { return m_bound_port.load(); }
 
@@ -311,6 +317,8 @@ class CNetwork_Svr {
   std::atomic<int> m_bound_port;
   std::atomic<bool> m_started;
   std::atomic<bool> m_listening;
+  std::atomic<bool> m_owns_port{false};
+  std::atomic<bool> m_hold_accepting{false};
   std::atomic<bool> m_stop;
   std::atomic<bool> m_log_network_in;
   std::atomic<int> m_send_timeout_ms;

@@ -155,6 +155,17 @@ void CConfig::ReadNetwork() {
   CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_NETWORK));
   const NetworkTable table(*this);
   IniIo::Reader(ini, nullptr).Fields(kNetwork, &m_network_config, table.fields);
+  // A panel's logon carries at most this many characters of a password: a
+  // longer one in the file is said to be cut (the password itself is never
+  // logged).
+  constexpr int kPasswordChars = NET_TEXT_SIZE - 1;
+  for (const char* key : {"PasswordServer", "PasswordServerMaster"}) {
+    const size_t stored = ini.GetString(kNetwork, key, "").size();
+    if (stored > static_cast<size_t>(kPasswordChars)) {
+      write_log("CConfig::ReadNetwork - %s has %zu characters: only the first %d are used\n", key,
+                stored, kPasswordChars);
+    }
+  }
   if (ini.GetInt(kNetwork, "Update_Ok", 0) == 0) {
     // First read of this file: store the values once. This object is
     // written after WriteNetwork's, so the file ends with what it held

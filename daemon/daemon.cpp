@@ -354,22 +354,46 @@ int CDaemon::Start(const std::string& bind_address, bool install_signals) {
     GetClock().wait_readable_ms(m_wake.fd(), 0);
     InstallSignalHandlers();
   }
-  InitAll();
-  if (m_config.m_network_config.PasswordServer[0] == '\0') {
-    write_log(
-        "PasswordServer is empty: panels may log on from this machine (127.0.0.1) only; "
-        "set PasswordServer in [Network] of quarzel_network.ini to let other hosts log "
-        "on\n");
-  }
+  // The server port is this daemon's own: while another daemon holds it,
+  // this one starts no part, no logic, no script and no broadcast and saves
+  // no values, so it neither sends telegrams nor overwrites the other's
+  // files. The listener tries the port again every 2 s; everything starts
+  // once it is bound.
+  m_config.ReadMainIni();
+  if (!m_options.path_config.empty()) m_config.SetPathConfig(m_options.path_config.c_str());
+  m_config.ReadNetwork();
+  PublishLogonPasswords();
   const int port = m_config.m_network_config.ServerPort;
+  m_server.hold_accepting(true);
   if (!m_server.start(port, bind_address)) {
     write_log("CNetwork_Svr::start - cannot start on port %d\n", port);
     return 0;
   }
   // The listener reports its port once it is bound (until then it logs why
   // it cannot bind and tries again); the start goes on after a short wait.
-  for (int i = 0; i < 500 && !m_server.is_listening(); ++i) usleep(2000);
+  for (int i = 0; i < 500 && !m_server.owns_port(); ++i) usleep(2000);
+  m_waiting_for_port = true;
+  if (!StartOnceBound()) {
+    write_log("CDaemon::Start - port %d is not free: nothing starts until this daemon has it\n",
+              port);
+  }
   return 1;
+}
+
+bool CDaemon::StartOnceBound() {
+  if (!m_waiting_for_port) return true;
+  if (!m_server.owns_port()) return false;
+  m_waiting_for_port = false;
+  InitAll();
+  // Panels connect once everything has started.
+  m_server.hold_accepting(false);
+  if (m_config.m_network_config.PasswordServer[0] == '\0') {
+    write_log(
+        "PasswordServer is empty: panels may log on from this machine (127.0.0.1) only; "
+        "set PasswordServer in [Network] of quarzel_network.ini to let other hosts log "
+        "on\n");
+  }
+  return true;
 }
 
 void CDaemon::InitAll() {
@@ -819,6 +843,11 @@ void CDaemon::HandleWaiting() {
 void CDaemon::RunTurns(int turns) {
   HandleSignals();
   if (m_quit.load()) return;
+  if (!StartOnceBound()) {
+    // Nothing runs before the server port is bound.
+    SleepTurns(turns);
+    return;
+  }
 
   DispatchIncoming();
   SendTraceLines();

@@ -98,8 +98,9 @@ class CDaemon {
   CDaemon& operator=(const CDaemon&) = delete;
 
   // Start-up after the command line: start delay, usage text, (signal
-  // handlers), InitAll, server on bind_address and ServerPort. 0 when the
-  // server could not start.
+  // handlers), server on bind_address and ServerPort, InitAll once the port
+  // is bound (at once, or from the main loop when another program held it).
+  // 0 when the server could not start.
   int Start(const std::string& bind_address = "0.0.0.0", bool install_signals = false);
   // Runs the main loop until the process ends (or Quit for tests). While
   // nothing is to be done it sleeps the turns up to the next
@@ -118,6 +119,9 @@ class CDaemon {
   int IdleTurns() const;
 
   void InitAll();
+  // InitAll when Start is still waiting for its server port and the port is
+  // now bound; false while it waits.
+  bool StartOnceBound();
   // InitAll in the same configuration folder: the values the data points
   // hold now are saved first, so the table read again starts from them and
   // not from the last hourly save.
@@ -444,6 +448,7 @@ class CDaemon {
   int m_script_failures = 0;
   std::atomic<int> m_init_count{0};  // read by tests while the main loop runs
   bool m_init_pending = false;       // InitAll was put off (a reader did not leave)
+  bool m_waiting_for_port = false;   // Start found the server port taken: nothing started yet
 
   std::atomic<int32_t> m_logic_ticks{0};
   std::atomic<int32_t> m_script_ticks{0};

@@ -146,7 +146,7 @@ TEST_F(EibControlTest, ValuesAndFormats) {
   CIniFile ini;
   LoadPage(ini,
            "[Control_0]\nUseIt=1\nTyp=258\nFactor=0\nMaxValue=1,5\nAddr_Hide=1:2:3\n"
-           "Addr_Sperre=4:5\nName=" +
+           "Addr_Sperre=4:5:0\nName=" +
                std::string(400, 'n') + "\nFont_Name=" + std::string(100, 'f') + "\nParam_Str_14=" +
                std::string(100, 'q') + "\nParam_Str_15=" + std::string(200, 'p') +
                "\nCaption=Wohnzimmer \xb0"

@@ -87,27 +87,92 @@ TEST(EibUnitRecord, NamesAreCutTo63Characters) {
   EXPECT_STREQ(u.Name, "");
 }
 
-TEST(EibUnitRecord, ParseGroupAddress) {
+// Every address text a data-point file can hold: main:middle:sub, each a
+// decimal number 0 to 255, or nothing. Any other text gives the data point no
+// address and one log line naming it and the text; it never guesses one.
+TEST_F(EibUnitTest, AddressTextsGiveTheAddressOrNone) {
   const struct {
     const char* text;
-    uint8_t a, b, c;
+    int a, b, c;  // a = -1: refused
   } cases[] = {
-      {"1:2:3", 1, 2, 3},       {"1:2", 1, 2, 9},     {"", 9, 9, 9},
-      {"1/2/3", 1, 9, 9},       {"1:2:3:4", 1, 2, 3}, {"300:x:-1", 44, 0, 255},
-      {"31:7:255", 31, 7, 255}, {"1::3", 1, 0, 3},
+      {"20:6:1", 20, 6, 1},
+      {"31:7:255", 31, 7, 255},
+      {"255:255:255", 255, 255, 255},
+      {" 20:8:1 ", 20, 8, 1},
+      {"", 0, 0, 0},
+      {"0:0:0", 0, 0, 0},
+      {"20/6/1", -1, 0, 0},
+      {"20:6:300", -1, 0, 0},
+      {"x:6:4", -1, 0, 0},
+      {"0x15:6:6", -1, 0, 0},
+      {"20:6:-1", -1, 0, 0},
+      {"20:6", -1, 0, 0},
+      {"20:6:2:9", -1, 0, 0},
+      {"1::3", -1, 0, 0},
+      {"+1:2:3", -1, 0, 0},
+      {"20 :6:1", -1, 0, 0},
+      {"0020:6:1", -1, 0, 0},
+      {"20:6:1x", -1, 0, 0},
   };
-  for (const auto& c : cases) {
-    uint8_t addr[3] = {9, 9, 9};
-    CConfig::ParseGroupAddress(c.text, addr);
-    EXPECT_EQ(addr[0], c.a) << c.text;
-    EXPECT_EQ(addr[1], c.b) << c.text;
-    EXPECT_EQ(addr[2], c.c) << c.text;
+  std::string units, log = "read eib units\n";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    units += "[P" + std::to_string(i) + "]\nEis_Typ=1\nAddr_Listen_2=" + cases[i].text + "\n";
+    units += "Addr_Write=" + std::string(cases[i].text) + "\n";
+  }
+  log += "size " + std::to_string(std::size(cases)) + "\n";
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    if (cases[i].a >= 0) continue;
+    for (const char* key : {"Addr_Write", "Addr_Listen_2"})
+      log += "CIniFile::GetGroupAddr - [P" + std::to_string(i) + "] " + key + "=" + cases[i].text +
+             " is no group address, none used\n";
+  }
+  log += "read eib units ok in\n";
+  Write("quarzel_eib_units.ini", units);
+  m_cfg.ReadEibUnits();
+  EXPECT_EQ(LogCapture::text(), log);
+  ASSERT_EQ(m_cfg.EibUnits().Count(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    _eib_unit u;
+    ASSERT_TRUE(m_cfg.EibUnits().GetAt(i, u));
+    const std::vector<int> want = cases[i].a >= 0
+                                      ? std::vector<int>{cases[i].a, cases[i].b, cases[i].c}
+                                      : std::vector<int>{0, 0, 0};
+    EXPECT_EQ((std::vector<int>{u.Addr_Write[0], u.Addr_Write[1], u.Addr_Write[2]}), want)
+        << cases[i].text;
+    EXPECT_EQ((std::vector<int>{u.Addr_Listen[2][0], u.Addr_Listen[2][1], u.Addr_Listen[2][2]}),
+              want)
+        << cases[i].text;
+  }
+}
+
+// A data-point file saved by a Windows editor (byte order mark) and edited by
+// hand (a blank before a section, blanks around "="): every point keeps its
+// own address and type.
+TEST_F(EibUnitTest, HandEditedFileKeepsEveryPoint) {
+  Write("quarzel_eib_units.ini",
+        "\xEF\xBB\xBF[Licht]\r\nEis_Typ=1\r\nAddr_Write=20:6:1\r\n"
+        "[SP]\r\nEis_Typ = 5\r\nAddr_Write = 20:8:1\r\n"
+        " [SP2]\r\nEis_Typ=5\r\nAddr_Write=20:8:2\r\n");
+  m_cfg.ReadEibUnits();
+  ASSERT_EQ(m_cfg.EibUnits().Count(), 3u);
+  const struct {
+    const char* name;
+    int eis, a, b, c;
+  } want[] = {{"Licht", 1, 20, 6, 1}, {"SP", 5, 20, 8, 1}, {"SP2", 5, 20, 8, 2}};
+  for (size_t i = 0; i < std::size(want); ++i) {
+    _eib_unit u;
+    ASSERT_TRUE(m_cfg.EibUnits().GetAt(i, u));
+    EXPECT_STREQ(u.Name, want[i].name);
+    EXPECT_EQ(u.Eis_Typ, want[i].eis) << want[i].name;
+    EXPECT_EQ((std::vector<int>{u.Addr_Write[0], u.Addr_Write[1], u.Addr_Write[2]}),
+              (std::vector<int>{want[i].a, want[i].b, want[i].c}))
+        << want[i].name;
   }
 }
 
 TEST_F(EibUnitTest, ReadsUnitsConstantsAndSavedValues) {
   const std::string units =
-      "[Licht]\nEis_Typ=1\nRead=1\nAddr_Write=1:2\nAddr_Listen_1=3:4:5\n"
+      "[Licht]\nEis_Typ=1\nRead=1\nAddr_Write=1:2:0\nAddr_Listen_1=3:4:5\n"
       "[#21.5]\nEis_Typ=5\nAddr_Write=1:1:1\n"
       "[Temp]\nEis_Typ=5\nSceneSelection=0\nAddr_Write=2:0:1\n"
       "[Licht]\nEis_Typ=9\n"

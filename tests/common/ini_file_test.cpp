@@ -84,9 +84,9 @@ mode_t CurrentUmask() {
 TEST_F(IniFileTest, CrlfFileWithCommentAndBlanks) {
   WriteFile("a.ini", "[Global]\r\nA=1\r\n;B=2\r\nC = x=y\r\n");
   CIniFile ini(dir_ + "a.ini");
-  EXPECT_EQ(Dump(ini), "[Global]A=1;C = x=y;|");
-  EXPECT_EQ(ini.GetString("Global", "C ", ""), " x=y");
-  EXPECT_EQ(ini.GetString("Global", "C", "none"), "none");
+  EXPECT_EQ(Dump(ini), "[Global]A=1;C= x=y;|");
+  EXPECT_EQ(ini.GetString("Global", "C", ""), " x=y");
+  EXPECT_EQ(ini.GetString("Global", "C ", "none"), "none");
   EXPECT_EQ(ini.GetString("Global", ";B", "none"), "none");
 }
 
@@ -336,7 +336,9 @@ TEST_F(IniFileTest, EveryKeyReadsBackAsWritten) {
       {"100% an", "100% an"},
       {"%zz", "%zz"},
       {"#1", "#1"},
-      {" blank ", " blank "},
+      {" blank ", "%20blank%20"},
+      {"\tTab", "%09Tab"},
+      {"in between", "in between"},
       {"", ""},
       {"[EG] Strom", "%5BEG] Strom"},
       {"[", "%5B"},
@@ -363,6 +365,31 @@ TEST_F(IniFileTest, EveryKeyReadsBackAsWritten) {
     EXPECT_EQ(ini.GetSection(0)->GetKey(static_cast<int>(i)), cases[i].key);
     EXPECT_EQ(ini.GetString("S", cases[i].key, "-"), std::to_string(i)) << cases[i].key;
   }
+}
+
+// What a hand edit in another editor leaves: a byte order mark before the
+// first section, blanks before a section line and around "=". A value keeps
+// its own blanks (a caption mask " %d").
+TEST_F(IniFileTest, HandEditedFilesReadAsMeant) {
+  WriteFile("h.ini",
+            "\xEF\xBB\xBF[SP]\nAddr_Write=20:6:1\n"
+            " [SP2] \nAddr_Write=20:6:2\n"
+            "\t[SP3]\r\n  Eis_Typ = 5\r\nCaption_Mask= %d s\r\n  ; Kommentar\r\n");
+  CIniFile ini(dir_ + "h.ini");
+  ASSERT_EQ(ini.GetSectionCount(), 3);
+  EXPECT_EQ(ini.GetSection(0)->GetName(), "SP");
+  EXPECT_EQ(ini.GetSection(1)->GetName(), "SP2");
+  EXPECT_EQ(ini.GetSection(2)->GetName(), "SP3");
+  EXPECT_EQ(ini.GetString("SP", "Addr_Write", "-"), "20:6:1");
+  EXPECT_EQ(ini.GetSection(0)->GetKeyCount(), 1);
+  EXPECT_EQ(ini.GetString("SP2", "Addr_Write", "-"), "20:6:2");
+  EXPECT_EQ(ini.GetInt("SP3", "Eis_Typ", 0), 5);
+  EXPECT_EQ(ini.GetString("SP3", "Caption_Mask", "-"), " %d s");
+  EXPECT_EQ(ini.GetSection(2)->GetKeyCount(), 2);
+  // A mark inside the file is no mark: that line is a key line of SP3.
+  WriteFile("m.ini", "[A]\nx=1\n\xEF\xBB\xBF[B]\ny=2\n");
+  CIniFile marked(dir_ + "m.ini");
+  EXPECT_EQ(marked.GetSectionCount(), 1);
 }
 
 // Writing then destroying a changed object replaces the file once.

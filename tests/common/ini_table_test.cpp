@@ -110,8 +110,9 @@ TEST_F(IniTableTest, ClampsConversionsAndWidthsOnReading) {
     EXPECT_EQ(s.factor_x10, c.factor) << c.line;
     EXPECT_EQ(s.small, c.small) << c.line;
     EXPECT_STREQ(s.name, "much to");  // 7 characters of an 8-byte field
-    EXPECT_EQ(s.group[0], 1);
-    EXPECT_EQ(s.group[1], 2);
+    // An address missing its sub group is none: no byte of it is guessed.
+    EXPECT_EQ(s.group[0], 0);
+    EXPECT_EQ(s.group[1], 0);
     EXPECT_EQ(s.group[2], 0);
   }
 }

@@ -12,6 +12,7 @@
 
 #include "config.h"
 #include "log.h"
+#include "test_support/log_capture.h"
 
 namespace fs = std::filesystem;
 
@@ -235,6 +236,25 @@ TEST_F(SettingsGeneralTest, OverlongTextsAreCutAndTerminated) {
   EXPECT_EQ(std::string(m_cfg.m_users_config.UserName[1]), long_text.substr(0, 254));
   EXPECT_STREQ(m_cfg.m_users_config.Password[1], "");
   EXPECT_EQ(std::string(m_cfg.m_network_config.Gateway), long_text.substr(0, 63));
+}
+
+// A server password longer than a logon carries is cut at load, and the log
+// says so without the password.
+TEST_F(SettingsGeneralTest, AnOverlongServerPasswordIsSaidToBeCut) {
+  const std::string password = std::string(63, 'p') + "tail";
+  Write("quarzel_network.ini", "[Network]\nPasswordServer=" + password + "\nUpdate_Ok=1\n");
+  test_support::LogCapture log;
+  m_cfg.ReadNetwork();
+  EXPECT_EQ(std::string(m_cfg.m_network_config.PasswordServer), password.substr(0, 63));
+  EXPECT_EQ(
+      test_support::LogCapture::text(),
+      "CConfig::ReadNetwork - PasswordServer has 67 characters: only the first 63 are used\n");
+  // Exactly 63 characters are carried whole: nothing to say.
+  Write("quarzel_network.ini",
+        "[Network]\nPasswordServer=" + password.substr(0, 63) + "\nUpdate_Ok=1\n");
+  test_support::LogCapture::clear();
+  m_cfg.ReadNetwork();
+  EXPECT_EQ(test_support::LogCapture::text(), "");
 }
 
 TEST_F(SettingsGeneralTest, ScriptMemoryLimitDefaultsTo64AndIsClamped) {

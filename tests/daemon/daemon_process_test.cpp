@@ -946,6 +946,19 @@ TEST(DaemonProcess, APanelRepeatingMessagesGrowsTheLogByTheBurstsOfAFewPlaces) {
   EXPECT_LE(unknown, static_cast<size_t>(per_place)) << seconds << " s";
 }
 
+// Waits until the daemon has logged twice that it cannot bind its port: its
+// start has gone as far as it goes by the second try.
+bool RefusedTwice(const DaemonProcess& daemon, int port) {
+  const std::string refused = "CNetwork_Svr::error bind to port: " + std::to_string(port) + "\n";
+  return test_support::wait_until(
+      [&] {
+        const std::string log = daemon.Log();
+        const size_t first = log.find(refused);
+        return first != std::string::npos && log.find(refused, first + 1) != std::string::npos;
+      },
+      2 * kWaitMs);
+}
+
 TEST(DaemonProcess, SaysItListensOnlyOnceItHasThePort) {
   // Another program holds the port: the daemon says why it cannot listen,
   // keeps trying, and says it listens once the port is free.
@@ -959,20 +972,14 @@ TEST(DaemonProcess, SaysItListensOnlyOnceItHasThePort) {
   ASSERT_EQ(listen(holder, 1), 0);
   TempWorkDir dir(port, "");
   DaemonProcess daemon(dir, {});
-  const std::string refused = "CNetwork_Svr::error bind to port: " + std::to_string(port) + "\n";
-  // Twice: the start has gone on by the second try.
-  ASSERT_TRUE(test_support::wait_until(
-      [&] {
-        const std::string log = daemon.Log();
-        const size_t first = log.find(refused);
-        return first != std::string::npos && log.find(refused, first + 1) != std::string::npos;
-      },
-      2 * kWaitMs))
-      << daemon.Log();
+  ASSERT_TRUE(RefusedTwice(daemon, port)) << daemon.Log();
   EXPECT_EQ(daemon.Log().find("listening on port"), std::string::npos) << daemon.Log();
+  EXPECT_EQ(daemon.Log().find("read eib units"), std::string::npos) << daemon.Log();
   close(holder);
   EXPECT_TRUE(daemon.WaitLog("CNetwork_Svr listening on port " + std::to_string(port) + "\n"))
       << daemon.Log();
+  // Everything starts once the port is its own.
+  EXPECT_TRUE(daemon.WaitLog("read eib units\n")) << daemon.Log();
   TestClient c;
   EXPECT_TRUE(c.Connect(port));
 }
@@ -1596,6 +1603,35 @@ TEST(DaemonProcess, KeepAliveStreamsThatNeverLogOnInALimitedAddressSpace) {
 
 // A service stop or a reboot (SIGTERM) keeps the values the data points
 // hold at that moment for the next start, not those of the last hourly save.
+// A second daemon started on the configuration of one that runs cannot own
+// the server port: it keeps trying, but reads no data points, starts no part,
+// logic or script, and on SIGTERM leaves the value file of the first alone.
+TEST(DaemonProcess, ASecondDaemonOnTheSamePortStartsNothingAndSavesNothing) {
+  Started s({}, [](const TempWorkDir& dir) {
+    dir.WriteFile("cfg/quarzel_eib_units.ini", "[Lamp]\nEis_Typ=5\nAddr_Write=20:1:1\n");
+    dir.WriteFile("cfg/quarzel_debit_values.ini", "[Value]\nLamp=21.500000\n\n");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  DaemonProcess second(s.dir, {});
+  ASSERT_TRUE(RefusedTwice(second, s.port)) << second.Log();
+  EXPECT_NE(second.Log().find("nothing starts until this daemon has it\n"), std::string::npos)
+      << second.Log();
+  EXPECT_EQ(second.Log().find("read eib units"), std::string::npos) << second.Log();
+  // What the first daemon saved meanwhile stays what it saved.
+  const std::string saved = "[Value]\nLamp=30.000000\n\n";
+  s.dir.WriteFile("cfg/quarzel_debit_values.ini", saved);
+  second.Signal(SIGTERM);
+  ASSERT_EQ(second.WaitExit(), 0) << second.Log();
+  std::ifstream in(s.dir.cfg() + "quarzel_debit_values.ini", std::ios::binary);
+  std::stringstream got;
+  got << in.rdbuf();
+  EXPECT_EQ(got.str(), saved) << second.Log();
+  // The first still answers its panels.
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  EXPECT_EQ(c.Logon(), 109);
+}
+
 TEST(DaemonProcess, SigtermKeepsTheValuesTheDataPointsHold) {
   Started s({});
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
