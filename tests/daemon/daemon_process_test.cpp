@@ -626,6 +626,97 @@ TEST(DaemonProcess, APanelsWriteTheCouplerDoesNotConfirmIsNoValue) {
       "CEibMessage_Uart_Local::send() -> ERROR TIMEOUT\n");
 }
 
+// The script writes the dimmer on 5/0/6 whatever a panel writes to the
+// trigger on 20/0/2, and notes every write it is called for in seen.txt.
+void PrepareScriptWriting(const TempWorkDir& dir, const std::string& eibd) {
+  dir.WriteFile("cfg/quarzel_eibd.ini", eibd);
+  dir.WriteFile("cfg/quarzel_eib_units.ini",
+                "[Dimmer]\nEis_Typ=6\nAddr_Write=5:0:6\n[Probe]\nEis_Typ=1\nAddr_Write=20:0:1\n"
+                "[Trigger]\nEis_Typ=6\nAddr_Write=20:0:2\n");
+  dir.WriteFile("cfg/quarzel_lua.lua",
+                "function OnNetvar(name, value, src, ga, cmd)\n"
+                "  if cmd ~= 'CMD_WRITE' then return end\n"
+                "  local f = io.open('seen.txt', 'a'); f:write(ga, '\\n'); f:close()\n"
+                "  if ga == '20/0/2' then qzl_write_var('Dimmer', value, 0) end\n"
+                "end\n");
+}
+
+// The script writes 50 % to 5/0/6, which the bus carries (carry); then 80 %,
+// which is no value (lose, before it is sent, and unheard, after it; then
+// line, once). Every panel is shown the 50 % once and the 80 % never, the
+// script is not called back with its own writes, and a panel that logs on
+// afterwards is given the 50 %.
+void OnlyTheScriptsCarriedWriteIsAValue(const Started& s, const std::function<void()>& carry,
+                                        const std::function<void()>& lose,
+                                        const std::function<void()>& unheard,
+                                        const std::string& line) {
+  TwoPanels panels;
+  ASSERT_TRUE(panels.LogOn(s.port));
+  const uint8_t percent50 = 128;  // EIS 6 bytes
+  const uint8_t percent80 = 204;
+  _eib_telegram trigger = PercentWrite(6, percent50);
+  trigger.set_dest_addr(20, 0, 2);
+  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &trigger, sizeof(trigger)));
+  ASSERT_NO_FATAL_FAILURE(carry());
+  for (TestClient* panel : {&panels.other, &panels.monitor}) {
+    ASSERT_EQ(AwaitWritesTo50(*panel, 1), (std::vector<std::pair<int, int>>{{6, percent50}}))
+        << s.daemon.Log();
+  }
+  ASSERT_NO_FATAL_FAILURE(lose());
+  trigger.data[0] = percent80;
+  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &trigger, sizeof(trigger)));
+  ASSERT_NO_FATAL_FAILURE(unheard());
+  ASSERT_TRUE(s.daemon.WaitLog(line)) << s.daemon.Log();
+  const auto probe = MakeTelegram(20, 0, 1, CMD_WRITE);
+  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, probe.data(), 24));
+  const std::string seen = s.dir.path() + "/seen.txt";
+  ASSERT_TRUE(test_support::wait_until([&] {
+    return FileText(seen).find("20/0/1") != std::string::npos;
+  })) << s.daemon.Log();
+  EXPECT_EQ(FileText(seen), "20/0/2\n20/0/2\n20/0/1\n");
+  for (TestClient* panel : {&panels.other, &panels.monitor})
+    EXPECT_TRUE(WritesTo50(*panel).empty());
+  EXPECT_EQ(HeldAt506(s.port), std::vector<int>{percent50});
+  const std::string log = s.daemon.Log();
+  EXPECT_EQ(log.find(line), log.rfind(line)) << "one line";
+}
+
+TEST(DaemonProcess, AScriptsWriteTheGatewayDoesNotAcknowledgeIsNoValue) {
+  test_support::TunnelGateway gateway(7);
+  Started s({}, [&](const TempWorkDir& dir) {
+    PrepareScriptWriting(dir,
+                         "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\n[Serial]\n"
+                         "KnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Use_It_1=1\nKnxNetIp_Port_1=" +
+                             std::to_string(gateway.port()) + "\n");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+  OnlyTheScriptsCarriedWriteIsAValue(
+      s, [] {}, [&] { gateway.set_acknowledge(false); }, [] {},
+      "CKnxNetIp_Network::telegram to 5/0/6 lost: not acknowledged\n");
+}
+
+TEST(DaemonProcess, AScriptsWriteTheCouplerDoesNotConfirmIsNoValue) {
+  bustest::PtyPair coupler;
+  Started s({}, [&](const TempWorkDir& dir) {
+    PrepareScriptWriting(
+        dir, "[Global]\nUseEibd=1\nUartMode=0\n[Serial]\nCommPort=" + coupler.slave_path + "\n");
+  });
+  ASSERT_TRUE(coupler.ok());
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  ASSERT_EQ(coupler.read(1), std::vector<uint8_t>{TPUART_RESET_REQUEST}) << s.daemon.Log();
+  const auto frame = [&] {
+    EXPECT_EQ(coupler.read(kByteWriteWire).size(), kByteWriteWire) << s.daemon.Log();
+  };
+  OnlyTheScriptsCarriedWriteIsAValue(
+      s,
+      [&] {
+        frame();
+        ASSERT_TRUE(coupler.write({TPUART_CONFIRM_POSITIVE}));
+      },
+      [] {}, frame, "CEibMessage_Uart_Local::send() -> ERROR TIMEOUT\n");
+}
+
 // The bus monitor sends what the installer typed, a 2-byte float to the
 // 1-byte dimmer on 5/0/6: the bus carries it, but it is nobody's value. No
 // panel is shown it, the script is not called with it, the dimmer keeps
