@@ -337,6 +337,27 @@ class CDaemon {
   // (origin FROM_QZL), which only the bus links had, goes the rest of its
   // way (RoutePanelTelegram).
   void EchoToPanels(_eib_telegram tel);
+  // A write of the logic, the script, a scene, a time program, the presence
+  // simulation or a device part that a bus link carries: it went to the bus
+  // links alone and waits here, with its sender's channel, for the bus to
+  // carry it (AwaitBus); once carried (TakeCarried) it is the data point's
+  // value and goes to every other receiver but its sender, as SendNetvar
+  // routes. One the bus never carries changes nothing and is forgotten
+  // after kAwaitBusMs, the oldest first beyond kAwaitBusCount.
+  struct AwaitedWrite {
+    _eib_telegram tel;
+    int channel;
+    int64_t since_ms;
+  };
+  static constexpr size_t kAwaitBusCount = 256;
+  static constexpr int64_t kAwaitBusMs = 60000;
+  void AwaitBus(const _eib_telegram& tel, int channel);
+  // The oldest write that waits with the bytes the bus carried, taken out;
+  // false when none waits.
+  bool TakeCarried(const _eib_telegram& carried, AwaitedWrite& out);
+  // The router's offer to every receiver but the sender's (channel), in
+  // the router order; without bus_links, the bus links are left out.
+  void RouteToParts(_eib_telegram& tel, int channel, bool bus_links);
   // One countdown step: true when it stepped from 1 to 0.
   static bool CountDown(int& countdown);
 
@@ -368,6 +389,8 @@ class CDaemon {
   std::vector<PartPtr<CDaemonPart>> m_added_parts;
   // The parts that are bus links (FindBusLinks).
   std::vector<CDaemonPart*> m_bus_links;
+  std::mutex m_await_bus_lock;
+  std::deque<AwaitedWrite> m_await_bus;  // AwaitBus
   PartOutlets m_outlets;
   CQuarzel_IRTrans* m_irtrans = nullptr;  // the IR receiver's 10 ms step
   // Signalled when work for the main loop arrives (eventfd).

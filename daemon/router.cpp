@@ -1,6 +1,7 @@
 // The telegram router: every telegram of a part, another daemon or a panel
 // updates the data-point table and is offered to the parts, the UDP link
 // and the panels.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -39,9 +40,47 @@ void CDaemon::EchoToPanels(_eib_telegram tel) {
     return;
   }
   if (!FitsDataPoints(tel, EisLengthFrom::Record)) return;
+  AwaitedWrite awaited;
+  if (TakeCarried(tel, awaited)) {
+    // A write of the daemon's own that waited for the bus: now it is a
+    // value, for every receiver but its sender.
+    _eib_telegram value = awaited.tel;
+    TakeValue(value);
+    RouteToParts(value, awaited.channel, false);
+    if (value.cmd == CMD_WRITE) m_mail.check_mail(value);
+    if (UdpSendAllowed(value)) m_udp.send_telegram(value);
+    value.from = Row(PART_EIBD).origin;
+    SendToPanels(value);
+    return;
+  }
   UpdateEibUnits(tel);
   tel.from = Row(PART_EIBD).origin;
   SendToPanels(tel);
+}
+
+void CDaemon::AwaitBus(const _eib_telegram& tel, int channel) {
+  const int64_t now = GetClock().monotonic_ms();
+  std::lock_guard<std::mutex> lock(m_await_bus_lock);
+  while (!m_await_bus.empty() && (m_await_bus.size() >= kAwaitBusCount ||
+                                  now - m_await_bus.front().since_ms > kAwaitBusMs)) {
+    m_await_bus.pop_front();
+  }
+  m_await_bus.push_back({tel, channel, now});
+}
+
+bool CDaemon::TakeCarried(const _eib_telegram& carried, AwaitedWrite& out) {
+  std::lock_guard<std::mutex> lock(m_await_bus_lock);
+  for (auto it = m_await_bus.begin(); it != m_await_bus.end(); ++it) {
+    const _eib_telegram& t = it->tel;
+    if (memcmp(t.dest, carried.dest, sizeof(t.dest)) == 0 && t.cmd == carried.cmd &&
+        t.len == carried.len &&
+        memcmp(t.data, carried.data, std::min<size_t>(t.len, EIS_DATA_SIZE)) == 0) {
+      out = *it;
+      m_await_bus.erase(it);
+      return true;
+    }
+  }
+  return false;
 }
 
 bool CDaemon::IsBusLink(const CNetvarReceiver& receiver) const {
@@ -139,14 +178,29 @@ void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
     return;
   }
   tel.from = channel == CHANNEL_EIB ? FROM_BUS : FROM_DAEMON;
-  const bool internal = IsInternalAddress(tel.dest);
   // A telegram that does not fit its data point is no value for anyone,
   // whoever sent it, as a KNX device ignores it: no part, block, script,
   // logger or panel is given it.
   if (!FitsDataPoints(tel, channel == CHANNEL_EIB ? EisLengthFrom::Bus : EisLengthFrom::Record))
     return;
-  TakeValue(tel);
   const bool left_to_bus = LeftToBusLink(tel, channel);
+  // A write of the daemon's own that a bus link carries is a value once the
+  // bus carried it (EchoToPanels): one the bus loses changes no data point,
+  // block, script or panel.
+  if (left_to_bus && channel != CHANNEL_EIB && tel.cmd == CMD_WRITE) {
+    AwaitBus(tel, channel);
+    OfferToBusLinks(tel);
+    return;
+  }
+  TakeValue(tel);
+  RouteToParts(tel, channel, true);
+  if (tel.cmd == CMD_WRITE) m_mail.check_mail(tel);
+  if (UdpSendAllowed(tel)) m_udp.send_telegram(tel);
+  if (!left_to_bus) SendToPanels(tel);
+}
+
+void CDaemon::RouteToParts(_eib_telegram& tel, int channel, bool bus_links) {
+  const bool internal = IsInternalAddress(tel.dest);
   ForEachIn(kRouterOrder, kRouterOrderCount, [&](PartId id) {
     const PartRow& row = Row(id);
     if (row.frame.channel != 0 && row.frame.channel == channel) {
@@ -159,11 +213,9 @@ void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
       if (row.origin != 0) tel.from = row.origin;
       return;
     }
-    Receiver(id).OfferNetvar(tel);
+    CNetvarReceiver& receiver = Receiver(id);
+    if (bus_links || !IsBusLink(receiver)) receiver.OfferNetvar(tel);
   });
-  if (tel.cmd == CMD_WRITE) m_mail.check_mail(tel);
-  if (UdpSendAllowed(tel)) m_udp.send_telegram(tel);
-  if (!left_to_bus) SendToPanels(tel);
 }
 
 void CDaemon::ReceiveNetvar(_eib_telegram& tel) {

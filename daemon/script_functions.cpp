@@ -94,30 +94,32 @@ int l_qzl_write_var(lua_State* L) {
   std::vector<_eib_telegram> out;
   int found = 0;
   int no_address = 0;
-  config.EibUnits().Update([&](_eib_unit& u) {
-    if (name != u.Name) return false;
+  // The data point takes the value when the router routes it, or, at an
+  // address a bus link carries, once the bus carried it.
+  config.EibUnits().ForEach([&](const _eib_unit& u) {
+    if (name != u.Name) return;
     if (!u.has_write_addr()) {
       ++no_address;
-      return false;
+      return;
     }
     ++found;
     uint8_t current[EIS_DATA_SIZE];
     memcpy(current, u.Value, sizeof(current));
-    if (value == DecodeEisValue(u.Eis_Typ, current) && force == 0) return false;
+    if (value == DecodeEisValue(u.Eis_Typ, current) && force == 0) return;
     _eib_telegram tel(CMD_WRITE);
     tel.set_src_addr(sender);
     tel.set_dest_addr(u.Addr_Write);
     tel.eis = u.Eis_Typ;
+    uint8_t bytes[EIS_DATA_SIZE] = {};
     if (u.Eis_Typ == EIS_TEXT) {
-      memset(u.Value, 0, EIS_DATA_SIZE);
-      memcpy(u.Value, text.data(), std::min<size_t>(text.size(), EIS_DATA_SIZE));
+      memcpy(bytes, text.data(), std::min<size_t>(text.size(), EIS_DATA_SIZE));
     } else {
-      EncodeEisValue(value, u.Eis_Typ, u.Value);
+      memcpy(bytes, current, EIS_DATA_SIZE);
+      EncodeEisValue(value, u.Eis_Typ, bytes);
     }
-    tel.set_data(u.Value, GetEisLength(u.Eis_Typ));
-    memcpy(tel.data, u.Value, EIS_DATA_SIZE);
+    tel.set_data(bytes, GetEisLength(u.Eis_Typ));
+    memcpy(tel.data, bytes, EIS_DATA_SIZE);
     out.push_back(tel);
-    return true;
   });
   for (int i = 0; i < no_address; ++i) {
     script->LogScriptError("qzl_write_var: error no valid write address: " + name + "\n");

@@ -520,32 +520,38 @@ std::vector<int> HeldAt506(int port) {
   return held;
 }
 
-// A dimmer on 5/0/6 and a probe on 20/0/1; a script that notes every
-// write it is called for, with the value, in seen.txt.
+// A dimmer on 5/0/6, a probe on 20/0/1 and a trigger on 20/0/2; a script
+// that notes every write it is called for, with the value, in seen.txt, and
+// writes the dimmer whatever is written to the trigger.
 void PrepareNoting(const TempWorkDir& dir, const std::string& eibd) {
   dir.WriteFile("cfg/quarzel_eibd.ini", eibd);
   dir.WriteFile("cfg/quarzel_eib_units.ini",
-                "[Dimmer]\nEis_Typ=6\nAddr_Write=5:0:6\n[Probe]\nEis_Typ=1\nAddr_Write=20:0:1\n");
+                "[Dimmer]\nEis_Typ=6\nAddr_Write=5:0:6\n[Probe]\nEis_Typ=1\nAddr_Write=20:0:1\n"
+                "[Trigger]\nEis_Typ=6\nAddr_Write=20:0:2\n");
   dir.WriteFile("cfg/quarzel_lua.lua",
                 "function OnNetvar(name, value, src, ga, cmd)\n"
                 "  if cmd ~= 'CMD_WRITE' then return end\n"
                 "  local f = io.open('seen.txt', 'a'); f:write(ga, ' ', value, '\\n'); f:close()\n"
+                "  if ga == '20/0/2' then qzl_write_var('Dimmer', value, 0) end\n"
                 "end\n");
 }
 
-// A panel writes 50 % to 5/0/6, which the bus carries (carry, after the
-// write); then it sends second, which is no value (lose, before it is
-// sent, and unheard, after it; then line, once). The other panel is shown
-// only the 50 %, the script is called only with it, and a panel that logs
-// on afterwards is given it.
-void OnlyTheCarriedWriteIsAValue(const Started& s, const std::function<void()>& carry,
-                                 const _eib_telegram& second, const std::function<void()>& lose,
-                                 const std::function<void()>& unheard, const std::string& line) {
+// A panel sends first, by which a write of the byte first carries goes to
+// 5/0/6 (the panel's own, or the script's for the trigger), and the bus
+// carries it (carry, after it); then it sends second, by which a write that
+// is no value goes there (lose, before it is sent, and unheard, after it;
+// then line, once). Every panel is shown only the carried write, the script
+// is called with what the panel wrote and not with its own writes (seen),
+// and a panel that logs on afterwards is given the carried byte.
+void OnlyTheCarriedWriteIsAValue(const Started& s, const _eib_telegram& first,
+                                 const std::function<void()>& carry, const _eib_telegram& second,
+                                 const std::function<void()>& lose,
+                                 const std::function<void()>& unheard, const std::string& line,
+                                 const std::string& seen_text) {
   TwoPanels panels;
   ASSERT_TRUE(panels.LogOn(s.port));
-  const uint8_t percent50 = 128;  // EIS 6 byte
-  const _eib_telegram carried = PercentWrite(6, percent50);
-  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &carried, sizeof(carried)));
+  const uint8_t percent50 = first.data[0];
+  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &first, sizeof(first)));
   ASSERT_NO_FATAL_FAILURE(carry());
   for (TestClient* panel : {&panels.other, &panels.monitor}) {
     ASSERT_EQ(AwaitWritesTo50(*panel, 1), (std::vector<std::pair<int, int>>{{6, percent50}}))
@@ -563,7 +569,7 @@ void OnlyTheCarriedWriteIsAValue(const Started& s, const std::function<void()>& 
   ASSERT_TRUE(test_support::wait_until([&] {
     return FileText(seen).find("20/0/1 1") != std::string::npos;
   })) << s.daemon.Log();
-  EXPECT_EQ(FileText(seen), "5/0/6 50\n20/0/1 1\n");
+  EXPECT_EQ(FileText(seen), seen_text);
   for (TestClient* panel : {&panels.other, &panels.monitor})
     EXPECT_TRUE(WritesTo50(*panel).empty());
   EXPECT_EQ(HeldAt506(s.port), std::vector<int>{percent50});
@@ -571,10 +577,25 @@ void OnlyTheCarriedWriteIsAValue(const Started& s, const std::function<void()>& 
   EXPECT_EQ(log.find(line), log.rfind(line)) << "one line";
 }
 
-// The 80 % a panel writes after the 50 % is lost on the bus.
+// The 50 % a panel writes, which the bus carries, and the 80 % after it,
+// which is lost on the bus; what the script is called with.
+const _eib_telegram kCarriedWrite = PercentWrite(6, 128);
 const _eib_telegram kLostWrite = PercentWrite(6, 204);
+const char kSeenPanelsWrite[] = "5/0/6 50\n20/0/1 1\n";
+// A panel's 20 % and 80 % to the trigger, which the script writes to the
+// dimmer.
+_eib_telegram TriggerWrite(uint8_t byte) {
+  _eib_telegram write = PercentWrite(6, byte);
+  write.set_dest_addr(20, 0, 2);
+  return write;
+}
+const _eib_telegram kTriggerCarried = TriggerWrite(51);
+const _eib_telegram kTriggerLost = TriggerWrite(204);
+const char kSeenScriptsWrite[] = "20/0/2 20\n20/0/2 80\n20/0/1 1\n";
 
-TEST(DaemonProcess, APanelsWriteTheGatewayDoesNotAcknowledgeIsNoValue) {
+// Through a gateway that stops acknowledging before the second write.
+void TheGatewayDoesNotAcknowledge(const _eib_telegram& first, const _eib_telegram& second,
+                                  const std::string& seen_text) {
   test_support::TunnelGateway gateway(7);
   Started s({}, [&](const TempWorkDir& dir) {
     PrepareNoting(dir,
@@ -585,8 +606,16 @@ TEST(DaemonProcess, APanelsWriteTheGatewayDoesNotAcknowledgeIsNoValue) {
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
   ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
   OnlyTheCarriedWriteIsAValue(
-      s, [] {}, kLostWrite, [&] { gateway.set_acknowledge(false); }, [] {},
-      "CKnxNetIp_Network::telegram to 5/0/6 lost: not acknowledged\n");
+      s, first, [] {}, second, [&] { gateway.set_acknowledge(false); }, [] {},
+      "CKnxNetIp_Network::telegram to 5/0/6 lost: not acknowledged\n", seen_text);
+}
+
+TEST(DaemonProcess, APanelsWriteTheGatewayDoesNotAcknowledgeIsNoValue) {
+  TheGatewayDoesNotAcknowledge(kCarriedWrite, kLostWrite, kSeenPanelsWrite);
+}
+
+TEST(DaemonProcess, AScriptsWriteTheGatewayDoesNotAcknowledgeIsNoValue) {
+  TheGatewayDoesNotAcknowledge(kTriggerCarried, kTriggerLost, kSeenScriptsWrite);
 }
 
 // The daemon's EIB part on a TP-UART coupler behind a pty, the first reset
@@ -613,17 +642,27 @@ struct CouplerDaemon {
 
 constexpr size_t kByteWriteWire = 2 * 9 + 2;  // a 1-byte write's pairs and the end pair
 
-TEST(DaemonProcess, APanelsWriteTheCouplerDoesNotConfirmIsNoValue) {
+// Through a coupler that does not confirm the second write.
+void TheCouplerDoesNotConfirm(const _eib_telegram& first, const _eib_telegram& second,
+                              const std::string& seen_text) {
   CouplerDaemon d;
   ASSERT_NO_FATAL_FAILURE(d.Up());
   OnlyTheCarriedWriteIsAValue(
-      d.s,
+      d.s, first,
       [&] {
         d.Frame(kByteWriteWire);
         d.Confirm();
       },
-      kLostWrite, [] {}, [&] { d.Frame(kByteWriteWire); },
-      "CEibMessage_Uart_Local::send() -> ERROR TIMEOUT\n");
+      second, [] {}, [&] { d.Frame(kByteWriteWire); },
+      "CEibMessage_Uart_Local::send() -> ERROR TIMEOUT\n", seen_text);
+}
+
+TEST(DaemonProcess, APanelsWriteTheCouplerDoesNotConfirmIsNoValue) {
+  TheCouplerDoesNotConfirm(kCarriedWrite, kLostWrite, kSeenPanelsWrite);
+}
+
+TEST(DaemonProcess, AScriptsWriteTheCouplerDoesNotConfirmIsNoValue) {
+  TheCouplerDoesNotConfirm(kTriggerCarried, kTriggerLost, kSeenScriptsWrite);
 }
 
 // The bus monitor sends what the installer typed, a 2-byte float to the
@@ -639,7 +678,7 @@ TEST(DaemonProcess, TheBusMonitorsTelegramThatFitsNoDataPointReachesTheBusAlone)
   raw.init(CMD_WRITE, group, monitor, EIS_FLOAT2, 21.5);
   raw.from = 0;  // the bus monitor sets no origin
   OnlyTheCarriedWriteIsAValue(
-      d.s,
+      d.s, kCarriedWrite,
       [&] {
         d.Frame(kByteWriteWire);
         d.Confirm();
@@ -652,7 +691,8 @@ TEST(DaemonProcess, TheBusMonitorsTelegramThatFitsNoDataPointReachesTheBusAlone)
         d.Confirm();
       },
       "UpdateEibUnits - telegram to 5/0/6 of length 3 does not fit EIS type 6 of \"Dimmer\", not "
-      "taken\n");
+      "taken\n",
+      kSeenPanelsWrite);
 }
 
 // Without a bus link that carries it (UseEibd=0, or the TP-UART's port

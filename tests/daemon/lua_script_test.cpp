@@ -50,12 +50,24 @@ class LuaScriptTest : public ServiceTest {
     m_config.m_eibd_config.Addr_Sender[2] = 200;
     MakeScript();
   }
-  // A fresh script part (its thread state starts anew).
-  void MakeScript() {
+  // A fresh script part (its thread state starts anew). With routed, its
+  // writes are taken into the table as the router takes a write no bus
+  // link carries.
+  void MakeScript(bool routed = false) {
     m_script.reset();
     CLua_Script::Links links;
     links.panels = MessageRecorder();
     links.send = TelegramRecorder();
+    if (routed) {
+      links.send = [this, record = links.send](const _eib_telegram& tel, int channel) {
+        record(tel, channel);
+        m_config.EibUnits().Update([&](_eib_unit& u) {
+          if (!u.has_addr(tel.dest)) return false;
+          memcpy(u.Value, tel.data, EIS_DATA_SIZE);
+          return true;
+        });
+      };
+    }
     links.logic_debug = [this] { return m_debug.load(); };
     links.timer_channel_on = [](int timer, int channel) { return timer == 2 && channel == 3; };
     links.tick_counter = &m_ticks;
@@ -376,6 +388,7 @@ TEST_F(LuaScriptTest, WriteVarSendsChangesOrWhenForced) {
       "  elseif step == 8 then qzl_write_var('NoAddr', 1, 1); qzl_write_var('Gone', 1, 1)\n"
       "  end\n"
       "end\n");
+  MakeScript(true);
   Load();
   LogCapture log;
   std::vector<size_t> counts;
