@@ -45,6 +45,31 @@ bool CQFrame_Eib_Control_Container::held_from_autosave() {
   return true;
 }
 
+bool CQFrame_Eib_Control_Container::kept_from_save() {
+  // Another panel saved this page since it was read or written here: the
+  // installer decides whether his page goes over that one. The default
+  // (Return, or a closed box) keeps both: his edits stay on screen unsaved,
+  // the file as the other panel saved it.
+  if (shows_file()) return false;
+  const std::string name = PageFileName(m_page_number);
+  const bool overwrite =
+      AskYesNo(tr("Seite '%1' (%2) wurde von einem anderen Bedienteil gespeichert, seit sie hier "
+                  "gelesen wurde.\nIhre Seite über die des anderen Bedienteils speichern?\n(Nein: "
+                  "beide bleiben, Ihre Änderungen hier noch nicht gespeichert, die Datei "
+                  "unverändert)")
+                   .arg(m_caption, QString::fromLatin1(name.c_str())),
+               QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+  if (overwrite) {
+    write_log("saved %s over another panel's save of that page\n", name.c_str());
+    return false;
+  }
+  write_log(
+      "kept both copies of %s: the page's edits wait, the file stays as another panel "
+      "saved it\n",
+      name.c_str());
+  return true;
+}
+
 void CQFrame_Eib_Control_Container::save_pages(bool by_timer) {
   CPage_Editor_Page_Services* editor = PageEditorPages();
   if (!editor) return;
@@ -60,9 +85,9 @@ void CQFrame_Eib_Control_Container::save_pages(bool by_timer) {
   std::vector<CQFrame_Eib_Control_Container*> changed;
   for (int i = 0; i < pages; ++i) {
     CQFrame_Eib_Control_Container* page = FindPageWidget(i);
-    if (page && page->page_unsaved() && !(by_timer && page->held_from_autosave())) {
-      changed.push_back(page);
-    }
+    if (!page || !page->page_unsaved()) continue;
+    if (by_timer ? page->held_from_autosave() : page->kept_from_save()) continue;
+    changed.push_back(page);
   }
   for (int i = 0; i < pages; ++i) {
     ProgressSetText1(QStringLiteral("Save Preview: %1").arg(i));

@@ -229,7 +229,8 @@ class CQFrame_Eib_Control_Container : public QFrame {
   QFrame* m_rubber_band = nullptr;
 
  public slots:
-  // The installer's save: every page edited since it was loaded or saved.
+  // The installer's save: every page edited since it was loaded or saved;
+  // one whose file another panel saved meanwhile only when he says so.
   void slot_save();
   void slot_group();
   void slot_show_all();
@@ -269,11 +270,16 @@ class CQFrame_Eib_Control_Container : public QFrame {
   void mark_saved();
   // Page menus build their entries again (with the pages' new previews).
   void refresh_menus();
-  // The save of slot_save and autosave: by_timer holds back a page whose
-  // file changed since the page read it.
+  // The save of slot_save and autosave: a page whose file changed since the
+  // page read or wrote it is held back by the timer and asked about by the
+  // installer's save.
   void save_pages(bool by_timer);
   // The autosave leaves this edited page to the installer's save.
   bool held_from_autosave();
+  // The installer's save of this edited page, whose file another panel
+  // saved since the page read or wrote it, asks him; true when he keeps
+  // both (the default), and the page is not written.
+  bool kept_from_save();
   // Takes control out of m_controls and deletes it; false when it is not
   // one of this page's controls.
   bool remove_control(CQFrame_Eib_Control* control);

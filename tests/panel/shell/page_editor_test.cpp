@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <functional>
 
 #include "datapoints/dlg_config_eib_unit.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
@@ -26,6 +27,7 @@
 #include "editor/dlg_config_import_controls.h"
 #include "link_path.h"
 #include "main_test_support.h"
+#include "panel/modal_driver.h"
 #include "msg_ids.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
@@ -91,7 +93,26 @@ class PanelPageEditor : public MainWindowTest {
     EditCaption(editor, caption);
     return editor;
   }
+
+  // Another panel's save of page 0 arrives with caption for "Alt"; returns
+  // the page as it saved it, written here as it arrived.
+  QByteArray OtherPanelSavesPage0(const QByteArray& caption = "Fremd") {
+    QByteArray other = ButtonPage();
+    other.replace("Caption=Alt", "Caption=" + caption);
+    std::string payload(128, '\0');
+    payload.replace(0, 12, "config_test/");
+    payload.replace(64, 17, "quarzel_dlg_0.ini");
+    payload += other.toStdString();
+    m_window->OnLinkMsg(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
+    return other;
+  }
 };
+
+// The question of the installer's save over another panel's save of the page.
+const char kOverOtherPanel[] =
+    "Seite 'Wohnen' (quarzel_dlg_0.ini) wurde von einem anderen Bedienteil gespeichert, seit "
+    "sie hier gelesen wurde.\nIhre Seite über die des anderen Bedienteils speichern?\n(Nein: "
+    "beide bleiben, Ihre Änderungen hier noch nicht gespeichert, die Datei unverändert)";
 
 TEST_F(PanelPageEditor, EditModeBuildsTheEditorBeforeThePages) {
   LoadConfig();
@@ -161,13 +182,7 @@ TEST_F(PanelPageEditor, AutosaveLeavesAPageAnotherPanelSavedToTheInstallersSave)
   CDlg_Config_Control* editor = EditWithAutosave("Neu");
 
   // The other panel's save of page 0 arrives; the editor keeps the edit.
-  QByteArray other = ButtonPage();
-  other.replace("Caption=Alt", "Caption=Fremd");
-  std::string payload(128, '\0');
-  payload.replace(0, 12, "config_test/");
-  payload.replace(64, 17, "quarzel_dlg_0.ini");
-  payload += other.toStdString();
-  m_window->OnLinkMsg(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
+  const QByteArray other = OtherPanelSavesPage0();
   ASSERT_EQ(ReadAll(ConfigPath("quarzel_dlg_0.ini")), other);
   ASSERT_TRUE(editor->has_unsaved_changes());
 
@@ -196,20 +211,119 @@ TEST_F(PanelPageEditor, AutosaveLeavesAPageAnotherPanelSavedToTheInstallersSave)
   EXPECT_EQ(ShownNote(), note);
   EXPECT_TRUE(editor->has_unsaved_changes());
 
-  // The installer's own save writes his page.
+  // The installer's own save writes his page once he says so.
   LogCapture::clear();
+  m_prompt.push(QMessageBox::Yes);
   editor->m_button_save->click();
   EXPECT_TRUE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Neu"));
   EXPECT_TRUE(log.contains("transver: quarzel_dlg_0.ini\n"));
 
   // The file is his now: the next edit is autosaved.
   LogCapture::clear();
+  m_prompt.clear();
   EditCaption(editor, "Neuer");
   m_window->OnSecondTick();
   m_window->OnSecondTick();
   EXPECT_TRUE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Neuer"));
   EXPECT_FALSE(log.contains("autosave: "));
   EXPECT_TRUE(Asked(PromptKind::Question).empty());
+}
+
+// Every save the installer starts ("Speichern", "Test", the quit question's
+// Yes) of a page another panel saved since the editor read it asks him,
+// naming the page. The default (No, or a closed box) keeps both: his edit on
+// screen unsaved, the file and the daemon as the other panel left them. Yes
+// writes his page. A page whose file is as read saves unasked.
+class PanelPageEditorSaveOver : public PanelPageEditor,
+                                public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PanelPageEditorSaveOver, AsksAndKeepsBothByDefault) {
+  const std::string how = GetParam();
+  const bool quit = how == "quit";
+  CDlg_Config_Control* editor = nullptr;
+  const std::function<void()> save = [&] {
+    if (how == "Speichern") editor->m_button_save->click();
+    if (how == "Test") editor->m_button_test->click();
+    if (quit) m_window->Quit();
+  };
+  editor = ShowEditing();
+  EditCaption(editor, "Neu");
+  const QByteArray other = OtherPanelSavesPage0();
+  ASSERT_EQ(ReadAll(ConfigPath("quarzel_dlg_0.ini")).toStdString(), other.toStdString());
+  m_prompt.clear();
+
+  // No answer queued for the page: the box is closed, as by Escape.
+  if (quit) m_prompt.push(QMessageBox::Yes);
+  LogCapture log;
+  save();
+  ASSERT_FALSE(Asked(PromptKind::Question).empty());
+  EXPECT_EQ(Asked(PromptKind::Question).back(), QString::fromUtf8(kOverOtherPanel));
+  EXPECT_EQ(ReadAll(ConfigPath("quarzel_dlg_0.ini")), other) << "the other panel's page stays";
+  EXPECT_FALSE(log.contains("transver: quarzel_dlg_0.ini\n")) << "nothing for the daemon";
+  EXPECT_TRUE(log.contains("kept both copies of quarzel_dlg_0.ini"));
+  EXPECT_TRUE(editor->has_unsaved_changes());
+  EXPECT_STREQ(m_window->page(0)->m_controls.at(0)->m_eib_control.Caption, "Neu");
+  if (quit) {
+    EXPECT_TRUE(g_main_ready) << "the edit is only here: the panel stays open";
+  }
+
+  // No, asked again: still both.
+  if (quit) m_prompt.push(QMessageBox::Yes);
+  m_prompt.push(QMessageBox::No);
+  save();
+  EXPECT_EQ(ReadAll(ConfigPath("quarzel_dlg_0.ini")), other);
+  EXPECT_TRUE(editor->has_unsaved_changes());
+
+  // Yes writes his page, to the daemon too.
+  LogCapture::clear();
+  if (quit) m_prompt.push(QMessageBox::Yes);
+  m_prompt.push(QMessageBox::Yes);
+  save();
+  EXPECT_TRUE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Neu"));
+  EXPECT_TRUE(log.contains("transver: quarzel_dlg_0.ini\n"));
+  EXPECT_EQ(m_prompt.pending(), 0u);
+  if (quit) {
+    EXPECT_FALSE(g_main_ready);
+    return;
+  }
+
+  // The file is his again: the next save asks nothing.
+  m_prompt.clear();
+  EditCaption(editor, "Neuer");
+  save();
+  EXPECT_TRUE(ReadAll(ConfigPath("quarzel_dlg_0.ini")).contains("Caption=Neuer"));
+  EXPECT_TRUE(Asked(PromptKind::Question).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, PanelPageEditorSaveOver,
+                         ::testing::Values("Speichern", "Test", "quit"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
+
+// The question in its real modal loop: Return (meant, say, for the caption
+// field) keeps both copies.
+TEST_F(PanelPageEditor, ReturnOnTheSaveOverAnotherPanelsPageKeepsBoth) {
+  CDlg_Config_Control* editor = ShowEditing();
+  EditCaption(editor, "Neu");
+  const QByteArray other = OtherPanelSavesPage0();
+  CPrompt_Default loop;
+  SetPrompt(&loop);
+  QString asked;
+  ModalDriver driver({ModalDriver::On<QMessageBox>([&asked](QMessageBox* box) {
+    asked = box->text();
+    box->activateWindow();
+    QApplication::processEvents();
+    QTest::keyClick(box, Qt::Key_Return);
+  })});
+  editor->m_button_save->click();
+  SetPrompt(&m_prompt);
+  EXPECT_TRUE(driver.finished());
+  EXPECT_FALSE(driver.timed_out());
+  EXPECT_EQ(asked, QString::fromUtf8(kOverOtherPanel));
+  EXPECT_EQ(ReadAll(ConfigPath("quarzel_dlg_0.ini")), other);
+  EXPECT_TRUE(editor->has_unsaved_changes());
+  EXPECT_STREQ(m_window->page(0)->m_controls.at(0)->m_eib_control.Caption, "Neu");
 }
 
 TEST_F(PanelPageEditor, QuitSavesOnYesOnly) {
@@ -233,6 +347,8 @@ TEST_F(PanelPageEditor, QuitStaysOpenWhenTheSaveFails) {
   // A folder where the page file is: the save cannot write it.
   ASSERT_TRUE(QFile::remove(ConfigPath("quarzel_dlg_0.ini")));
   ASSERT_TRUE(QDir().mkpath(ConfigPath("quarzel_dlg_0.ini")));
+  // The file is not as read: the save asks whether to write over it.
+  m_prompt.push(QMessageBox::Yes);
   m_prompt.push(QMessageBox::Yes);
   m_window->Quit();
   EXPECT_TRUE(g_main_ready) << "the edit is still only in the panel: it stays open";
@@ -240,6 +356,7 @@ TEST_F(PanelPageEditor, QuitStaysOpenWhenTheSaveFails) {
 
   // Once the file can be written, leaving saves and ends.
   ASSERT_TRUE(QDir().rmdir(ConfigPath("quarzel_dlg_0.ini")));
+  m_prompt.push(QMessageBox::Yes);
   m_prompt.push(QMessageBox::Yes);
   m_window->Quit();
   EXPECT_FALSE(g_main_ready);
