@@ -269,6 +269,7 @@ void CQFrame_Scene::SelectFirstScene() {
 
 void CQFrame_Scene::ReadScenes() {
   std::fill(m_scenes.begin(), m_scenes.end(), _scene());
+  m_file.take();
   g_config.ReadScene(0, m_scenes.data(), SCENE_COUNT);
   ShowSceneNames(false);
   SelectFirstScene();
@@ -314,13 +315,6 @@ bool CQFrame_Scene::SaveScenes() {
   if (save.outcome() == CEditorSave::Outcome::Kept) return false;
   m_stored_form = ShownForm();
   return true;
-}
-
-void CQFrame_Scene::ReadScenes() {
-  std::fill(m_scenes.begin(), m_scenes.end(), _scene());
-  m_file.take();
-  g_config.ReadScene(0, m_scenes.data(), SCENE_COUNT);
-  ShowSceneNames(false);
 }
 
 void CQFrame_Scene::OnFKey(int index) {

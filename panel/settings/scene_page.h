@@ -68,8 +68,6 @@ class CQFrame_Scene : public CQFrame_FKey {
   // into the entry table.
   void UpdateSceneTable(bool store);
   void FillEibTable();
-  // All scenes read from quarzel_scene.ini again and scene 1 shown.
-  void ReadScenes();
   // Whether the scenes shown differ from those last read or saved.
   bool HasUnsavedEdits() const;
 
@@ -147,7 +145,6 @@ class CQFrame_Scene : public CQFrame_FKey {
   // The page's part in the rule of leaving an editor: No reads the scenes
   // from their file again.
   CUnsavedEdits m_edits{this,
-                        {[this] { return HasUnsavedEdits(); },
-                         [this] { return SaveScenes(); },
+                        {[this] { return HasUnsavedEdits(); }, [this] { return SaveScenes(); },
                          [this] { ReadScenes(); }}};
 };
