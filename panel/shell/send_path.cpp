@@ -3,11 +3,13 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTimer>
 #include <cstring>
 #include <string>
 
 #include "atomic_file.h"
+#include "ini_merge.h"
 #include "eib_unit.h"
 #include "link_hooks.h"
 #include "link_path.h"
@@ -16,6 +18,7 @@
 #include "msg_ids.h"
 #include "main_window.h"
 #include "top_bar.h"
+#include "shell/base/editor_file.h"
 #include "shell/base/link_port.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/panel_globals.h"
@@ -129,10 +132,41 @@ QHash<QString, QByteArray> FolderDigests() {
   return out;
 }
 
+// Whether a kept save of name takes a changed daemon's copy record by
+// record: an ini file whose records do not refer to each other by number
+// (a page's controls, a logic sheet's wires and the data-point book's
+// entries do).
+bool MergedByRecord(const QString& name) {
+  if (!name.endsWith(QLatin1String(".ini")) || name.contains(QLatin1Char('/'))) return false;
+  for (const char* numbered : {"quarzel_dlg_", "quarzel_logic_gui", "quarzel_eib_units"}) {
+    if (name.startsWith(QLatin1String(numbered))) return false;
+  }
+  return true;
+}
+
+QString BaseTextPath(const QByteArray& digest) {
+  return QFile::decodeName(g_config.BaseDir) + QString::fromLatin1(UNSENT_BASE_PREFIX) +
+         QString::fromLatin1(digest);
+}
+
+// The file of the open configuration as it is here; false when it cannot
+// be read.
+bool ReadLocal(const QString& name, QByteArray& content) {
+  QFile file(QFile::decodeName(g_config.BaseDir) + OpenConfig() + name);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  content = file.readAll();
+  return true;
+}
+
 }  // namespace
 
 CUnsentFiles::CUnsentFiles(QObject* context, std::function<void(const QByteArray&)> take)
     : m_context(context), m_take(std::move(take)), m_folder_digests(FolderDigests()) {
+  for (auto it = m_folder_digests.cbegin(); it != m_folder_digests.cend(); ++it) {
+    QByteArray content;
+    const QString name = it.key().mid(OpenConfig().size());
+    if (MergedByRecord(name) && ReadLocal(name, content)) m_texts[it.value()] = content;
+  }
   m_retry.setSingleShot(true);
   QObject::connect(&m_retry, &QTimer::timeout, m_context, [this] { ask_daemon(); });
 }
@@ -165,6 +199,16 @@ void CUnsentFiles::store() {
   for (const Kept& kept : m_kept)
     text += kept.dir.toLatin1() + '\t' + kept.name.toLatin1() + '\t' + kept.base + '\t' +
             (kept.removed ? UNSENT_KIND_REMOVED : UNSENT_KIND_SAVED) + '\n';
+  // The base texts of files no longer kept go.
+  const QDir base_dir(QFile::decodeName(g_config.BaseDir));
+  for (const QString& file : base_dir.entryList(
+           {QString::fromLatin1(UNSENT_BASE_PREFIX) + QLatin1Char('*')}, QDir::Files)) {
+    const QByteArray digest =
+        file.mid(static_cast<int>(std::strlen(UNSENT_BASE_PREFIX))).toLatin1();
+    bool used = false;
+    for (const Kept& kept : m_kept) used = used || (!kept.removed && kept.base == digest);
+    if (!used) QFile::remove(base_dir.filePath(file));
+  }
   const std::string path = QFile::encodeName(ListPath()).toStdString();
   if (text.isEmpty()) {
     if (QFile::exists(ListPath()) && !QFile::remove(ListPath()))
@@ -212,6 +256,7 @@ FileTransfer CUnsentFiles::send(const char* name) {
   if (result == FileTransfer::Sent) {
     sent(file, base);
     m_daemon_digests[OpenConfig() + file] = Digest(content);
+    note_text(file, content);
     drop(file);
   }
   if (result == FileTransfer::NotDelivered) keep(file, false);
@@ -240,6 +285,7 @@ void CUnsentFiles::send_kept(const QString& name) {
   if (result == FileTransfer::Sent && !removed && kept != nullptr) sent(name, kept->base);
   if (result == FileTransfer::Sent)
     m_daemon_digests[OpenConfig() + name] = removed ? QByteArray() : Digest(content);
+  if (result == FileTransfer::Sent && !removed) note_text(name, content);
   // One that can no longer be read was named in its notice.
   if (result != FileTransfer::NotDelivered) drop(name);
 }
@@ -255,6 +301,7 @@ void CUnsentFiles::keep(const QString& name, bool removed, bool offline) {
   if (Kept* kept = find(OpenConfig(), name)) {
     if (kept->removed != removed) {
       kept->removed = removed;
+      if (!removed) keep_base_text(kept->base);
       store();
     }
   } else {
@@ -264,6 +311,7 @@ void CUnsentFiles::keep(const QString& name, bool removed, bool offline) {
     added.removed = removed;
     added.base = base_of(name);
     m_kept << added;
+    if (!removed) keep_base_text(added.base);
     store();
   }
   if (!offline || m_told || m_note_names.contains(name)) return;
@@ -314,18 +362,54 @@ void CUnsentFiles::ask_daemon() {
   }
 }
 
+void CUnsentFiles::note_text(const QString& name, const QByteArray& content) {
+  if (!MergedByRecord(name)) return;
+  m_texts[Digest(content)] = content;
+  // Only the texts a save may still start from stay.
+  QSet<QByteArray> used;
+  for (const QByteArray& digest : m_daemon_digests) used << digest;
+  for (const QByteArray& digest : m_folder_digests) used << digest;
+  for (const InFlight& file : m_in_flight) used << file.base;
+  for (auto it = m_texts.begin(); it != m_texts.end();) {
+    it = used.contains(it.key()) ? std::next(it) : m_texts.erase(it);
+  }
+}
+
+void CUnsentFiles::keep_base_text(const QByteArray& digest) {
+  if (digest.isEmpty() || !m_texts.contains(digest) || QFile::exists(BaseTextPath(digest))) return;
+  const QByteArray& text = m_texts[digest];
+  const std::string path = QFile::encodeName(BaseTextPath(digest)).toStdString();
+  if (WriteFileAtomic(path, text.constData(), static_cast<size_t>(text.size())) != WriteResult::Ok)
+    write_log("cannot write the base of an unsent file: %s\n", path.c_str());
+}
+
+void CUnsentFiles::take_merged(const QString& name, const QByteArray& theirs,
+                               const QByteArray& merged) {
+  const QByteArray local = name.toLatin1();
+  write_log("sending the changes saved here over the server's copy: %s\n", local.constData());
+  drop(name);
+  // The panel shows the merged file as one that comes from the daemon; the
+  // daemon holds its copy until the merged one is stored.
+  m_take(QByteArray::fromStdString(MakeFileHeader(g_config.PathConfig, local.toStdString())) +
+         merged);
+  m_daemon_digests[OpenConfig() + name] = Digest(theirs);
+  note_text(name, theirs);
+  send(local.constData());
+}
+
 bool CUnsentFiles::daemon_copy(const std::string& dir, const std::string& name, const char* payload,
                                uint32_t size) {
   load();
   const QString qdir = QString::fromLatin1(dir.c_str());
   const QString qname = QString::fromLatin1(name.c_str());
   if (qdir != OpenConfig()) return false;
-  const QByteArray digest =
-      Digest(QByteArray(payload + FILE_HEADER_SIZE, static_cast<int>(size - FILE_HEADER_SIZE)));
+  const QByteArray theirs(payload + FILE_HEADER_SIZE, static_cast<int>(size - FILE_HEADER_SIZE));
+  const QByteArray digest = Digest(theirs);
   Kept* kept = find(qdir, qname);
   if (kept == nullptr || (!kept->removed && digest == LocalDigest(qname))) {
     // Taken as it comes; a kept file the daemon holds already waits no more.
     m_daemon_digests[qdir + qname] = digest;
+    note_text(qname, theirs);
     if (kept != nullptr) drop(qname);
     return false;
   }
@@ -344,12 +428,37 @@ bool CUnsentFiles::daemon_copy(const std::string& dir, const std::string& name, 
   } else {
     write_log("server's copy changed since it was saved here: %s\n", name.c_str());
   }
-  for (QPair<QString, QByteArray>& changed : m_changed) {
-    if (changed.first != qname) continue;
-    changed.second = QByteArray(payload, static_cast<int>(size));
-    return true;
+  Changed changed;
+  changed.name = qname;
+  changed.payload = QByteArray(payload, static_cast<int>(size));
+  // The changes saved here go over the daemon's copy, record by record.
+  QFile base_file(BaseTextPath(kept->base));
+  QByteArray mine;
+  if (!kept->removed && !kept->base.isEmpty() && MergedByRecord(qname) &&
+      base_file.open(QIODevice::ReadOnly) && ReadLocal(qname, mine)) {
+    changed.base_text = base_file.readAll();
+    const IniMergeResult merged =
+        MergeIniText(changed.base_text.toStdString(), mine.toStdString(), theirs.toStdString());
+    if (merged.conflicts.empty()) {
+      // Not from inside the daemon's file: the panel takes the merged one
+      // once this one is done with.
+      const QByteArray text = QByteArray::fromStdString(merged.text);
+      QTimer::singleShot(0, m_context, [this, qname, theirs, text] {
+        if (Kept* still = find(OpenConfig(), qname); still && !still->removed)
+          take_merged(qname, theirs, text);
+      });
+      return true;
+    }
+    changed.merged = true;
+    changed.records = IniRecordsNamed(merged.conflicts);
   }
-  m_changed << qMakePair(qname, QByteArray(payload, static_cast<int>(size)));
+  bool replaced = false;
+  for (Changed& waiting : m_changed) {
+    if (waiting.name != qname) continue;
+    waiting = changed;
+    replaced = true;
+  }
+  if (!replaced) m_changed << changed;
   if (!m_ask_due) {
     m_ask_due = true;
     QTimer::singleShot(0, m_context, [this] { ask(); });
@@ -436,23 +545,35 @@ void CUnsentFiles::ask() {
   // Copies that come while the question is open are asked about next.
   CPromptTurn turn(kTopicChangedOnServer);
   if (!turn) return;
-  const QList<QPair<QString, QByteArray>> changed = m_changed;
+  const QList<Changed> changed = m_changed;
   m_changed.clear();
   QStringList names;
-  for (const auto& file : changed) names << file.first;
+  for (const Changed& file : changed)
+    names << (file.records.isEmpty() ? file.name : file.name + " (" + file.records + ")");
+  // No loses nothing: both copies stay.
   const bool overwrite =
-      AskYesNo(QObject::tr("Auf dem Server geändert, seit hier ohne Verbindung gespeichert: "
-                           "%1\n\nDie Fassung des Servers mit der hier gespeicherten "
-                           "überschreiben?\nNein: die Fassung des Servers übernehmen.")
-                   .arg(names.join(", "))) == QMessageBox::Yes;
-  for (const auto& file : changed) {
-    if (!find(OpenConfig(), file.first)) continue;
-    if (overwrite) {
-      send_kept(file.first);
+      AskUnasked(QObject::tr("Auf dem Server geändert, seit hier ohne Verbindung gespeichert: "
+                             "%1\n\nIhre hier gespeicherte Fassung auf den Server senden?\n(Nein: "
+                             "beide bleiben, Ihre Fassung hier noch nicht gesendet, die Datei des "
+                             "Servers unverändert)")
+                     .arg(names.join(", "))) == QMessageBox::Yes;
+  for (const Changed& file : changed) {
+    Kept* kept = find(OpenConfig(), file.name);
+    if (kept == nullptr) continue;
+    if (!overwrite) {
+      write_log("kept both copies of %s: the one saved here stays unsent\n",
+                file.name.toLatin1().constData());
+      kept->asked = false;
+      continue;
+    }
+    QByteArray mine;
+    if (file.merged && ReadLocal(file.name, mine)) {
+      const QByteArray theirs = file.payload.mid(FILE_HEADER_SIZE);
+      const IniMergeResult merged = MergeIniText(file.base_text.toStdString(), mine.toStdString(),
+                                                 theirs.toStdString(), IniMergeWinner::Mine);
+      take_merged(file.name, theirs, QByteArray::fromStdString(merged.text));
     } else {
-      write_log("taking the server's copy: %s\n", file.first.toLatin1().constData());
-      drop(file.first);
-      m_take(file.second);
+      send_kept(file.name);
     }
   }
   if (!m_changed.isEmpty() && !m_ask_due) {

@@ -65,6 +65,9 @@ void RequestFile(const QString& name);
 constexpr const char* UNSENT_FILES_LIST = "quarzel_unsent_files.txt";
 constexpr const char* UNSENT_KIND_SAVED = "saved";
 constexpr const char* UNSENT_KIND_REMOVED = "removed";
+// Beside the list, the text of each base a kept save started from: a
+// file named by this and the base's digest.
+constexpr const char* UNSENT_BASE_PREFIX = "quarzel_unsent_base_";
 
 // Files saved or removed here that the daemon has not got. Each name is
 // kept once, as its last change: a removal replaces a kept save and a
@@ -86,14 +89,19 @@ constexpr const char* UNSENT_KIND_REMOVED = "removed";
 // Once the daemon takes the panel's logon, it is asked for its copy of
 // each kept file first. A copy that is the one the save started from is
 // overwritten with the file saved here; a copy that equals the saved file
-// ends its wait; one that changed meanwhile, or one of a file that was not
-// there before the save, is put to the installer in one question for all
-// such files: Yes overwrites the daemon's copies with the files saved
-// here, No takes the daemon's. A file the daemon does not have is sent.
-// A kept removal is looked at the same way: the copy it started from, and
-// only that, is removed unasked; a changed copy is in the question (Yes
-// removes it); none left ends its wait.
-//
+// ends its wait; a file the daemon does not have is sent. A copy that
+// changed meanwhile takes the changes saved here record by record
+// (MergeIniText, base: the kept base's text, mine: the file saved here,
+// theirs: the daemon's copy): what only one side changed goes to the
+// daemon with no question, and the panel takes the merged file. Records
+// both changed differently are put to the installer, naming them, in one
+// question for all such files; so is a changed copy of a file whose
+// records refer to each other by number (the pages, the logic sheet, the
+// data-point book), of one that was not there before the save, of one
+// removed here and of one whose base text is not kept. Yes sends the
+// file saved here (its records over the daemon's), or the removal; No,
+// the default, keeps both: the file saved here stays here and in the
+// list, unsent, and the daemon's copy stays as it is.
 // GUI thread only.
 class CUnsentFiles {
  public:
@@ -156,6 +164,14 @@ class CUnsentFiles {
   QByteArray base_of(const QString& name);
   void tell();
   void tell_not_stored();
+  // Notes the text of a copy of name (the daemon's, one sent, or the
+  // folder's at start) as a base a save may start from.
+  void note_text(const QString& name, const QByteArray& content);
+  // Writes the kept base's text beside the list.
+  void keep_base_text(const QByteArray& digest);
+  // The panel takes merged, the changes saved here over the daemon's copy
+  // theirs, and sends it.
+  void take_merged(const QString& name, const QByteArray& theirs, const QByteArray& merged);
   void ask();
   // Asks the daemon for its copy of every kept file of the open
   // configuration.
@@ -176,9 +192,20 @@ class CUnsentFiles {
   bool m_told = false;
   // Kept since the note was asked for, for the note.
   QStringList m_note_names;
+  // Texts of the bases a save may start from, by digest: those of the
+  // daemon's copies, the folder's and the files sent and not yet answered.
+  QHash<QByteArray, QByteArray> m_texts;
   // Daemon's copies that changed meanwhile, awaiting the question: the
-  // file name and the message payload.
-  QList<QPair<QString, QByteArray>> m_changed;
+  // file name, the message payload, and for a merged file the records
+  // both changed (named) with the base's text.
+  struct Changed {
+    QString name;
+    QByteArray payload;
+    QString records;
+    bool merged = false;
+    QByteArray base_text;
+  };
+  QList<Changed> m_changed;
   bool m_ask_due = false;
   // The files sent on this link and not yet answered, in the order sent,
   // each with the base its change started from: a file the daemon did not

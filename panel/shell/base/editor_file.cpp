@@ -47,20 +47,6 @@ bool WriteWhole(const std::string& name, const std::string& text) {
   return false;
 }
 
-QString RecordsNamed(const std::vector<IniMergeConflict>& conflicts) {
-  QStringList names;
-  for (const IniMergeConflict& c : conflicts) {
-    if (names.size() == kRecordsNamed) {
-      names << QStringLiteral("...");
-      break;
-    }
-    QString named = QLatin1Char('[') + QString::fromLatin1(c.section.c_str()) + QLatin1Char(']');
-    if (!c.key.empty()) named += QLatin1Char(' ') + QString::fromLatin1(c.key.c_str());
-    names << named;
-  }
-  return names.join(QStringLiteral(", "));
-}
-
 // The text a spin box shows for its value (its own textFromValue, which
 // it keeps to itself).
 template <class Box>
@@ -73,6 +59,20 @@ QString ValueText(const Box* box) {
 }
 
 }  // namespace
+
+QString IniRecordsNamed(const std::vector<IniMergeConflict>& conflicts) {
+  QStringList names;
+  for (const IniMergeConflict& c : conflicts) {
+    if (names.size() == kRecordsNamed) {
+      names << QStringLiteral("...");
+      break;
+    }
+    QString named = QLatin1Char('[') + QString::fromLatin1(c.section.c_str()) + QLatin1Char(']');
+    if (!c.key.empty()) named += QLatin1Char(' ') + QString::fromLatin1(c.key.c_str());
+    names << named;
+  }
+  return names.join(QStringLiteral(", "));
+}
 
 bool CEditorFile::read(std::string& text) const {
   text.clear();
@@ -115,7 +115,7 @@ bool CEditorSave::merge() {
                                "gespeichert: %2\nIhre Fassung dieser Einträge speichern?\n(Nein: "
                                "beide bleiben, Ihre Änderungen hier noch nicht gespeichert, die "
                                "Datei des Servers unverändert)")
-                       .arg(file, RecordsNamed(merged.conflicts))) == QMessageBox::Yes;
+                       .arg(file, IniRecordsNamed(merged.conflicts))) == QMessageBox::Yes;
     if (!overwrite) {
       write_log("kept both copies of %s: %d records changed here and by another panel\n",
                 m_file.name().c_str(), static_cast<int>(merged.conflicts.size()));

@@ -21,9 +21,13 @@
 // GUI thread only.
 #pragma once
 
+#include <QString>
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "ini_merge.h"
 
 class QWidget;
 
@@ -104,6 +108,10 @@ class CEditorSave {
 // the focus) and has not confirmed it yet: a spin box whose text is not
 // its value's yet, or a line edit he changed. It counts as an edit.
 bool TypingUnconfirmed(const QWidget* editor);
+
+// The records of a merge both sides changed, as a question names them:
+// "[section] key", the first few of them.
+QString IniRecordsNamed(const std::vector<IniMergeConflict>& conflicts);
 
 // The send of the file name of the open configuration asks here first: an
 // editor saving it (CEditorSave) merges its file over the file as it lay

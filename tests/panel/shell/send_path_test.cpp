@@ -1,8 +1,10 @@
 // Telegram paths of the panel: sending as message 1, storing received
 // values in the data-point table, stored values to the pages.
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <algorithm>
 #include <functional>
@@ -58,9 +60,20 @@ class PanelSendPath : public MainWindowTest {
     const uint8_t own[3] = {1, 1, 200};
     memcpy(g_config.m_eibd_config.Addr_Sender, own, 3);
   }
-  // The shown panel gets the daemon's copy "x=1" of name in config_test
-  // (its own was "x=0"); then the link is gone.
-  void GetTheDaemonsCopyThenLoseTheLink(const char* name);
+  // The shown panel gets the daemon's copy (by default "x=1") of name in
+  // config_test (its own was "x=0"); then the link is gone.
+  void GetTheDaemonsCopyThenLoseTheLink(const char* name, const char* copy = "[Global]\nx=1\n");
+  // Answers the next question as Return does (its default button), noting
+  // its text in asked when No is that default.
+  void PushReturn(std::vector<std::string>& asked) {
+    m_prompt.push_fn([&asked](QDialog* dlg) {
+      auto* box = qobject_cast<QMessageBox*>(dlg);
+      if (box == nullptr) return 0;
+      if (box->defaultButton() == box->button(QMessageBox::No))
+        asked.push_back(box->text().toStdString());
+      return static_cast<int>(box->standardButton(box->defaultButton()));
+    });
+  }
 };
 
 TEST_F(PanelSendPath, SendEibWriteSendsTheExactTelegram) {
@@ -161,7 +174,7 @@ std::vector<ReceivedMsg> Sent(FakeDaemon& daemon, int id) {
 std::vector<ReceivedMsg> Puts(FakeDaemon& daemon) { return Sent(daemon, MSG_FILE_PUT); }
 std::vector<ReceivedMsg> Removals(FakeDaemon& daemon) { return Sent(daemon, MSG_FILE_REMOVE); }
 
-void PanelSendPath::GetTheDaemonsCopyThenLoseTheLink(const char* name) {
+void PanelSendPath::GetTheDaemonsCopyThenLoseTheLink(const char* name, const char* copy) {
   WriteFile(QString("config_test/") + name, "[Global]\nx=0\n");
   Show();
   {
@@ -169,8 +182,8 @@ void PanelSendPath::GetTheDaemonsCopyThenLoseTheLink(const char* name) {
     Connect(daemon);
     daemon.send(MSG_PASSWORD_OK);
     ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT));
-    daemon.send(MSG_FILE, FileHead(name) + "[Global]\nx=1\n");
-    ASSERT_TRUE(WaitFor([&] { return ReadAll(ConfigPath(name)) == "[Global]\nx=1\n"; }));
+    daemon.send(MSG_FILE, FileHead(name) + copy);
+    ASSERT_TRUE(WaitFor([&] { return ReadAll(ConfigPath(name)) == copy; }));
   }
   ASSERT_TRUE(WaitFor([&] { return !m_client->is_connected(); }));
 }
@@ -257,17 +270,20 @@ TEST_F(PanelSendPath, FilesSavedWithoutALinkAreSaidOncePerPeriodAndSentWhenItIsB
 // mode runs without the link) from the file as it lay in the folder; that
 // is kept with the list. The copy the save started from is overwritten
 // without a word, one equal to the saved file ends the wait, one that
-// changed meanwhile, or any copy of a file that was not there before the
-// save, is put to the installer: Yes overwrites it, No takes the daemon's.
+// changed the same record meanwhile, or any copy of a file that was not
+// there before the save, is put to the installer: Yes sends the file saved
+// here, No keeps both (the file saved here stays, unsent, in the list).
 // A file the daemon does not have goes. A file removed here is kept the
 // same way and its removal follows the same rule; the last of a save and
 // a removal of the same file is what goes.
 TEST_F(PanelSendPath, AKeptFileOverwritesUnaskedOnlyTheDaemonsCopyItsSaveStartedFrom) {
   const char* const kName = "quarzel_herz.ini";
-  const std::string question =
-      "Auf dem Server geändert, seit hier ohne Verbindung gespeichert: quarzel_herz.ini\n\nDie "
-      "Fassung des Servers mit der hier gespeicherten überschreiben?\nNein: die Fassung des "
-      "Servers übernehmen.";
+  const auto question = [](const std::string& named) {
+    return QString::fromStdString(
+        "Auf dem Server geändert, seit hier ohne Verbindung gespeichert: " + named +
+        "\n\nIhre hier gespeicherte Fassung auf den Server senden?\n(Nein: beide bleiben, Ihre "
+        "Fassung hier noch nicht gesendet, die Datei des Servers unverändert)");
+  };
   // What the panel had of the file before the save: the daemon's copy
   // "x=1" got in this run, the file "x=1" in the folder only, or nothing.
   enum class Before { DaemonsCopy, Folder, None };
@@ -281,6 +297,7 @@ TEST_F(PanelSendPath, AKeptFileOverwritesUnaskedOnlyTheDaemonsCopyItsSaveStarted
     bool asked;
     bool sent;
     const char* local_after;  // null: none
+    bool kept = false;        // both copies kept: the file stays in the list
   };
   const char* const x1 = "[Global]\nx=1\n";
   const char* const x2 = "[Global]\nx=2\n";
@@ -289,14 +306,14 @@ TEST_F(PanelSendPath, AKeptFileOverwritesUnaskedOnlyTheDaemonsCopyItsSaveStarted
       {Change::Save, Before::DaemonsCopy, x1, QMessageBox::Yes, false, true, x2},   // unchanged
       {Change::Save, Before::DaemonsCopy, x2, QMessageBox::Yes, false, false, x2},  // there
       {Change::Save, Before::DaemonsCopy, x3, QMessageBox::Yes, true, true, x2},
-      {Change::Save, Before::DaemonsCopy, x3, QMessageBox::No, true, false, x3},
+      {Change::Save, Before::DaemonsCopy, x3, QMessageBox::No, true, false, x2, true},
       {Change::Save, Before::Folder, x1, QMessageBox::Yes, false, true, x2},
-      {Change::Save, Before::Folder, x3, QMessageBox::No, true, false, x3},
-      {Change::Save, Before::None, x3, QMessageBox::No, true, false, x3},
+      {Change::Save, Before::Folder, x3, QMessageBox::No, true, false, x2, true},
+      {Change::Save, Before::None, x3, QMessageBox::No, true, false, x2, true},
       {Change::Save, Before::None, nullptr, QMessageBox::Yes, false, true, x2},
       {Change::Remove, Before::DaemonsCopy, x1, QMessageBox::Yes, false, true, nullptr},
       {Change::Remove, Before::DaemonsCopy, x3, QMessageBox::Yes, true, true, nullptr},
-      {Change::Remove, Before::DaemonsCopy, x3, QMessageBox::No, true, false, x3},
+      {Change::Remove, Before::DaemonsCopy, x3, QMessageBox::No, true, false, nullptr, true},
       {Change::Remove, Before::DaemonsCopy, nullptr, QMessageBox::Yes, false, false, nullptr},
       {Change::Remove, Before::Folder, x1, QMessageBox::Yes, false, true, nullptr},
       {Change::RemoveThenSave, Before::DaemonsCopy, x1, QMessageBox::Yes, false, true, x2},
@@ -332,11 +349,17 @@ TEST_F(PanelSendPath, AKeptFileOverwritesUnaskedOnlyTheDaemonsCopyItsSaveStarted
     NewLink();
     Show();
     FakeDaemon daemon;
+    LogCapture log;
     if (c.asked) m_prompt.push(c.answer);
     Connect(daemon);
     daemon.send(MSG_PASSWORD_OK);
     AnswerRequests(daemon, 1, [&](const std::string&) { return c.daemon_now; });
-    ASSERT_TRUE(WaitFor([&] { return m_window->m_unsent_files.names().isEmpty(); }));
+    if (c.kept) {
+      ASSERT_TRUE(WaitFor([&] { return log.contains("kept both copies of quarzel_herz.ini"); }));
+      EXPECT_EQ(m_window->m_unsent_files.names(), QStringList({kName}));
+    } else {
+      ASSERT_TRUE(WaitFor([&] { return m_window->m_unsent_files.names().isEmpty(); }));
+    }
     ASSERT_TRUE(Delivered(daemon));
     const std::vector<ReceivedMsg> puts = Puts(daemon);
     const std::vector<ReceivedMsg> removals = Removals(daemon);
@@ -353,9 +376,12 @@ TEST_F(PanelSendPath, AKeptFileOverwritesUnaskedOnlyTheDaemonsCopyItsSaveStarted
     } else {
       EXPECT_TRUE(removals.empty());
     }
-    EXPECT_EQ(
-        Asked(PromptKind::Question),
-        c.asked ? std::vector<QString>{QString::fromStdString(question)} : std::vector<QString>{});
+    // A save over a base the panel had names the record both changed.
+    const bool merged = c.change != Change::Remove && c.before != Before::None;
+    EXPECT_EQ(Asked(PromptKind::Question),
+              c.asked ? std::vector<QString>{question(merged ? "quarzel_herz.ini ([Global] x)"
+                                                             : "quarzel_herz.ini")}
+                      : std::vector<QString>{});
     if (removed) {
       EXPECT_FALSE(QFile::exists(ConfigPath(kName)));
     } else {
@@ -363,6 +389,75 @@ TEST_F(PanelSendPath, AKeptFileOverwritesUnaskedOnlyTheDaemonsCopyItsSaveStarted
     }
     m_window.reset();
     NewLink();
+    QFile::remove(m_dir.path() + "/" + UNSENT_FILES_LIST);
+  }
+}
+
+// A save kept offline while another panel saved the same file: at the
+// logon the records changed here go over the daemon's copy, from the base
+// kept beside the list (the panel started anew meanwhile). Another record
+// changed there: both changes end on the daemon with no question, and the
+// panel has the merged file. The same record changed there: the installer
+// is asked, the record named, and Return keeps both copies (the file saved
+// here stays here and in the list, nothing is sent). A file whose records
+// refer to each other by number is asked about as a whole.
+TEST_F(PanelSendPath, AKeptSaveGoesOverAnotherPanelsSaveRecordByRecord) {
+  const char* const base = "[A]\nx=1\n\n[B]\ny=1\n";
+  const char* const mine = "[A]\nx=2\n\n[B]\ny=1\n";
+  struct Case {
+    const char* name;
+    const char* theirs;
+    const char* named;  // in the question; null: not asked
+    const char* sent;   // null: nothing sent
+  };
+  const Case cases[] = {
+      {"quarzel_herz.ini", "[A]\nx=1\n\n[B]\ny=2\n", nullptr, "[A]\nx=2\n\n[B]\ny=2\n"},
+      {"quarzel_herz.ini", "[A]\nx=3\n\n[B]\ny=2\n", "quarzel_herz.ini ([A] x)", nullptr},
+      {"quarzel_dlg_1.ini", "[A]\nx=1\n\n[B]\ny=2\n", "quarzel_dlg_1.ini", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.theirs);
+    m_prompt.clear();
+    ASSERT_NO_FATAL_FAILURE(GetTheDaemonsCopyThenLoseTheLink(c.name, base));
+    WriteFile(QString("config_test/") + c.name, mine);
+    EXPECT_EQ(LinkSendFile(c.name), 0);
+    m_window.reset();
+    NewLink();
+    Show();
+    FakeDaemon daemon;
+    LogCapture log;
+    std::vector<std::string> asked;
+    PushReturn(asked);
+    Connect(daemon);
+    daemon.send(MSG_PASSWORD_OK);
+    AnswerRequests(daemon, 1, [&](const std::string&) { return c.theirs; });
+    if (c.sent) {
+      ASSERT_TRUE(WaitFor([&] { return !Puts(daemon).empty(); }));
+      EXPECT_EQ(Puts(daemon)[0].payload, FileHead(c.name) + c.sent);
+      EXPECT_EQ(ReadAll(ConfigPath(c.name)), c.sent) << "the panel has the merged file";
+      EXPECT_TRUE(m_window->m_unsent_files.names().isEmpty());
+      EXPECT_TRUE(asked.empty());
+      EXPECT_TRUE(QDir(m_dir.path()).entryList({QString(UNSENT_BASE_PREFIX) + "*"}).isEmpty())
+          << "no base kept for a file sent";
+    } else {
+      ASSERT_TRUE(
+          WaitFor([&] { return log.contains(std::string("kept both copies of ") + c.name); }));
+      ASSERT_TRUE(Delivered(daemon));
+      EXPECT_TRUE(Puts(daemon).empty());
+      EXPECT_EQ(asked, std::vector<std::string>{
+                           "Auf dem Server geändert, seit hier ohne Verbindung gespeichert: " +
+                           std::string(c.named) +
+                           "\n\nIhre hier gespeicherte Fassung auf den Server senden?\n(Nein: "
+                           "beide bleiben, Ihre Fassung hier noch nicht gesendet, die Datei des "
+                           "Servers unverändert)"});
+      EXPECT_EQ(ReadAll(ConfigPath(c.name)), mine);
+      EXPECT_EQ(m_window->m_unsent_files.names(), QStringList({c.name}));
+    }
+    m_window.reset();
+    NewLink();
+    QFile::remove(m_dir.path() + "/" + UNSENT_FILES_LIST);
+    for (const QString& f : QDir(m_dir.path()).entryList({QString(UNSENT_BASE_PREFIX) + "*"}))
+      QFile::remove(m_dir.path() + "/" + f);
   }
 }
 
