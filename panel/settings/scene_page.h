@@ -148,7 +148,6 @@ class CQFrame_Scene : public CQFrame_FKey {
   // The page's part in the rule of leaving an editor: No reads the scenes
   // from their file again.
   CUnsavedEdits m_edits{this,
-                        {[this] { return HasUnsavedEdits(); },
-                         [this] { return SaveScenes(); },
+                        {[this] { return HasUnsavedEdits(); }, [this] { return SaveScenes(); },
                          [this] { ShowStoredScenes(); }}};
 };
