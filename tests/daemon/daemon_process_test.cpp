@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -881,6 +882,11 @@ TEST(DaemonProcess, TwoPanelsAskingTheLoggerAtOnceGetEachTheirOwnAnswers) {
   LogAnswers got_b;
   ASSERT_TRUE(ReadLogAnswers(a, MSG_LOG_TRANSVER_STOP, got_a)) << s.daemon.Log();
   ASSERT_TRUE(ReadLogAnswers(b, MSG_LOG_TRANSVER_STOP, got_b)) << s.daemon.Log();
+  // The logger serves B's file request between two transfers: before B's,
+  // or after it when B's transfer began before the request reached it.
+  if (std::count(got_b.ids.begin(), got_b.ids.end(), MSG_LOG_FILE_READY) == 0) {
+    ASSERT_TRUE(ReadLogAnswers(b, MSG_LOG_FILE_READY, got_b)) << s.daemon.Log();
+  }
   for (const auto& [panel, got, from] :
        {std::make_tuple("A", &got_a, a_from), std::make_tuple("B", &got_b, b_from)}) {
     SCOPED_TRACE(panel);
@@ -890,10 +896,14 @@ TEST(DaemonProcess, TwoPanelsAskingTheLoggerAtOnceGetEachTheirOwnAnswers) {
     ASSERT_FALSE(got->ids.empty());
     EXPECT_EQ(std::count(got->ids.begin(), got->ids.end(), MSG_LOG_TRANSVER_START), 1);
     EXPECT_EQ(std::count(got->ids.begin(), got->ids.end(), MSG_LOG_TRANSVER_RECORD), kEach);
-    EXPECT_EQ(got->ids.back(), MSG_LOG_TRANSVER_STOP);
+    std::vector<int> transfer_ids;
+    std::copy_if(got->ids.begin(), got->ids.end(), std::back_inserter(transfer_ids),
+                 [](int id) { return id != MSG_LOG_FILE_READY; });
+    ASSERT_FALSE(transfer_ids.empty());
+    EXPECT_EQ(transfer_ids.back(), MSG_LOG_TRANSVER_STOP);
   }
   EXPECT_EQ(std::count(got_a.ids.begin(), got_a.ids.end(), MSG_LOG_FILE_READY), 0);
-  // B's files came once, before its transfer.
+  // B's files came once.
   EXPECT_EQ(std::count(got_b.ids.begin(), got_b.ids.end(), MSG_LOG_FILE_READY), 1);
   // Nothing more for either.
   LogAnswers rest_a;
