@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <random>
@@ -632,9 +633,21 @@ TEST_F(TpUartLink, AFrameThePortPassesOnInTwoPiecesIsTakenWhole) {
 // else is taken as a frame.
 TEST_F(TpUartLink, WholeFramesArriveHoweverThePortAndTheReaderBringThem) {
   // The reader is stopped (its handler held) while the test writes.
-  std::atomic<bool> hold{false};
-  local.set_handler([this, &hold](const CEibMessage_Uart& m, int count, int accept) {
-    while (hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::mutex hold_lock;
+  std::condition_variable released;
+  bool hold = false;
+  auto set_hold = [&](bool on) {
+    {
+      std::lock_guard<std::mutex> g(hold_lock);
+      hold = on;
+    }
+    released.notify_all();
+  };
+  local.set_handler([&](const CEibMessage_Uart& m, int count, int accept) {
+    {
+      std::unique_lock<std::mutex> g(hold_lock);
+      released.wait(g, [&] { return !hold; });
+    }
     if (count < 2 || accept == 0) return;
     std::lock_guard<std::mutex> g(mutex);
     received.push_back({std::vector<uint8_t>(m.frame(), m.frame() + count), count, accept});
@@ -669,7 +682,7 @@ TEST_F(TpUartLink, WholeFramesArriveHoweverThePortAndTheReaderBringThem) {
   // A frame cut short (1 to 8 octets) before each frame, the reader stopped
   // while five such pairs come: it finds them in one read.
   for (int round = 0; round < 4; round++) {
-    hold.store(true);
+    set_hold(true);
     pty.write(next_frame(3));  // the reader holds at this one
     pause(10);
     for (int k = 0; k < 5; k++) {
@@ -679,7 +692,7 @@ TEST_F(TpUartLink, WholeFramesArriveHoweverThePortAndTheReaderBringThem) {
       pty.write(next_frame(3));
       pause(7);
     }
-    hold.store(false);
+    set_hold(false);
     pause(10);
   }
   // 1 to 40 octets of noise before a frame.
