@@ -486,6 +486,7 @@ class LogicSelfFeedingLoop : public LogicServicesTest {
   }
   void MakeEchoing(bool run_thread) {
     Make(run_thread);
+    echo_to_.store(logic_.get());
     logic_->SetRouter([this](const _eib_telegram& tel, int channel) {
       {
         std::lock_guard<std::mutex> lock(routed_mutex_);
@@ -494,10 +495,13 @@ class LogicSelfFeedingLoop : public LogicServicesTest {
       if (echoes_.fetch_add(1) >= kEchoCap) return;
       _eib_telegram feedback = tel;
       feedback.cmd = CMD_RESPONSE;
-      logic_->OnNetvar(feedback);
+      echo_to_.load()->OnNetvar(feedback);
     });
   }
   std::atomic<int> echoes_{0};
+  // The logic the router hands its writes back to, read by its tick thread
+  // (logic_ itself is reset by the test while that thread may still run).
+  std::atomic<CQuarzel_LOGIC*> echo_to_{nullptr};
 };
 
 // On the test clock: two seconds of 10 ms polls after one write to Licht.
