@@ -132,10 +132,9 @@ void CQuarzel_UPNP::send_entry(_upnp_config& entry) {
 void CQuarzel_UPNP::run_command(const _upnp_config& entry) {
   // The installer's shell line as stored (no line-break or placeholder
   // processing), in the background. What it prints reaches the log through
-  // the system-command layer, within the bound of one place.
-  if (GetSystemCommand().RunShell(entry.Content, CSystemCommand::Shell::Background) < 0) {
-    write_log("CQuarzel_UPNP::command could not be started: %s\n", entry.Caption);
-  }
+  // the system-command layer, within the bound of one place; a start it
+  // refuses or cannot make is its one line too.
+  GetSystemCommand().RunShell(entry.Content, CSystemCommand::Shell::Background);
 }
 
 void CQuarzel_UPNP::send_text(const _upnp_config& entry, const std::string& text) {

@@ -281,6 +281,37 @@ TEST_F(UpnpPart, ToggledWhileItsCommandWaitsTheEntryRunsOnceMoreWhenItEnded) {
   ::close(hold[0]);
 }
 
+// With every place for a child taken (commands that wait on a device that
+// does not answer), the entry's start is refused with the one line of the
+// command layer, and the part goes on.
+TEST_F(UpnpPart, AStartRefusedForWantOfPlaceIsOneLine) {
+  LogCapture log;
+  const int pipes = OpenPipes();
+  int hold[2];
+  ASSERT_EQ(pipe(hold), 0);
+  const std::string wait =
+      "read x < /proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(hold[0]) + "; true ";
+  CSystemCommand command;
+  for (int i = 0; i < CSystemCommand::kMaxChildren; ++i)
+    ASSERT_EQ(command.RunShell(wait + std::to_string(i), CSystemCommand::Shell::Background), 0);
+  _upnp_config& e = entry(0, peer.port(), 1, UPNP_EDGE_RISING, "echo refused");
+  e.AsCmd = 1;
+  ASSERT_EQ(part->start(), 1);
+  const size_t before = log.lines().size();
+  offer(CMD_WRITE, 1);
+  EXPECT_TRUE(wait_until([&] { return log.count("is not started") >= 1; })) << log.text();
+  ::close(hold[1]);
+  // Every child ended and its output pipe closed (the wake of the pipes'
+  // reader may stay): the places are free again for the tests after this.
+  EXPECT_TRUE(wait_until([&] {
+    CSystemCommand::ReapChildren();
+    return OpenPipes() <= pipes + 2;
+  }));
+  ::close(hold[0]);
+  EXPECT_EQ(log.lines().size(), before + 1) << log.text();
+  EXPECT_EQ(log.count("programs run already, echo is not started"), 1) << log.text();
+}
+
 // A command that prints (as wget or curl do), run on every change of a data
 // point a bus device toggles: what it prints reaches the program's output
 // (the daemon's log) only through the log's bound, line by line, as one
