@@ -91,6 +91,10 @@ uint32_t EisToUnsigned(double value);
 // 2-byte float word (value = 0.01 * M * 2^E). Values beyond the format's
 // range give the largest or smallest representable word.
 uint16_t EncodeFloat16(double value);
+// The values a 2-byte float holds at the most: 0.01 * 2047 * 2^15 and
+// 0.01 * -2048 * 2^15.
+constexpr double kFloat16LargestValue = 670760.96;
+constexpr double kFloat16SmallestValue = -671088.64;
 // Value of a 2-byte float in hundredths.
 int32_t DecodeFloat16Raw(const uint8_t* data);
 // Value of a 2-byte float with one decimal (the rest dropped toward zero).

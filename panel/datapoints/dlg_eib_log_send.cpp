@@ -13,6 +13,8 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTextStream>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 
 #include "bus_address_notice.h"
@@ -89,9 +91,14 @@ bool EibLogEncodeValue(const QString& text, int eis, uint8_t out[EIS_DATA_SIZE])
     case EIS_SWITCH:
     case EIS_DIMMER:
     case EIS_DRIVE:
-    case EIS_PRIORITY:
-      out[0] = text == QLatin1String("0") ? 0 : 1;
+    case EIS_PRIORITY: {
+      // 0 or 1 as a number ("0.0" too); a word such as "aus" or an empty
+      // field is no value here, rather than an unasked "on".
+      const double v = text.trimmed().toDouble(&ok);
+      if (!ok || (v != 0 && v != 1)) return false;
+      out[0] = v != 0 ? 1 : 0;
       return true;
+    }
     case EIS_TIME: {
       // As the monitor shows it: hour (with the weekday in the top three
       // bits), minute, second.
@@ -114,7 +121,9 @@ bool EibLogEncodeValue(const QString& text, int eis, uint8_t out[EIS_DATA_SIZE])
     }
     case EIS_FLOAT2: {
       const double v = text.toDouble(&ok);
-      if (!ok) return false;
+      // Beyond the two-byte float's range the encoding would clamp.
+      if (!ok || !std::isfinite(v) || v < kFloat16SmallestValue || v > kFloat16LargestValue)
+        return false;
       const uint16_t word = EncodeFloat16(v);
       out[0] = static_cast<uint8_t>(word >> 8);
       out[1] = static_cast<uint8_t>(word);
@@ -122,20 +131,21 @@ bool EibLogEncodeValue(const QString& text, int eis, uint8_t out[EIS_DATA_SIZE])
     }
     case EIS_PERCENT: {
       const uint32_t v = text.toUInt(&ok);
-      if (!ok) return false;
+      if (!ok || v > 100) return false;
       const float scaled = static_cast<float>(v) * 2.55f;
       out[0] = static_cast<uint8_t>(static_cast<uint32_t>(scaled));
       return true;
     }
     case EIS_FLOAT4: {
       const double v = text.toDouble(&ok);
-      if (!ok) return false;
+      if (!ok || !std::isfinite(v) || std::fabs(v) > FLT_MAX) return false;
       WriteFloat32BE(v, out);
       return true;
     }
     case EIS_COUNTER16: {
+      // Signed or unsigned, as the two-byte counters of the bus are.
       const int v = text.toInt(&ok);
-      if (!ok) return false;
+      if (!ok || v < -32768 || v > 65535) return false;
       out[0] = static_cast<uint8_t>(v >> 8);
       out[1] = static_cast<uint8_t>(v);
       return true;
@@ -149,20 +159,23 @@ bool EibLogEncodeValue(const QString& text, int eis, uint8_t out[EIS_DATA_SIZE])
     case EIS_CHAR:
     case EIS_COUNTER8: {
       const uint32_t v = text.toUInt(&ok);
-      if (!ok) return false;
+      if (!ok || v > 255) return false;
       out[0] = static_cast<uint8_t>(v);
       return true;
     }
     case EIS_TEXT:
-      for (int i = 0; i < text.size() && i < EIS_DATA_SIZE; ++i) {
+      // Latin-1 characters, as many as the telegram holds.
+      if (text.size() > EIS_DATA_SIZE) return false;
+      for (int i = 0; i < text.size(); ++i) {
         const ushort c = text[i].unicode();
-        out[i] = c > 255 ? 0 : static_cast<uint8_t>(c);
+        if (c > 255) return false;
+        out[i] = static_cast<uint8_t>(c);
       }
       return true;
     default: {
       if (text.startsWith(QLatin1String(kHexPrefix))) return HexBytes(text.mid(2), out);
       const uint32_t v = text.toUInt(&ok);
-      if (!ok) return false;
+      if (!ok || v > 255) return false;
       out[0] = static_cast<uint8_t>(v);
       return true;
     }

@@ -349,12 +349,14 @@ TEST_F(PanelEibLog, SendBuildsTheTelegram) {
   };
   const Case cases[] = {
       {1, "0", {0}},
-      {1, "", {1}},
+      {1, "0.0", {0}},
+      {1, "1", {1}},
       {6, "100", {255}},
       {6, "50", {127}},
-      {6, "101", {1}},
-      {13, "300", {44}},
+      {13, "255", {255}},
       {10, "-2", {0xFF, 0xFE}},
+      {10, "65535", {0xFF, 0xFF}},
+      {5, "-671088.64", {0xF8, 0x00}},
       {11, "16909060", {1, 2, 3, 4}},
       {3, "12:30:05", {12, 30, 5}},
       {4, "24.12.26", {24, 12, 26}},
@@ -379,10 +381,16 @@ TEST_F(PanelEibLog, SendBuildsTheTelegram) {
   EXPECT_EQ(LastSent().data[0], 12);
   EXPECT_EQ(LastSent().data[1], 0);
 
-  // Values that are none are refused: nothing leaves.
+  // Values that are none, and numbers the type would wrap or clamp (an
+  // honest slip of the installer), are refused: nothing leaves.
   const size_t sent = m_link.ids.size();
   for (auto bad : {std::make_pair(9, "abc"), std::make_pair(6, ""), std::make_pair(3, "25:00"),
-                   std::make_pair(4, "1.13.26"), std::make_pair(0, "0xzz")}) {
+                   std::make_pair(4, "1.13.26"), std::make_pair(0, "0xzz"), std::make_pair(1, ""),
+                   std::make_pair(1, "aus"), std::make_pair(1, "2"), std::make_pair(6, "150"),
+                   std::make_pair(6, "999999"), std::make_pair(13, "300"),
+                   std::make_pair(14, "256"), std::make_pair(10, "70000"), std::make_pair(5, "1e9"),
+                   std::make_pair(9, "nan"), std::make_pair(9, "inf"),
+                   std::make_pair(15, "fifteen chars!!"), std::make_pair(0, "300")}) {
     SendValue(bad.first, CMD_WRITE, bad.second);
   }
   EXPECT_EQ(m_link.ids.size(), sent);
