@@ -241,13 +241,24 @@ bool CQDoubleSpinBox::typed_number(const QString& text, double& number) const {
   if (!prefix().isEmpty() && core.startsWith(prefix())) core.remove(0, prefix().size());
   if (!suffix().isEmpty() && core.endsWith(suffix())) core.chop(suffix().size());
   core = core.trimmed();
+  decimal_separator(core);
   bool ok = false;
   number = locale().toDouble(core, &ok);
   if (!ok) number = core.toDouble(&ok);
   return ok;
 }
 
+// A typed comma or point is the decimal separator, whichever the field's
+// locale shows: "2,5" is 2.5 on every panel, never 25.
+void CQDoubleSpinBox::decimal_separator(QString& text) const {
+  const QChar point = locale().decimalPoint();
+  for (QChar& c : text) {
+    if (c == QLatin1Char(',') || c == QLatin1Char('.')) c = point;
+  }
+}
+
 QValidator::State CQDoubleSpinBox::validate(QString& text, int& pos) const {
+  decimal_separator(text);
   const QValidator::State state = QDoubleSpinBox::validate(text, pos);
   if (state != QValidator::Invalid || !m_refuse_out_of_range) return state;
   double number = 0;
@@ -292,7 +303,9 @@ void RefuseNumberEntry(const char* who, const QString& text, double min, double 
 }
 
 double CQDoubleSpinBox::valueFromText(const QString& text) const {
-  return QDoubleSpinBox::valueFromText(text);
+  QString typed = text;
+  decimal_separator(typed);
+  return QDoubleSpinBox::valueFromText(typed);
 }
 
 QString CQDoubleSpinBox::textFromValue(double value) const {

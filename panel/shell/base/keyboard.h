@@ -100,6 +100,7 @@ class CQDoubleSpinBox : public QDoubleSpinBox {
 
  private:
   void refuse_entry(const QString& text) const;
+  void decimal_separator(QString& text) const;
   // The typed number without prefix and suffix; false when it is none.
   bool typed_number(const QString& text, double& number) const;
   // Set while fixup's notice is open: a fixup the notice's own focus change

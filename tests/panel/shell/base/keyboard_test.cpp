@@ -127,6 +127,26 @@ TEST_F(PanelShellKeyboard, FieldRefusingOutOfRangeEntriesKeepsItsValue) {
   }
 }
 
+// Typed into the field itself (no number pad), a comma is the decimal
+// separator as a point is, in the panel's locale and in a German one: the
+// value is the number the user meant, never one a hundred times larger.
+TEST_F(PanelShellKeyboard, ACommaTypedIntoTheFieldIsTheDecimalSeparator) {
+  g_config.m_system_config.UseInputDialog = 0;
+  for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+    for (const char* typed : {"2,5", "21,5", "2.5", "21.5"}) {
+      SCOPED_TRACE(locale.name().toStdString() + " " + typed);
+      CQDoubleSpinBox box;
+      box.setLocale(locale);
+      Setup(box, 2, 0, 100, 7, "");
+      box.show();
+      Edit(box)->selectAll();
+      QTest::keyClicks(Edit(box), QString::fromLatin1(typed));
+      QTest::keyClick(Edit(box), Qt::Key_Return);
+      EXPECT_DOUBLE_EQ(box.value(), QString::fromLatin1(typed).replace(',', '.').toDouble());
+    }
+  }
+}
+
 TEST_F(PanelShellKeyboard, FieldOpensNoKeyboardWhenNotAllowed) {
   struct Case {
     const char* name;
