@@ -6,6 +6,7 @@
 #include <QTextStream>
 #include <QTimeZone>
 #include <QTreeWidget>
+#include <algorithm>
 
 namespace {
 
@@ -199,9 +200,11 @@ void MarkChildren(QTreeWidgetItem* item, int year, const std::function<void(int,
     expand_parents();
     item->setExpanded(true);
     date->setExpanded(true);
-    for (QDate day = first; day <= last; day = day.addDays(1)) {
-      if (day.year() == year) Mark(day, mark);
-    }
+    // Only the days of the year shown: an event over centuries costs no
+    // more than one of a year.
+    const QDate from = std::max(first, QDate(year, 1, 1));
+    const QDate to = std::min(last, QDate(year, 12, 31));
+    for (QDate day = from; day <= to; day = day.addDays(1)) Mark(day, mark);
   }
 }
 

@@ -1,5 +1,6 @@
 // The year calendar dialog of a time program and its iCalendar import,
 // laid out by the year of an injected clock.
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -294,6 +295,32 @@ TEST_F(YearCalendar, IcsImportReadsTheFileAsTheStandardWritesIt) {
   m_dlg.slot_popup_tree(CDlg_Config_Timer_Year::ID_IMPORT_ON);
   EXPECT_EQ(Cell(1, 6), QColor(Qt::blue));
   EXPECT_EQ(Cell(1, 7), QColor(Qt::lightGray));
+}
+
+// Events over thousands of years (a calendar's "always") mark the days of
+// the year shown at once, as an event of one year does: the dialog does
+// not stand still over them.
+TEST_F(YearCalendar, EventsOverCenturiesMarkTheYearShownAtOnce) {
+  QString ics = "BEGIN:VCALENDAR\n";
+  for (int i = 0; i < 100; ++i) {
+    ics += QString(
+               "BEGIN:VEVENT\nCATEGORIES:Immer\nSUMMARY:Immer %1\nDTSTART:00010101\n"
+               "DTEND:99991231\nEND:VEVENT\n")
+               .arg(i);
+  }
+  ics += "END:VCALENDAR\n";
+  const QString path = WriteIcs(ics.toLatin1().constData());
+  m_dlg.show_dialog();
+  Import(path);
+  Button("Alle Aus")->click();
+  m_dlg.m_tree->setCurrentItem(Top("Immer"));
+  QElapsedTimer took;
+  took.start();
+  m_dlg.slot_popup_tree(CDlg_Config_Timer_Year::ID_IMPORT_ON);
+  // Far below what walking every day of the events takes (seconds).
+  EXPECT_LT(took.elapsed(), 1500);
+  EXPECT_EQ(Cell(1, 1), QColor(Qt::blue));
+  EXPECT_EQ(Cell(12, 31), QColor(Qt::blue));
 }
 
 TEST_F(YearCalendar, TheFileDialogAsksInThePanelsLanguage) {
