@@ -177,10 +177,17 @@ void CQFrame_Scene::FillEibTable() {
   ShowBusy(false, this, QString());
 }
 
+// Value and delay at least 45 wide and as wide as their headers and cells
+// need ("Verz.s", "Delay s"); the name takes the rest of the table's width,
+// or what its names need. The same after every refill as after a resize, so
+// a column stays where the user last saw it.
 void CQFrame_Scene::WidenEntryColumns() {
-  m_tab_scene_eib->adjustColumnWidth(COL_NAME, 200);
-  m_tab_scene_eib->adjustColumnWidth(COL_VALUE, 50);
-  m_tab_scene_eib->adjustColumnWidth(COL_DELAY, 50);
+  m_tab_scene_eib->adjustColumnWidth(COL_VALUE, 45);
+  m_tab_scene_eib->adjustColumnWidth(COL_DELAY, 45);
+  m_tab_scene_eib->adjustColumnWidth(
+      COL_NAME,
+      std::max(0, m_tab_scene_eib->width() - 60 - m_tab_scene_eib->columnWidth(COL_VALUE) -
+                      m_tab_scene_eib->columnWidth(COL_DELAY)));
 }
 
 void CQFrame_Scene::StoreEntryTable(_scene& scene) const {
@@ -382,11 +389,5 @@ void CQFrame_Scene::resizeEvent(QResizeEvent*) {
   m_tab_scene_name->setColumnWidth(0, m_tab_scene_name->width() - 60);
   m_tab_scene_eib->setFixedSize(std::max(0, w / 2 - 80),
                                 std::max(0, static_cast<int>(0.6 * h) - 50));
-  // Value and delay at least 45 wide and as wide as their headers and cells
-  // need ("Verz.s", "Delay s"); the name takes the rest.
-  m_tab_scene_eib->adjustColumnWidth(COL_VALUE, 45);
-  m_tab_scene_eib->adjustColumnWidth(COL_DELAY, 45);
-  m_tab_scene_eib->setColumnWidth(COL_NAME, m_tab_scene_eib->width() - 60 -
-                                                m_tab_scene_eib->columnWidth(COL_VALUE) -
-                                                m_tab_scene_eib->columnWidth(COL_DELAY));
+  WidenEntryColumns();
 }

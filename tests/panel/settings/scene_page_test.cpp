@@ -425,6 +425,30 @@ TEST_F(ScenePage, TheEntryHeadersReadWhole) {
 // changed keeps its change. A value both changed asks, naming it; Return
 // keeps both copies: the page stays with the edit, the file stays the
 // other panel's, nothing is sent.
+// The entry table's columns stay where the page laid them out when its
+// rows are filled again (another scene chosen, another panel's save): a
+// click aimed at a value does not land on the delay.
+TEST_F(ScenePage, TheEntryColumnsStayWhereTheyWereWhenTheRowsAreFilledAgain) {
+  CQFrame_Scene page(&m_canvas);
+  page.setGeometry(0, 0, 1024, 700);
+  page.ShowDlg();
+  page.show();
+  CQTable* entries = page.m_tab_scene_eib;
+  const auto widths = [entries] {
+    return std::vector<int>{entries->columnWidth(CQFrame_Scene::COL_NAME),
+                            entries->columnWidth(CQFrame_Scene::COL_VALUE),
+                            entries->columnWidth(CQFrame_Scene::COL_DELAY)};
+  };
+  const std::vector<int> laid_out = widths();
+  ASSERT_GT(laid_out[0], 200);
+  for (int row : {1, 0}) {
+    const QRect cell = page.m_tab_scene_name->visualItemRect(page.m_tab_scene_name->item(row, 0));
+    QTest::mouseClick(page.m_tab_scene_name->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      cell.center());
+    EXPECT_EQ(widths(), laid_out) << row;
+  }
+}
+
 TEST_F(ScenePage, AnotherPanelsSaveOfTheScenesIsKeptUnderTheEditsHere) {
   m_page->OnFKey(CQFrame_Scene::KEY_BACK);  // the file in the form both panels write
   m_page->ShowDlg();
