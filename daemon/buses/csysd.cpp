@@ -58,6 +58,11 @@ bool CQuarzel_CSYSD::prepare_start() {
     served[main / 64] |= uint64_t{1} << (main % 64);
   }
   for (int w = 0; w < 4; w++) m_served[w].store(served[w]);
+  for (int i = 0; i < CSYSD_FILTER_COUNT; i++) {
+    in_addr address{};
+    // Acknowledgements are counted for the controllers' addresses only.
+    if (slot_in_use(i) && inet_aton(settings().HG_IP[i], &address) != 0) new_acks(address.s_addr);
+  }
   // Without acknowledgements nothing tells whether a controller answers;
   // a slot no longer in use answers for nobody.
   for (int i = 0; i < CSYSD_FILTER_COUNT; i++) {
@@ -80,8 +85,8 @@ void CQuarzel_CSYSD::interrupt_device() {
 
 int64_t CQuarzel_CSYSD::new_acks(uint32_t address) {
   std::lock_guard<std::mutex> lock(m_ack_lock);
-  const auto it = m_acks_from.find(address);
-  return it == m_acks_from.end() ? 0 : it->second - m_consumed[address];
+  // From now on its acknowledgements are counted.
+  return m_acks_from[address] - m_consumed[address];
 }
 
 void CQuarzel_CSYSD::consume_acks(uint32_t address) {
@@ -174,8 +179,11 @@ void CQuarzel_CSYSD::on_csys_telegram(const _eib_telegram& tel, const sockaddr_i
   // acknowledgement is its sender's.
   if (tel.cmd == CMD_CSYS_ACK) {
     {
+      // Counted by sender only for the controllers' addresses: a host
+      // sending from ever new addresses grows nothing.
       std::lock_guard<std::mutex> lock(m_ack_lock);
-      ++m_acks_from[from.sin_addr.s_addr];
+      const auto it = m_acks_from.find(from.sin_addr.s_addr);
+      if (it != m_acks_from.end()) ++it->second;
     }
     ++m_acks;
     m_ack_arrived.Signal();

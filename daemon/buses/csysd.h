@@ -72,7 +72,7 @@ class CQuarzel_CSYSD : public CDaemonPart {
   bool slot_in_use(int slot) const;
   bool main_group_served(uint8_t main_group) const;
   // Acknowledgements from the controller at address (network order) that
-  // the part has not counted yet.
+  // the part has not counted yet; the address's are counted from now on.
   int64_t new_acks(uint32_t address);
   // Counts them: the next wait needs new ones.
   void consume_acks(uint32_t address);
@@ -87,8 +87,9 @@ class CQuarzel_CSYSD : public CDaemonPart {
   // Incremented by the reader, compared by the part thread; the reader
   // signals m_ack_arrived after each increment.
   std::atomic<int> m_acks{0};
-  // The same by sender address (network order), and what the part thread
-  // has counted of them; under m_ack_lock.
+  // The same by sender address (network order), for the addresses of the
+  // slots (entered by the part, at its start and when it sends), and what
+  // the part thread has counted of them; under m_ack_lock.
   std::mutex m_ack_lock;
   std::map<uint32_t, int64_t> m_acks_from;
   std::map<uint32_t, int64_t> m_consumed;
