@@ -250,7 +250,8 @@ class CKnxNetIp_Network {
   // request went out now or it went unanswered: the connection is then
   // closed and the telegram lost (it is not sent again on the next
   // connection, where the bus might get it twice). A configured tunnel
-  // loses no telegram to a connection that is down: it waits (see put).
+  // loses no telegram to a connection that is down for less than
+  // waiting_hold_ms: it waits (see put).
   bool send(const _eib_telegram& t);
   // The two halves of send, which may run on two threads one after the
   // other: put writes a request (false when none was written); await_ack
