@@ -1,6 +1,9 @@
 #include "buses/csysd.h"
 
+#include <arpa/inet.h>
+
 #include <cstring>
+#include <vector>
 
 #include "clock.h"
 #include "daemon.h"
@@ -55,6 +58,11 @@ bool CQuarzel_CSYSD::prepare_start() {
     served[main / 64] |= uint64_t{1} << (main % 64);
   }
   for (int w = 0; w < 4; w++) m_served[w].store(served[w]);
+  for (int i = 0; i < CSYSD_FILTER_COUNT; i++) {
+    in_addr address{};
+    // Acknowledgements are counted for the controllers' addresses only.
+    if (slot_in_use(i) && inet_aton(settings().HG_IP[i], &address) != 0) new_acks(address.s_addr);
+  }
   // Without acknowledgements nothing tells whether a controller answers;
   // a slot no longer in use answers for nobody.
   for (int i = 0; i < CSYSD_FILTER_COUNT; i++) {
@@ -75,11 +83,24 @@ void CQuarzel_CSYSD::interrupt_device() {
   m_ack_arrived.Signal();
 }
 
-bool CQuarzel_CSYSD::wait_for_ack() {
+int64_t CQuarzel_CSYSD::new_acks(uint32_t address) {
+  std::lock_guard<std::mutex> lock(m_ack_lock);
+  // From now on its acknowledgements are counted.
+  return m_acks_from[address] - m_consumed[address];
+}
+
+void CQuarzel_CSYSD::consume_acks(uint32_t address) {
+  std::lock_guard<std::mutex> lock(m_ack_lock);
+  m_consumed[address] = m_acks_from[address];
+}
+
+bool CQuarzel_CSYSD::wait_for_acks(const std::map<uint32_t, int>& due) {
   CClock& clock = GetClock();
   const int64_t deadline = clock.monotonic_ms() + kAckWaitMs;
   for (;;) {
-    if (m_acks.load() != m_last_ack) return true;
+    bool all = true;
+    for (const auto& d : due) all = all && new_acks(d.first) >= d.second;
+    if (all) return true;
     if (m_interrupted.load()) return false;
     const int64_t left = deadline - clock.monotonic_ms();
     if (left <= 0) return false;
@@ -89,37 +110,81 @@ bool CQuarzel_CSYSD::wait_for_ack() {
 
 void CQuarzel_CSYSD::send_to_controllers(const _eib_telegram& tel) {
   const bool broadcast = is_broadcast(tel);
+  const bool use_ack = settings().UseAck != 0;
+  const int64_t now = GetClock().monotonic_ms();
+  struct Sent {
+    int slot;
+    uint32_t address;
+    char text[CSYSD_IP_SIZE];
+  };
+  // Every controller gets the telegram before any acknowledgement is
+  // waited for, so one that is slow to acknowledge holds no other.
+  std::vector<Sent> waited;
+  std::map<uint32_t, int> due;  // acknowledgements due, by controller address
   for (int i = 0; i < CSYSD_FILTER_COUNT; i++) {
     if (!slot_in_use(i)) continue;
     if (!broadcast && settings().HG[i] != tel.dest[0]) continue;
-    char address[CSYSD_IP_SIZE];
-    CopyText(address, sizeof(address), settings().HG_IP[i]);
-    if (m_net.send_telegram(address, tel) == 0) {
+    Sent sent{i, 0, {}};
+    CopyText(sent.text, sizeof(sent.text), settings().HG_IP[i]);
+    if (m_net.send_telegram(sent.text, tel) == 0) {
       // Nothing went out (no link, an address that is none): no answer
       // can come, and the controller took nothing.
       telegram_not_delivered();
-      m_last_ack = m_acks.load();
       continue;
     }
-    if (settings().UseAck != 0 && !wait_for_ack()) {
-      if (m_interrupted.load()) return;  // the part is going away
-      m_net.send_telegram(address, tel);
-      // A controller that stays off is logged once, not at every telegram,
-      // and keeps the part's lamp off until it answers again.
-      if (device_silent(i)) write_log("CQuarzel_CSYSD:: ACK timeout\n");
-      // A controller that does not answer takes nothing: the part holds no
-      // panel back for it.
-      telegram_not_delivered();
-    } else if (settings().UseAck != 0) {
-      device_answered(i);
+    in_addr address{};
+    // What went out went to a valid address.
+    if (!use_ack || inet_aton(sent.text, &address) == 0) continue;
+    sent.address = address.s_addr;
+    if (m_silent.silent(sent.address)) {
+      if (new_acks(sent.address) > 0) {
+        // It acknowledged what it was sent meanwhile: waited for again.
+        m_silent.answered(sent.address);
+      } else if (m_silent.waiting(sent.address, now)) {
+        // Silent: sent to without waiting, and it took nothing the part
+        // knows of.
+        if (device_silent(i)) write_log("CQuarzel_CSYSD:: ACK timeout\n");
+        telegram_not_delivered();
+        continue;
+      }
     }
-    m_last_ack = m_acks.load();
+    due[sent.address]++;
+    waited.push_back(sent);
   }
+  if (waited.empty()) return;
+  const bool all = wait_for_acks(due);
+  if (!all && m_interrupted.load()) return;  // the part is going away
+  for (const Sent& sent : waited) {
+    if (new_acks(sent.address) >= due[sent.address]) {
+      if (device_answered(sent.slot)) {
+        write_log("CQuarzel_CSYSD::controller %s acknowledges again\n", sent.text);
+      }
+      continue;
+    }
+    m_net.send_telegram(sent.text, tel);
+    m_silent.not_answered(sent.address, GetClock().monotonic_ms());
+    // A controller that stays off is logged once, not at every telegram,
+    // keeps the part's lamp off and is not waited for until it
+    // acknowledges again.
+    if (device_silent(sent.slot)) write_log("CQuarzel_CSYSD:: ACK timeout\n");
+    // A controller that does not answer takes nothing: the part holds no
+    // panel back for it.
+    telegram_not_delivered();
+  }
+  for (const auto& d : due) consume_acks(d.first);
 }
 
 void CQuarzel_CSYSD::on_csys_telegram(const _eib_telegram& tel, const sockaddr_in& from) {
-  (void)from;  // any controller may send for any served main group
+  // Any controller may send for any served main group; an
+  // acknowledgement is its sender's.
   if (tel.cmd == CMD_CSYS_ACK) {
+    {
+      // Counted by sender only for the controllers' addresses: a host
+      // sending from ever new addresses grows nothing.
+      std::lock_guard<std::mutex> lock(m_ack_lock);
+      const auto it = m_acks_from.find(from.sin_addr.s_addr);
+      if (it != m_acks_from.end()) ++it->second;
+    }
     ++m_acks;
     m_ack_arrived.Signal();
     return;

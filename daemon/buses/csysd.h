@@ -10,15 +10,18 @@
 // closes them and empties the queue; the thread takes one telegram per
 // 1 ms turn. A controller slot that misses its acknowledgement (the
 // part's device numbered by the slot) keeps the part's lamp off and is
-// logged once until it acknowledges again.
+// logged once until it acknowledges again; meanwhile it is not waited for.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <mutex>
 
 #include "buses/csys_network.h"
 #include "config.h"
+#include "devices/silent_devices.h"
 #include "part_frame.h"
 #include "wake_fd.h"
 
@@ -29,6 +32,9 @@ class CQuarzel_CSYSD : public CDaemonPart {
 
   // How long the part waits for a controller's acknowledgement.
   static constexpr int64_t kAckWaitMs = 250;
+  // A controller that missed an acknowledgement is not waited for, unless
+  // it acknowledges again, until this long after.
+  static constexpr int64_t kSilentRetryMs = 60000;
 
   // config: the daemon's configuration (quarzel_csysd.ini record). An
   // empty send_netvar outlet means the process router.
@@ -38,7 +44,10 @@ class CQuarzel_CSYSD : public CDaemonPart {
   // From the reader: one telegram a controller sent.
   void on_csys_telegram(const _eib_telegram& tel, const sockaddr_in& from);
   // Sends tel to every slot in use that serves its main group (every slot
-  // in use for 255/255/255), waiting for the acknowledgement after each.
+  // in use for 255/255/255), then waits for their acknowledgements together
+  // (UseAck); a controller that missed one gets the telegram once more and
+  // is silent: later telegrams go to it without a wait until one of its
+  // acknowledgements arrives (or kSilentRetryMs has passed).
   void send_to_controllers(const _eib_telegram& tel);
 
   const CCsysNetwork& link() const { return m_net; }
@@ -62,10 +71,15 @@ class CQuarzel_CSYSD : public CDaemonPart {
   const _csysd_config& settings() const { return m_config.m_csysd_config; }
   bool slot_in_use(int slot) const;
   bool main_group_served(uint8_t main_group) const;
-  // Waits (on the clock seam) until an acknowledgement arrives after the
-  // last seen one, at most kAckWaitMs. False when none came or the wait was
-  // interrupted.
-  bool wait_for_ack();
+  // Acknowledgements from the controller at address (network order) that
+  // the part has not counted yet; the address's are counted from now on.
+  int64_t new_acks(uint32_t address);
+  // Counts them: the next wait needs new ones.
+  void consume_acks(uint32_t address);
+  // Waits (on the clock seam) until each controller in due has sent as many
+  // new acknowledgements as due says, at most kAckWaitMs. False when not all
+  // came or the wait was interrupted.
+  bool wait_for_acks(const std::map<uint32_t, int>& due);
 
   const CConfig& m_config;
   PartOutlets m_out;
@@ -73,7 +87,16 @@ class CQuarzel_CSYSD : public CDaemonPart {
   // Incremented by the reader, compared by the part thread; the reader
   // signals m_ack_arrived after each increment.
   std::atomic<int> m_acks{0};
-  int m_last_ack = 0;
+  // The same by sender address (network order), for the addresses of the
+  // slots (entered by the part, at its start and when it sends), and what
+  // the part thread has counted of them; under m_ack_lock.
+  std::mutex m_ack_lock;
+  std::map<uint32_t, int64_t> m_acks_from;
+  std::map<uint32_t, int64_t> m_consumed;
+  // Controllers (by address) that missed an acknowledgement: sent to
+  // without a wait until one of their acknowledgements arrives, waited for
+  // once again after kSilentRetryMs; part thread only.
+  CSilentDevices<uint32_t> m_silent{kSilentRetryMs};
   CWakeFd m_ack_arrived;
   std::atomic<bool> m_interrupted{false};
   // One bit per main group a slot in use served at the last start (read

@@ -514,6 +514,12 @@ void CKnxNetIp_Network::connect_failed() {
 void CKnxNetIp_Network::check_connection() {
   m_step_wanted.store(false);
   const int64_t now = GetClock().monotonic_ms();
+  {
+    // What waited too long is lost while the gateway is still away, not
+    // only when the next telegram comes.
+    std::lock_guard<std::mutex> lock(m_waiting_lock);
+    drop_stale_locked(now);
+  }
   if (m_gateway_left.exchange(false)) {
     // The reader has answered the gateway's DISCONNECT_REQUEST: a new
     // connection at once.
@@ -659,6 +665,15 @@ void CKnxNetIp_Network::hold_locked(const Waiting& w, bool front) {
   }
 }
 
+void CKnxNetIp_Network::drop_stale_locked(int64_t now) {
+  // Oldest first: the one a cut-short request put back at the front was
+  // put before all the others.
+  while (!m_waiting.empty() && now - m_waiting.front().put_ms >= m_timings.waiting_hold_ms) {
+    log_lost(m_waiting.front().t, "not sent while the gateway was away");
+    m_waiting.pop_front();
+  }
+}
+
 size_t CKnxNetIp_Network::waiting_count() const {
   std::lock_guard<std::mutex> lock(m_waiting_lock);
   return m_waiting.size();
@@ -685,9 +700,11 @@ bool CKnxNetIp_Network::put(const _eib_telegram& t) {
     write_log("CKnxNetIp_Network::send - data length %d too long, dropped\n", t.len);
     return false;
   }
-  Waiting next = {t, false};
+  const int64_t now = now_ms();
+  Waiting next = {t, false, now};
   {
     std::lock_guard<std::mutex> lock(m_waiting_lock);
+    drop_stale_locked(now);
     if (!m_connected.load() || !m_waiting.empty()) {
       // Behind the older ones; the oldest goes out instead.
       hold_locked(next, false);
@@ -704,6 +721,7 @@ bool CKnxNetIp_Network::put_waiting() {
   Waiting next;
   {
     std::lock_guard<std::mutex> lock(m_waiting_lock);
+    drop_stale_locked(now_ms());
     if (!m_connected.load() || m_waiting.empty()) return false;
     next = m_waiting.front();
     m_waiting.pop_front();
@@ -778,7 +796,9 @@ bool CKnxNetIp_Network::await_ack() {
     return false;
   }
   std::lock_guard<std::mutex> lock(m_waiting_lock);
-  hold_locked({m_in_flight.t, true}, true);
+  // Its hold counts from its first put: it is lost when the gateway is not
+  // connected again in time.
+  hold_locked({m_in_flight.t, true, m_in_flight.put_ms}, true);
   return false;
 }
 

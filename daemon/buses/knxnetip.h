@@ -153,6 +153,9 @@ KnxFrameInfo KnxDecodeCemi(const uint8_t* cemi, int size, _eib_telegram& t);
 // 10 s; a
 // TUNNELLING_REQUEST is acknowledged within 1 s, else repeated once, and
 // without an acknowledgement again the connection is closed.
+// The default of KnxTunnelTimings::waiting_hold_ms.
+constexpr int kKnxWaitingHoldMs = 5000;
+
 struct KnxTunnelTimings {
   // How often the EIB part steps each tunnel's state machine.
   int step_ms = 2000;
@@ -180,6 +183,11 @@ struct KnxTunnelTimings {
   int connection_held_ms = 10000;
   // Period of the bounded log lines (lost telegrams, timeouts).
   int log_period_ms = static_cast<int>(CLogLimit::kDefaultPeriodMs);
+  // How long a telegram waits for the connection at most (from its put):
+  // the few seconds a gateway takes to be connected again. One that waited
+  // longer is lost with a line: a write made minutes ago is a wrong value
+  // now.
+  int waiting_hold_ms = kKnxWaitingHoldMs;
 };
 
 // One tunnelling connection to one gateway.
@@ -242,7 +250,8 @@ class CKnxNetIp_Network {
   // request went out now or it went unanswered: the connection is then
   // closed and the telegram lost (it is not sent again on the next
   // connection, where the bus might get it twice). A configured tunnel
-  // loses no telegram to a connection that is down: it waits (see put).
+  // loses no telegram to a connection that is down for less than
+  // waiting_hold_ms: it waits (see put).
   bool send(const _eib_telegram& t);
   // The two halves of send, which may run on two threads one after the
   // other: put writes a request (false when none was written); await_ack
@@ -253,7 +262,8 @@ class CKnxNetIp_Network {
   // them (kWaitingBound at most, the oldest dropped and counted) and, when
   // connected, writes the oldest waiting one instead. A request the
   // gateway's DISCONNECT_REQUEST cut short waits again at the front for
-  // the next connection, once.
+  // the next connection, once. A telegram still waiting waiting_hold_ms
+  // after its put is lost, with the bounded line of a lost telegram.
   bool put(const _eib_telegram& t);
   bool await_ack();
   // Whether put wrote a request that await_ack has not waited for yet.
@@ -348,12 +358,16 @@ class CKnxNetIp_Network {
   struct Waiting {
     _eib_telegram t;
     bool interrupted;  // the gateway ended an earlier connection during its wait
+    int64_t put_ms;    // when it was put (clock seam), for waiting_hold_ms
   };
   // Writes one TUNNELLING_REQUEST for w (m_request, m_in_flight).
   bool write_request(const Waiting& w);
   // Queues w behind the waiting telegrams, or at their front (m_waiting_lock
   // held); the oldest goes when the list is full.
   void hold_locked(const Waiting& w, bool front);
+  // Drops the waiting telegrams put waiting_hold_ms or longer before now,
+  // each with the bounded line of a lost telegram (m_waiting_lock held).
+  void drop_stale_locked(int64_t now);
   void log_lost(const _eib_telegram& t, const char* why);
 
   // ---- Send side: bounded log lines, connect timing and reconnect pause.

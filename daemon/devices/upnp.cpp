@@ -8,6 +8,7 @@
 
 #include <cstring>
 
+#include "clock.h"
 #include "daemon_flags.h"
 #include "descriptor.h"
 #include "devices/host_lookup.h"
@@ -137,6 +138,28 @@ void CQuarzel_UPNP::run_command(const _upnp_config& entry) {
   GetSystemCommand().RunShell(entry.Content, CSystemCommand::Shell::Background);
 }
 
+bool CQuarzel_UPNP::connect_device(int fd, const sockaddr_in& addr, const char* dotted, int port) {
+  const std::string device = std::string(dotted) + ":" + std::to_string(port);
+  const int64_t now = GetClock().monotonic_ms();
+  // Its outage was logged once: the text goes without a line.
+  if (m_silent.waiting(device, now)) return false;
+  if (!ConnectBounded(fd, addr, m_connect_timeout_ms.load())) {
+    write_log("CQuarzel_UPNP::Error connect to: %s\n", dotted);
+    if (m_silent.not_answered(device, now)) {
+      write_log(
+          "CQuarzel_UPNP::%s takes no connection: its texts are dropped, tried again "
+          "every %lld s\n",
+          device.c_str(), static_cast<long long>(kSilentRetryMs / 1000));
+    }
+    return false;
+  }
+  if (m_silent.silent(device)) {
+    write_log("CQuarzel_UPNP::%s takes connections again\n", device.c_str());
+    m_silent.answered(device);
+  }
+  return true;
+}
+
 void CQuarzel_UPNP::send_text(const _upnp_config& entry, const std::string& text) {
   const bool udp = entry.Protokoll != 0;
   int fd = OpenSocket(AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM);
@@ -171,8 +194,10 @@ void CQuarzel_UPNP::send_text(const _upnp_config& entry, const std::string& text
                     sizeof(addr));
     }
     if (sent < 1) write_log("CQuarzel_UPNP::PutData sendto - Error\n");
-  } else if (!addr_ok || !ConnectBounded(fd, addr, m_connect_timeout_ms.load())) {
+  } else if (!addr_ok) {
     write_log("CQuarzel_UPNP::Error connect to: %s\n", dotted);
+  } else if (!connect_device(fd, addr, dotted, entry.Port)) {
+    // Dropped: a silent device holds no other entry.
   } else {
     // A peer that takes nothing must not hold the part thread for ever.
     timeval limit{m_connect_timeout_ms.load() / 1000, (m_connect_timeout_ms.load() % 1000) * 1000};

@@ -8,8 +8,12 @@
 // the router offers it every telegram.
 #pragma once
 
+#include <netinet/in.h>
+
 #include <atomic>
 #include <string>
+
+#include "devices/silent_devices.h"
 
 #include "addr_index.h"
 #include "config.h"
@@ -34,7 +38,12 @@ bool UpnpBuildText(const char* content, double value, std::string& text);
 
 class CQuarzel_UPNP : public CDaemonPart {
  public:
-  static constexpr int kDefaultConnectTimeoutMs = 5000;
+  // A device on the network takes a connection within milliseconds; one
+  // that does not within this is taken as silent.
+  static constexpr int kDefaultConnectTimeoutMs = 2000;
+  // A device that took no connection is silent: the texts for it are
+  // dropped without a connect until it is tried again this long after.
+  static constexpr int64_t kSilentRetryMs = 30000;
 
   // config: the daemon's configuration (the 32 entries). The part sends no
   // telegrams, so it takes no outlets.
@@ -62,8 +71,17 @@ class CQuarzel_UPNP : public CDaemonPart {
  private:
   void run_command(const _upnp_config& entry);
   void send_text(const _upnp_config& entry, const std::string& text);
+  // Connects fd to the TCP device at addr (dotted, port) within the
+  // connect time-out, unless it is silent and not yet to be tried again.
+  // False when not connected (the text is dropped); the first failure
+  // makes the device silent with one line, a later connect ends that with
+  // one line.
+  bool connect_device(int fd, const sockaddr_in& addr, const char* dotted, int port);
 
   CConfig& m_config;
   CAddrFilter m_entry_addrs;
   std::atomic<int> m_connect_timeout_ms{kDefaultConnectTimeoutMs};
+  // The TCP devices (address and port) that took no connection; part
+  // thread only.
+  CSilentDevices<std::string> m_silent{kSilentRetryMs};
 };

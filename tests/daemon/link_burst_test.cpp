@@ -417,11 +417,12 @@ TEST_F(DaemonBusHold, ABusThatStopsTakingHoldsNoOne) {
 }
 
 // The CSYS part with a controller that never acknowledges (UseAck on, a
-// socket on its port that reads nothing): every telegram to its main group
-// costs the part its acknowledgement wait, so the daemon's own telegrams and
-// a panel's burst fill its queue. Its device takes nothing, so it holds no
-// one: the panels' internal writes echo and their keep-alives are answered
-// at once throughout, and its queue drops its oldest with one log line.
+// socket on its port that reads nothing): the first telegram to its main
+// group costs the part its acknowledgement wait, then the controller is
+// silent and not waited for, so the daemon's own telegrams and a panel's
+// burst go out without piling up. The panels' internal writes echo and
+// their keep-alives are answered at once throughout, and the silence is
+// one line.
 class DaemonSilentController : public DaemonBusHold {
  protected:
   static constexpr uint8_t kCsysMain = 5;
@@ -443,7 +444,7 @@ class DaemonSilentController : public DaemonBusHold {
   nettest::Fd controller;
 };
 
-TEST_F(DaemonSilentController, ItsFullQueueHoldsNoPanel) {
+TEST_F(DaemonSilentController, ItHoldsNeitherPanelsNorTheTelegramsToIt) {
   CDaemonPart& csys = daemon->part(PART_CSYSD);
   ASSERT_TRUE(csys.reports_running());
   loop = std::thread([this] { daemon->Run(); });
@@ -460,11 +461,10 @@ TEST_F(DaemonSilentController, ItsFullQueueHoldsNoPanel) {
     }
   });
   Drainer drain(writer.fd);
-  // A panel's burst of 1,000 to the controller fills the part's queue.
+  // A panel's burst of 1,000 to the controller.
   const std::vector<char> stream = BurstStream(1000, kCsysMain);
   ASSERT_TRUE(nettest::send_bytes(writer.fd, stream.data(), stream.size()));
-  ASSERT_TRUE(wait_until([&] { return !csys.has_room(); }));
-  ASSERT_TRUE(wait_until([&] { return csys.dropped_count() > 0; }));
+  ASSERT_TRUE(wait_until([&] { return !csys.reports_running(); })) << "the controller is silent";
 
   // The other panel, throughout: its internal writes echo and its
   // keep-alives are answered within half a second (a busy machine gets
@@ -480,14 +480,15 @@ TEST_F(DaemonSilentController, ItsFullQueueHoldsNoPanel) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_LE(slowest, kAnswerMs);
-  EXPECT_FALSE(csys.has_room()) << "the part stayed full meanwhile";
+  // The part keeps up with the daemon's telegrams: its queue empties
+  // between them.
+  EXPECT_TRUE(wait_until([&] { return csys.queue_size() == 0; }));
   logic_on = false;
   logic.join();
   const std::string log = Log();
-  EXPECT_NE(log.find("CQuarzel_CSYSD - queue full, 1 oldest telegrams dropped\n"),
-            std::string::npos);
-  EXPECT_EQ(log.find("CQuarzel_CSYSD - queue full"), log.rfind("CQuarzel_CSYSD - queue full"))
-      << "one line a period";
+  EXPECT_EQ(log.find("CQuarzel_CSYSD:: ACK timeout\n"), log.rfind("CQuarzel_CSYSD:: ACK timeout\n"))
+      << log;
+  EXPECT_NE(log.find("CQuarzel_CSYSD:: ACK timeout\n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // and what received telegrams are routed.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
+#include <chrono>
 #include <mutex>
 
 #include "buses/csysd.h"
@@ -77,6 +80,18 @@ struct Controller {
       return true;
     }
     return false;
+  }
+  // Binds ip (another loopback address, another host) at port: a second
+  // controller where the part sends to its first.
+  bool bind_at(const char* ip, int at_port) {
+    Fd s(::socket(AF_INET, SOCK_DGRAM, 0));
+    sockaddr_in a = nettest::loopback(at_port);
+    inet_pton(AF_INET, ip, &a.sin_addr);
+    if (::bind(s.fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) != 0) return false;
+    sock.reset(s.fd);
+    s.fd = -1;
+    port = at_port;
+    return true;
   }
   std::vector<uint8_t> receive(int timeout_ms = nettest::kWaitMs) {
     pollfd p{sock.fd, POLLIN, 0};
@@ -154,6 +169,17 @@ class CsysdPart : public test_support::PartTest<CQuarzel_CSYSD> {
     make_part();
     ASSERT_EQ(part->start(), 1);
     SetClock(&silent);
+  }
+
+  // Slot 0 serving main group main at 127.0.0.1 (controller) and slot
+  // other_slot serving other_main at 127.0.0.2, each waited for; the part
+  // started.
+  void start_two_controllers(int main, int other_slot, int other_main) {
+    set_slot(0, main, "127.0.0.1");
+    set_slot(other_slot, other_main, "127.0.0.2");
+    config.m_csysd_config.UseAck = 1;
+    make_part();
+    ASSERT_EQ(part->start(), 1);
   }
 
   Controller controller;
@@ -251,26 +277,17 @@ TEST_F(CsysdPart, AcknowledgementWaitEndsOnTheReplyOrAfter250ms) {
   make_part();
   ASSERT_EQ(part->start(), 1);
 
-  // No reply: each controller is waited for 250 ms of the clock, then the
-  // telegram goes to it once more.
-  SetClock(&silent);
-  part->OnNetvar(telegram_to(1, 0, 1));
-  EXPECT_EQ(controller.take(4).size(), 4u);
-  ASSERT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD:: ACK timeout\n", 2));
-  EXPECT_EQ(silent.monotonic_ms(), 2 * CQuarzel_CSYSD::kAckWaitMs);
-
   // A reply during the wait ends it at once: no time passes and nothing is
-  // repeated; the next datagram is the next telegram's.
-  LogCapture::clear();
+  // repeated; the next datagram is the next telegram's. The telegram goes
+  // to both slots of its main group before the acknowledgements are
+  // waited for.
   SetClock(&replying);
   const std::vector<uint8_t> ack = controller_datagram(telegram_to(0, 0, 0, CMD_CSYS_ACK));
   part->OnNetvar(telegram_to(1, 0, 2));
   const _eib_telegram next = telegram_to(2, 0, 3);
   part->OnNetvar(next);
-  for (int i = 0; i < 2; i++) {
-    ASSERT_EQ(controller.receive().size(), 44u);
-    ASSERT_TRUE(controller.send_to_part(ack));
-  }
+  for (int i = 0; i < 2; i++) ASSERT_EQ(controller.receive().size(), 44u);
+  for (int i = 0; i < 2; i++) ASSERT_TRUE(controller.send_to_part(ack));
   const std::vector<uint8_t> third = controller.receive();
   ASSERT_EQ(third.size(), 44u);
   EXPECT_EQ(memcmp(third.data() + 20, &next, 24), 0);
@@ -289,32 +306,83 @@ TEST_F(CsysdPart, AcknowledgementWaitEndsOnTheReplyOrAfter250ms) {
             std::chrono::milliseconds(nettest::kWaitMs / 2));
   EXPECT_TRUE(controller.take(0).empty());
   EXPECT_EQ(LogCapture::count("ACK timeout"), 0);
+
+  // No reply: the controllers are waited for 250 ms of the clock together,
+  // then the telegram goes to each once more.
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  SetClock(&silent);
+  part->OnNetvar(telegram_to(1, 0, 1));
+  EXPECT_EQ(controller.take(4).size(), 4u);
+  ASSERT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD:: ACK timeout\n", 2));
+  EXPECT_EQ(silent.monotonic_ms(), CQuarzel_CSYSD::kAckWaitMs);
 }
 
 TEST_F(CsysdPart, AControllerThatStaysSilentIsLoggedOnceUntilItAnswersAgain) {
   LogCapture log;
   start_acknowledged_pair();
 
-  // Three telegrams to the silent controller of slot 0: one line.
+  // Three telegrams to the silent controller of slot 0: one line; it is
+  // waited for and sent to again only for the first.
   for (int i = 0; i < 3; i++) part->OnNetvar(telegram_to(1, 0, i));
-  EXPECT_EQ(controller.take(6).size(), 6u);
+  EXPECT_EQ(controller.take(4).size(), 4u);
   ASSERT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD:: ACK timeout\n"));
-  // The other controller's outage has its own line.
+  EXPECT_EQ(silent.monotonic_ms(), CQuarzel_CSYSD::kAckWaitMs);
+  // The other slot of the controller's address has its own line.
   part->OnNetvar(telegram_to(2, 0, 1));
-  EXPECT_EQ(controller.take(2).size(), 2u);
+  EXPECT_EQ(controller.take(1).size(), 1u);
   ASSERT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD:: ACK timeout\n", 2));
 
-  // Slot 0 answers once (counted before the part sends), then stays silent
-  // again: a new line.
+  // The controller acknowledges once (counted before the part sends): it
+  // is waited for again, then stays silent again: a new line.
   ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(0, 0, 0, CMD_CSYS_ACK))));
   ASSERT_TRUE(wait_until([&] { return part->ack_count() == 1; }));
   part->OnNetvar(telegram_to(1, 0, 7));
   ASSERT_EQ(controller.receive().size(), 44u);
+  ASSERT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD::controller 127.0.0.1 acknowledges again\n"));
   part->OnNetvar(telegram_to(1, 0, 8));
   EXPECT_EQ(controller.take(2).size(), 2u);
   ASSERT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD:: ACK timeout\n", 3));
   EXPECT_TRUE(controller.drain(200).empty());
   EXPECT_EQ(LogCapture::count("ACK timeout"), 3);
+}
+
+// Slot 1's controller (127.0.0.2) never acknowledges: it costs one wait,
+// then it is silent and its telegrams go without a wait, so the answering
+// controller of slot 0 gets each of its telegrams at once; once the silent
+// one acknowledges again it is waited for again.
+TEST_F(CsysdPart, ASilentControllerHoldsNoTelegramOfAnother) {
+  LogCapture log;
+  Controller other;
+  if (!other.bind_at("127.0.0.2", controller.port)) GTEST_SKIP() << "no 127.0.0.2";
+  ASSERT_NO_FATAL_FAILURE(start_two_controllers(9, 1, 5));
+  constexpr int kSilentWrites = 40;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kSilentWrites; i++) part->OnNetvar(telegram_to(5, 0, i));
+  const _eib_telegram healthy = telegram_to(9, 1, 77);
+  part->OnNetvar(healthy);
+  const std::vector<uint8_t> got = controller.receive(kSilentWrites * 2 * nettest::kWaitMs);
+  const auto late = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(got.size(), 44u);
+  EXPECT_EQ(memcmp(got.data() + 20, &healthy, 24), 0);
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(0, 0, 0, CMD_CSYS_ACK))));
+  // One wait of 250 ms for the silent one, not one per telegram (ten
+  // seconds), with room for a busy machine.
+  EXPECT_LT(late, std::chrono::milliseconds(kSilentWrites * CQuarzel_CSYSD::kAckWaitMs / 4));
+  EXPECT_EQ(other.take(kSilentWrites + 1).size(), static_cast<size_t>(kSilentWrites + 1))
+      << "each telegram once, the first repeated";
+  EXPECT_EQ(LogCapture::count("CQuarzel_CSYSD:: ACK timeout\n"), 1);
+  EXPECT_TRUE(controller.drain(300).empty()) << "the healthy one acknowledged: no repeat";
+
+  // It acknowledges again: the next telegram waits for it, and its
+  // acknowledgement ends that wait; one line.
+  ASSERT_TRUE(other.send_to_part(controller_datagram(telegram_to(0, 0, 0, CMD_CSYS_ACK))));
+  ASSERT_TRUE(wait_until([&] { return part->ack_count() == 2; }));
+  part->OnNetvar(telegram_to(5, 0, 200));
+  ASSERT_EQ(other.receive().size(), 44u);
+  EXPECT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD::controller 127.0.0.2 acknowledges again\n"));
+  EXPECT_TRUE(other.drain(300).empty());
+  EXPECT_EQ(LogCapture::count("CQuarzel_CSYSD:: ACK timeout\n"), 1);
 }
 
 TEST_F(CsysdPart, ReceivedTelegramsAreRoutedOnlyForServedMainGroups) {
@@ -396,10 +464,11 @@ TEST_F(CsysdPart, AnAddressThatIsNoneIsLoggedOnceAndNotWaitedFor) {
   // Each telegram reaches the good controller only; the wait is for it
   // alone, and the refused address has one line.
   for (int i = 0; i < 3; i++) part->OnNetvar(telegram_to(1, 0, i));
-  EXPECT_EQ(controller.take(6).size(), 6u);  // sent and repeated to slot 3
+  // Sent and repeated to slot 3, then sent to it without a wait.
+  EXPECT_EQ(controller.take(4).size(), 4u);
   ASSERT_TRUE(LogCapture::wait_for("CQuarzel_CSYSD:: ACK timeout\n"));
   EXPECT_TRUE(controller.drain(200).empty());
-  EXPECT_EQ(silent.monotonic_ms(), 3 * CQuarzel_CSYSD::kAckWaitMs);
+  EXPECT_EQ(silent.monotonic_ms(), CQuarzel_CSYSD::kAckWaitMs);
   EXPECT_EQ(LogCapture::count("CCsysNetwork::PutData - error inet_aton: 192.168.1.300\n"), 1);
   EXPECT_EQ(LogCapture::count("ACK timeout"), 1);
 }
@@ -419,7 +488,10 @@ TEST(CsysdLink, InvalidAddressSendsNothing) {
 // acknowledges again; without UseAck nothing tells, and the lamp stays on.
 TEST_F(CsysdPart, AControllerWithoutAcknowledgementTurnsTheLampOffUntilItAnswers) {
   LogCapture log;
-  start_acknowledged_pair();
+  Controller other;
+  if (!other.bind_at("127.0.0.2", controller.port)) GTEST_SKIP() << "no 127.0.0.2";
+  ASSERT_NO_FATAL_FAILURE(start_two_controllers(1, 3, 2));
+  SetClock(&silent);
   EXPECT_TRUE(part->reports_running()) << "nothing known of the controllers yet";
 
   part->OnNetvar(telegram_to(1, 0, 1));
@@ -432,16 +504,18 @@ TEST_F(CsysdPart, AControllerWithoutAcknowledgementTurnsTheLampOffUntilItAnswers
   SetClock(&replying);
   const std::vector<uint8_t> ack = controller_datagram(telegram_to(0, 0, 0, CMD_CSYS_ACK));
   part->OnNetvar(telegram_to(2, 0, 1));
-  ASSERT_EQ(controller.receive().size(), 44u);
-  ASSERT_TRUE(controller.send_to_part(ack));
+  ASSERT_EQ(other.receive().size(), 44u);
+  ASSERT_TRUE(other.send_to_part(ack));
   ASSERT_TRUE(wait_until([&] { return part->ack_count() == 1; }));
-  EXPECT_TRUE(controller.drain(100).empty());
+  EXPECT_TRUE(other.drain(100).empty());
   EXPECT_FALSE(part->reports_running());
 
-  // Slot 0 acknowledges: the lamp is on again.
+  // Slot 0 acknowledges (counted before the part sends): it is waited for
+  // again, and the lamp is on again.
+  ASSERT_TRUE(controller.send_to_part(ack));
+  ASSERT_TRUE(wait_until([&] { return part->ack_count() == 2; }));
   part->OnNetvar(telegram_to(1, 0, 2));
   ASSERT_EQ(controller.receive().size(), 44u);
-  ASSERT_TRUE(controller.send_to_part(ack));
   EXPECT_TRUE(wait_until([&] { return part->reports_running(); }));
 
   // Silent again, then a reload without UseAck: nothing to wait for.

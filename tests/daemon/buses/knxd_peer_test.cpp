@@ -552,6 +552,9 @@ TEST_F(KnxdPeer, EibPartSendsTheNewestWritesMadeWhileTheServerWasDownOnceItIsBac
   timings.connect_answer_ms = 1000;
   timings.reconnect_max_ms = 1000;
   timings.log_period_ms = 2000;
+  // The bound is what is tried here: the writes wait for as long as knxd
+  // takes to come back.
+  timings.waiting_hold_ms = 600000;
   part->set_tunnel_timings(timings);
   // No daemon main loop here writes the part's due drop counts: each drop
   // is written at once.

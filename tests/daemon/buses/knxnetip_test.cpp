@@ -841,6 +841,56 @@ TEST_F(KnxTunnel, TelegramsWaitForTheConnectionInTheirOrder) {
       << LogCapture::text();
 }
 
+// A telegram waits for the connection kKnxWaitingHoldMs at most from its
+// put: one that waited longer is lost with a line and never reaches the
+// gateway, also one whose request the gateway's DISCONNECT_REQUEST cut
+// short; a younger one still goes out.
+TEST_F(KnxTunnel, ATelegramWaitingLongerThanTheHoldIsLostNotSentLate) {
+  LogCapture log;
+  auto write = [](uint8_t sub) {
+    _eib_telegram t(CMD_WRITE);
+    t.set_dest_addr(1, 0, sub);
+    t.len = 1;
+    t.data[0] = 1;
+    return t;
+  };
+  EXPECT_FALSE(tunnel.put(write(1)));
+  clock.advance_ms(kKnxWaitingHoldMs - 1);
+  EXPECT_FALSE(tunnel.put(write(2)));
+  clock.advance_ms(1);  // 1/0/1 has waited the hold, 1/0/2 not
+  connect(2);
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::telegram to 1/0/1 lost: not sent while the "
+                              "gateway was away\n"),
+            1)
+      << LogCapture::text();
+  EXPECT_EQ(acknowledged_waiting().sub, 2);
+  EXPECT_FALSE(tunnel.put_waiting());
+  EXPECT_TRUE(gateway.receive(300).empty()) << "1/0/1 is not sent";
+
+  // A request the gateway cut short keeps the hold of its put.
+  clock.advance_ms(60000);
+  auto sent = std::async(std::launch::async, [&] { return tunnel.send(write(3)); });
+  ASSERT_FALSE(gateway.receive_service(KNX_TUNNELLING_REQUEST).empty());
+  gateway.answer(knx_frame(KNX_DISCONNECT_REQUEST, {2, 0, 8, 1, 127, 0, 0, 1, 0x0E, 0x57}));
+  ASSERT_FALSE(gateway.receive_service(KNX_DISCONNECT_RESPONSE).empty());
+  EXPECT_FALSE(sent.get());
+  ASSERT_EQ(tunnel.waiting_count(), 1u);
+  clock.advance_ms(kKnxWaitingHoldMs);
+  tunnel.check_connection();  // the step the gateway's request asked for
+  EXPECT_EQ(tunnel.waiting_count(), 0u);
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::telegram to 1/0/3 lost: not sent while the "
+                              "gateway was away\n"),
+            1)
+      << LogCapture::text();
+  ASSERT_FALSE(gateway.receive_service(KNX_CONNECT_REQUEST).empty());
+  gateway.answer(connect_response(5, 0));
+  ASSERT_TRUE(wait_until([&] { return tunnel.connect_channel() == 5; }));
+  tunnel.check_connection();
+  ASSERT_TRUE(tunnel.connected());
+  EXPECT_FALSE(tunnel.put_waiting());
+  EXPECT_TRUE(gateway.receive_service(KNX_TUNNELLING_REQUEST, 300).empty()) << "1/0/3 is not sent";
+}
+
 TEST(KnxTunnelIdle, UnconfiguredTunnelNeverSends) {
   LogCapture log;
   CKnxNetIp_Network tunnel;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,11 +12,13 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <sstream>
 
 #include "daemon/buses/bus_test_util.h"
+#include "clock.h"
 #include "daemon_flags.h"
 #include "devices/upnp.h"
 #include "log.h"
@@ -388,4 +391,78 @@ TEST_F(UpnpPart, TelegramsAreIgnoredAfterShutdown) {
   offer(CMD_WRITE, 1);
   EXPECT_TRUE(peer.receive(100).empty());
   g_stop.store(false);
+}
+
+// A TCP device whose connect never completes (its listener's queue is full
+// and it accepts nothing) costs one connect time-out, then it is silent:
+// the texts for it are dropped at once, with one line, and the entry after
+// it gets every one of its texts without waiting; once the retry time has
+// passed and the device takes connections again, its text goes out.
+TEST_F(UpnpPart, ADeviceThatTakesNoConnectionHoldsNoOtherEntry) {
+  CManualClock clock(1700000000000);
+  SetClock(&clock);
+  struct ClockBack {
+    ~ClockBack() { SetClock(nullptr); }
+  } clock_back;
+  LogCapture log;
+  // The black hole: a listener that never accepts, its queue filled.
+  nettest::Fd hole(::socket(AF_INET, SOCK_STREAM, 0));
+  sockaddr_in any = nettest::loopback(0);
+  ASSERT_EQ(::bind(hole.fd, reinterpret_cast<sockaddr*>(&any), sizeof(any)), 0);
+  ASSERT_EQ(::listen(hole.fd, 0), 0);
+  const int port = nettest::bound_port(hole.fd);
+  const sockaddr_in to = nettest::loopback(port);
+  std::vector<std::unique_ptr<nettest::Fd>> fillers;
+  for (int i = 0; i < 4; i++) {
+    fillers.push_back(std::make_unique<nettest::Fd>(::socket(AF_INET, SOCK_STREAM, 0)));
+    fcntl(fillers.back()->fd, F_SETFL, O_NONBLOCK);
+    ::connect(fillers.back()->fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+  }
+  {
+    // The queue is full: a further connect does not complete.
+    nettest::Fd probe(::socket(AF_INET, SOCK_STREAM, 0));
+    fcntl(probe.fd, F_SETFL, O_NONBLOCK);
+    ::connect(probe.fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to));
+    pollfd p{probe.fd, POLLOUT, 0};
+    ASSERT_EQ(::poll(&p, 1, 300), 0) << "the black hole answered";
+  }
+
+  constexpr int kTimeoutMs = 1000;
+  constexpr int kWrites = 10;
+  part->set_connect_timeout_ms(kTimeoutMs);
+  entry(0, port, 0, UPNP_EDGE_ALWAYS, "dead");
+  entry(1, peer.port(), 1, UPNP_EDGE_ALWAYS, "alive=%d");
+  ASSERT_EQ(part->start(), 1);
+  const auto start = std::chrono::steady_clock::now();
+  for (int n = 1; n <= kWrites; n++) part->OnNetvar(value_telegram(CMD_WRITE, kAddr, n));
+  for (int n = 1; n <= kWrites; n++) {
+    const std::string expected = "alive=" + std::to_string(n) + std::string(1, '\0');
+    ASSERT_EQ(text_of(peer.receive(kWrites * kTimeoutMs + nettest::kWaitMs)), expected);
+  }
+  // One time-out, not one per write (kWrites of them), with room for a
+  // busy machine.
+  EXPECT_LT(std::chrono::steady_clock::now() - start,
+            std::chrono::milliseconds(kTimeoutMs + kWrites * kTimeoutMs / 2));
+  EXPECT_EQ(LogCapture::count("CQuarzel_UPNP::Error connect to: 127.0.0.1\n"), 1);
+  const std::string device = "127.0.0.1:" + std::to_string(port);
+  EXPECT_EQ(LogCapture::count("CQuarzel_UPNP::" + device +
+                              " takes no connection: its texts are dropped, tried again every 30 "
+                              "s\n"),
+            1)
+      << LogCapture::text();
+
+  // The device is back on its port: tried again after the retry time.
+  fillers.clear();
+  hole.reset();
+  nettest::Fd listener(nettest::tcp_listen(port));
+  ASSERT_GE(listener.fd, 0);
+  clock.advance_ms(CQuarzel_UPNP::kSilentRetryMs);
+  part->OnNetvar(value_telegram(CMD_WRITE, kAddr, kWrites + 1));
+  nettest::Fd conn(nettest::tcp_accept(listener.fd));
+  ASSERT_GE(conn.fd, 0);
+  char got[5] = {};
+  ASSERT_TRUE(nettest::recv_bytes(conn.fd, got, sizeof(got)));
+  EXPECT_EQ(std::string(got, sizeof(got)), std::string("dead\0", 5));
+  EXPECT_TRUE(LogCapture::wait_for("CQuarzel_UPNP::" + device + " takes connections again\n"));
+  EXPECT_EQ(text_of(peer.receive()), "alive=" + std::to_string(kWrites + 1) + std::string(1, '\0'));
 }
