@@ -847,14 +847,6 @@ TEST_F(LogicGuiTest, DebugDisableIsAnsweredOnlyWhileShown) {
   EXPECT_TRUE(m_main_logic.sent.empty());
 }
 
-// A MSG_FILE payload naming the file.
-QByteArray FileMessage(const char* name) {
-  QByteArray payload(128, '\0');
-  std::strcpy(payload.data(), "config_default/");
-  std::strcpy(payload.data() + 64, name);
-  return payload + "content";
-}
-
 TEST_F(LogicGuiTest, ReceivedLogicFileReloadsButAsksBeforeDroppingEdits) {
   CQFrame_Logic_GUI* gui = MakeGui();
   WriteConfigFile(LOGIC_FILE_NAME, "[Control_0]\nUseIt=1\nTyp=0\n\n");
