@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "ini_file.h"
+#include "shell/base/editor_file.h"
 #include "shell/base/link_port.h"
 #include "shell/base/unsaved_edits.h"
 
@@ -284,6 +285,11 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   // Cells selected at the last copy, held the same way.
   QList<QPersistentModelIndex> m_copy_items;
   CIniFile m_ini_units;
+  // The data-point file and the names file as the table read or wrote them
+  // last: a save over another panel's save of either asks (saved whole, no
+  // merge).
+  CEditorFile m_units_file{UNITS_FILE};
+  CEditorFile m_names_file{NAMES_FILE};
   CIniFile m_ini_names;
   // Renames made in the table and not saved yet, in the order they were
   // made; the save carries them into the files, a reload drops them.

@@ -54,6 +54,8 @@ void CDlg_Select_Eib_Unit_Table::reload_units() {
   const std::string dir = g_config.GetConfigDir();
   m_ini_names.Read(dir, NAMES_FILE);
   m_ini_units.Read(dir, UNITS_FILE);
+  m_names_file.take();
+  m_units_file.take();
 
   m_table->clearContents();
   m_table->setRowCount(n);
@@ -187,6 +189,16 @@ bool CDlg_Select_Eib_Unit_Table::save_units() {
     g_config.WriteEibUnit(unit, m_ini_units);
   }
 
+  // A file another panel saved since the table read it is written over
+  // only when the installer says so; otherwise nothing is written and the
+  // edits stay on screen, unsaved.
+  if ((!m_ini_units.SameAsFile() && m_units_file.kept_from_save()) ||
+      (!m_ini_names.SameAsFile() && m_names_file.kept_from_save())) {
+    // The rows just put are no file's: the object writes nothing on its own.
+    m_ini_units.Open(g_config.BaseDir, g_config.PathConfig, UNITS_FILE);
+    ProgressHide();
+    return false;
+  }
   // A file that cannot be written (or was never loaded, so it has no path)
   // stops the save: the daemon must not be told to load what is not there.
   const bool written = !m_ini_units.GetPath().empty() && !m_ini_names.GetPath().empty() &&
@@ -197,6 +209,8 @@ bool CDlg_Select_Eib_Unit_Table::save_units() {
     return false;
   }
 
+  m_units_file.take();
+  m_names_file.take();
   g_config.ReadEibUnits();
   // Renamed data points: every file that names them follows and travels
   // ahead of the data-point files (a panel that saves its open logic sheet

@@ -144,6 +144,7 @@ void CQFrame_Logic_GUI::read_config() {
   m_loading = true;
   ProgressShow(0, 100, "Logic GUI Read Config...", QString());
   CIniFile ini(g_config.BaseDir, g_config.PathConfig, LOGIC_FILE_NAME);
+  m_file.take();
   _logic_gui_sheet sheet;
   read_logic_sheet(ini, sheet);
   m_page_count = cap(sheet.Logic_Pages, LOGIC_MAX_PAGES, "Logic_Pages");
@@ -204,11 +205,19 @@ bool CQFrame_Logic_GUI::write_sheet(bool& changed) {
     write_control(static_cast<int>(k), ini, block->m_control);
     ProgressStep();
   }
-  // A file that already holds the sheet is left as it is.
+  // A file that already holds the sheet is left as it is. One another
+  // panel saved since the sheet was read is written over only when the
+  // installer says so.
   changed = !ini.SameAsFile();
+  if (changed && m_file.kept_from_save()) {
+    ini.Open(g_config.BaseDir, g_config.PathConfig, LOGIC_FILE_NAME);
+    changed = false;
+    return false;
+  }
   if (!changed || ini.Write() == 1) {
     // Re-open: the object is clean again, so its destructor writes nothing.
     ini.Open(g_config.BaseDir, g_config.PathConfig, LOGIC_FILE_NAME);
+    m_file.take();
     return true;
   }
   show_write_failure(ini);

@@ -29,6 +29,7 @@
 #include "block_widget.h"
 #include "eib_telegram.h"
 #include "logic_record.h"
+#include "shell/base/editor_file.h"
 #include "shell/base/fkey_frame.h"
 #include "shell/base/link_port.h"
 #include "shell/base/unsaved_edits.h"
@@ -228,7 +229,9 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
   };
   // Writes the sheet (a file that already holds it is left as it is) and
   // hands the file to the daemon as send says; false when the file could
-  // not be written (the installer was told).
+  // not be written (the installer was told), or when another panel saved
+  // the file since the sheet was read and the installer keeps both copies
+  // (the edits stay on screen, unsaved).
   bool save_config(SaveSend send = SaveSend::Always);
   void OnLinkMsg(int id, uint32_t size, const char* data);
   // True when the sheet differs from what was last loaded or saved.
@@ -326,13 +329,17 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
   // The sheet as it would be saved, to tell unsaved changes.
   std::vector<std::string> sheet_snapshot() const;
   // Writes the logic file when it differs from the sheet (changed tells
-  // whether it did); false (after telling the user) when it failed.
+  // whether it did); false (after telling the user) when it failed, or
+  // when the installer kept another panel's save of it (m_file).
   bool write_sheet(bool& changed);
 
   std::vector<std::unique_ptr<CQFrame_Logic_GUI_Control>> m_controls;
   std::vector<std::unique_ptr<CQFrame_Logic_GUI_Container>> m_containers;
   std::vector<std::unique_ptr<QScrollArea>> m_scroll_areas;
   std::vector<std::string> m_saved_snapshot;
+  // The logic file as the sheet read or wrote it last: a save over another
+  // panel's save of it asks (the wires number the blocks: no merge).
+  CEditorFile m_file{LOGIC_FILE_NAME};
   // Connection names given out during an import before its blocks exist.
   std::vector<std::string> m_reserved_names;
   CLinkSubscription m_link;

@@ -13,6 +13,7 @@
 #include "visu_page_services.h"
 #include "qframe_eib_control.h"
 #include "qframe_eib_control_container.h"
+#include "shell/base/editor_file.h"
 #include "shell/base/file_folder.h"
 #include "shell/base/link_port.h"
 #include "shell/base/msgbox.h"
@@ -52,22 +53,13 @@ bool CQFrame_Eib_Control_Container::kept_from_save() {
   // the file as the other panel saved it.
   if (shows_file()) return false;
   const std::string name = PageFileName(m_page_number);
-  const bool overwrite =
-      AskYesNo(tr("Seite '%1' (%2) wurde von einem anderen Bedienteil gespeichert, seit sie hier "
-                  "gelesen wurde.\nIhre Seite über die des anderen Bedienteils speichern?\n(Nein: "
-                  "beide bleiben, Ihre Änderungen hier noch nicht gespeichert, die Datei "
-                  "unverändert)")
-                   .arg(m_caption, QString::fromLatin1(name.c_str())),
-               QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
-  if (overwrite) {
-    write_log("saved %s over another panel's save of that page\n", name.c_str());
-    return false;
-  }
-  write_log(
-      "kept both copies of %s: the page's edits wait, the file stays as another panel "
-      "saved it\n",
-      name.c_str());
-  return true;
+  return !SaveOverAnotherPanels(
+      tr("Seite '%1' (%2) wurde von einem anderen Bedienteil gespeichert, seit sie hier "
+         "gelesen wurde.\nIhre Seite über die des anderen Bedienteils speichern?\n(Nein: "
+         "beide bleiben, Ihre Änderungen hier noch nicht gespeichert, die Datei "
+         "unverändert)")
+          .arg(m_caption, QString::fromLatin1(name.c_str())),
+      name);
 }
 
 void CQFrame_Eib_Control_Container::save_pages(bool by_timer) {

@@ -26,3 +26,13 @@ inline int PressReturnOnTheBox(QDialog* box) {
   QTest::keyClick(box, Qt::Key_Return);
   return box->result();
 }
+
+// The question of the installer's save over file, whose records refer to
+// each other by number, that another panel saved since his editor read it.
+inline QString SaveOverQuestion(const char* file) {
+  return QString::fromUtf8(
+             "Die Datei %1 wurde von einem anderen Bedienteil gespeichert, seit sie hier gelesen "
+             "wurde.\nIhre Fassung über die des anderen Bedienteils speichern?\n(Nein: beide "
+             "bleiben, Ihre Änderungen hier noch nicht gespeichert, die Datei unverändert)")
+      .arg(QString::fromLatin1(file));
+}

@@ -87,6 +87,36 @@ void CEditorFile::take() {
   m_has_base = true;
 }
 
+bool CEditorFile::as_taken() const {
+  std::string now;
+  read(now);
+  return m_has_base && now == m_base;
+}
+
+bool CEditorFile::kept_from_save() const {
+  if (m_name.empty() || as_taken()) return false;
+  return !SaveOverAnotherPanels(SavedByAnotherPanelQuestion(m_name), m_name);
+}
+
+QString SavedByAnotherPanelQuestion(const std::string& name) {
+  return QObject::tr(
+             "Die Datei %1 wurde von einem anderen Bedienteil gespeichert, seit sie hier "
+             "gelesen wurde.\nIhre Fassung über die des anderen Bedienteils speichern?\n"
+             "(Nein: beide bleiben, Ihre Änderungen hier noch nicht gespeichert, die Datei "
+             "unverändert)")
+      .arg(QString::fromLatin1(name.c_str()));
+}
+
+bool SaveOverAnotherPanels(const QString& question, const std::string& name) {
+  if (AskYesNo(question, QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes) {
+    write_log("saved %s over another panel's save of it\n", name.c_str());
+    return true;
+  }
+  write_log("kept both copies of %s: the edits wait, the file stays as another panel saved it\n",
+            name.c_str());
+  return false;
+}
+
 CEditorSave::CEditorSave(CEditorFile& file) : m_file(file) {
   m_theirs_exists = ReadWhole(file.name(), m_theirs_raw) && file.read(m_theirs);
   Saves().push_back(this);

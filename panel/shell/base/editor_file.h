@@ -15,8 +15,10 @@
 // shows the file as it lies, and holds a CEditorSave while it writes and
 // sends the file: the send (LinkSendFile) merges first. Files whose
 // records refer to each other by number (a logic sheet's wires, a page's
-// controls) are not merged: their editors ask when such a file comes
-// (TakeArrivingFile).
+// controls, the data-point book's rows) are not merged: their editors ask
+// when such a file comes (TakeArrivingFile), and a save over a file another
+// panel saved since the editor took it asks whether it is to go over it
+// (kept_from_save, SaveOverAnotherPanels).
 //
 // GUI thread only.
 #pragma once
@@ -47,6 +49,14 @@ class CEditorFile {
   void take();
   // Whether the editor showed the file since it was made.
   bool has_base() const { return m_has_base; }
+  // Whether the file lies as the editor took it last (also when it was
+  // missing then and is now).
+  bool as_taken() const;
+  // For an editor whose file is saved whole: another panel saved the file
+  // since the editor took it, and the installer keeps both copies
+  // (SaveOverAnotherPanels asked with the file's question): the save is
+  // not to be written. False when the file is as taken or he said Yes.
+  bool kept_from_save() const;
   // Reads the file as the editor would write it unchanged (every key its
   // writer puts, in the writer's form), so that a file in another form
   // (older, written by hand) differs from the editor's save only in the
@@ -108,6 +118,16 @@ class CEditorSave {
 // the focus) and has not confirmed it yet: a spin box whose text is not
 // its value's yet, or a line edit he changed. It counts as an edit.
 bool TypingUnconfirmed(const QWidget* editor);
+
+// The installer's save of a file another panel saved since his editor read
+// it, asked with question (naming what is saved): true when his save is to
+// go over the other panel's (Yes). The default (No, Return, a closed box)
+// keeps both: his edits stay on screen unsaved, the file as the other panel
+// saved it. Each answer is logged, naming the file name.
+bool SaveOverAnotherPanels(const QString& question, const std::string& name);
+// The question of a save over file name another panel saved since the
+// editor read it.
+QString SavedByAnotherPanelQuestion(const std::string& name);
 
 // The records of a merge both sides changed, as a question names them:
 // "[section] key", the first few of them.

@@ -9,7 +9,9 @@
 #include <QTest>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 #include "datapoints/dlg_config_eib_unit.h"
 #include "shell/base/eis_type_text.h"
@@ -17,7 +19,10 @@
 #include "eib_unit_test_support.h"
 #include "link_path.h"
 #include "msg_ids.h"
+#include "ini_file.h"
+#include "shell/base/unsaved_edits.h"
 #include "panel/modal_driver.h"
+#include "test_support/log_capture.h"
 #include "visu/qframe_eib_control_container.h"
 
 namespace {
@@ -391,6 +396,128 @@ TEST_F(PanelEibUnitEditors, AQuestionFromTheServerKeepsEveryEditAndTheCellBeingT
   EXPECT_EQ(Cell(lamp, Table::COL_WRITE), Addr(1, 2, 9));
   EXPECT_TRUE(m_frame->has_unsaved_edits());
 }
+
+// Every save of the book ("Speichern" under the table, the list page's
+// "Speichern" and "Zurück", the dialog's "Speichern", "Beenden" and
+// "Mithöradressen ausfüllen", the quit question) over a data-point file
+// another panel saved since the table read it asks, naming the file: the
+// book is saved whole. The default (a closed box) keeps both: the other
+// panel's file stays and nothing goes to the daemon, the edit stays on
+// screen unsaved. Yes writes the table over it and sends it.
+class PanelEibUnitSaveOver : public PanelEibUnitEditors,
+                             public ::testing::WithParamInterface<const char*> {
+ protected:
+  // The data-point file as a save writes units.
+  static std::string BookText(const std::vector<_eib_unit>& units) {
+    CIniFile ini;
+    for (const _eib_unit& unit : units) g_config.WriteEibUnit(unit, ini);
+    return ini.Text();
+  }
+  int Asked(const QString& text) const {
+    int n = 0;
+    for (const PromptRecord& r : m_prompt.asked()) n += r.text == text ? 1 : 0;
+    return n;
+  }
+  bool Sent(const char* name) const {
+    return std::count(m_main.log.begin(), m_main.log.end(), std::string("file ") + name) > 0;
+  }
+};
+
+TEST_P(PanelEibUnitSaveOver, AsksAndKeepsBothByDefault) {
+  const std::string how = GetParam();
+  const std::vector<_eib_unit> book = g_config.EibUnits().Snapshot();
+  WriteConfigFile(Table::UNITS_FILE, BookText(book).c_str());
+  std::unique_ptr<CDlg_Config_Eib_Unit> dlg;
+  std::unique_ptr<CDlg_Config_Eib_Unit_List> list;
+  Table* table = m_frame;
+  // The save as the installer starts it; answers to the questions before
+  // it come first ("Änderungen speichern?", the one before filling in).
+  std::function<void()> save;
+  int before = 0;
+  if (how == "Tabelle" || how == "Beenden") {
+    Edit();
+    save = [&] { QTest::mouseClick(table->m_button_save, Qt::LeftButton); };
+    if (how == "Beenden") {
+      before = 1;
+      save = [] { LeaveAllEditors(); };
+    }
+  } else if (how == "ListeSpeichern" || how == "ListeZurueck") {
+    list = std::make_unique<CDlg_Config_Eib_Unit_List>(&m_canvas);
+    list->show_list();
+    table = list->m_eib_unit_table;
+    const int key = how == "ListeSpeichern" ? 4 : 5;
+    before = key == 5 ? 1 : 0;
+    save = [&, key] { QTest::mouseClick(list->m_fkey[key], Qt::LeftButton); };
+  } else {
+    dlg = std::make_unique<CDlg_Config_Eib_Unit>(&m_canvas);
+    dlg->show();
+    table = dlg->m_eib_unit_table;
+    QPushButton* button = how == "DialogSpeichern" ? dlg->m_button_save
+                          : how == "DialogBeenden" ? dlg->m_button_cancel
+                                                   : dlg->m_button_link;
+    before = button == dlg->m_button_save ? 0 : 1;
+    save = [button] { QTest::mouseClick(button, Qt::LeftButton); };
+  }
+  const int row = table->find_unit_row(QStringLiteral("Temperatur"));
+  ASSERT_GE(row, 0);
+  table->m_table->set_cell_text(row, Table::COL_WRITE, QStringLiteral("4/5/6"));
+  ASSERT_TRUE(table->has_unsaved_edits());
+
+  // Another panel imports a data point and saves: the file reaches this
+  // panel; the question about it keeps the edit.
+  std::vector<_eib_unit> theirs = book;
+  theirs.push_back(Unit("Bad OG", 1, 3, 3, 3));
+  const std::string other = BookText(theirs);
+  WriteConfigFile(Table::UNITS_FILE, other.c_str());
+  g_config.EibUnits().Replace(theirs);
+  m_prompt.push(QMessageBox::No);
+  const QByteArray msg = FileMsg(Table::UNITS_FILE);
+  m_main.dispatch(MSG_FILE, static_cast<uint32_t>(msg.size()), msg.constData());
+  ASSERT_TRUE(table->has_unsaved_edits());
+  m_prompt.clear();
+  m_main.log.clear();
+  const QString question = SaveOverQuestion(Table::UNITS_FILE);
+  auto answer = [&](std::vector<int> answers) {
+    for (int i = 0; i < before; ++i) m_prompt.push(QMessageBox::Yes);
+    for (int a : answers) m_prompt.push(a);
+    save();
+  };
+
+  // No answer: the box is closed, as by Escape.
+  test_support::LogCapture log;
+  answer({});
+  EXPECT_EQ(Asked(question), 1);
+  EXPECT_EQ(ConfigFile(Table::UNITS_FILE), other) << "the other panel's data point stays";
+  EXPECT_FALSE(Sent(Table::UNITS_FILE)) << "nothing for the daemon";
+  EXPECT_TRUE(log.contains(std::string("kept both copies of ") + Table::UNITS_FILE));
+  EXPECT_TRUE(table->has_unsaved_edits());
+  EXPECT_EQ(table->m_table->cell_text(row, Table::COL_WRITE), Addr(4, 5, 6))
+      << "the edit stays on screen";
+  if (dlg) {
+    EXPECT_TRUE(dlg->isVisible()) << "the dialog stays with the edit";
+  }
+
+  // No: still both.
+  answer({QMessageBox::No});
+  EXPECT_EQ(Asked(question), 2);
+  EXPECT_EQ(ConfigFile(Table::UNITS_FILE), other);
+  EXPECT_FALSE(Sent(Table::UNITS_FILE));
+
+  // Yes writes the table here over the other panel's file and sends it.
+  answer({QMessageBox::Yes});
+  EXPECT_EQ(Asked(question), 3);
+  EXPECT_TRUE(Sent(Table::UNITS_FILE));
+  const std::string saved = ConfigFile(Table::UNITS_FILE);
+  EXPECT_NE(saved.find("Addr_Write=4:5:6"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("[Bad OG]"), std::string::npos) << saved;
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, PanelEibUnitSaveOver,
+                         ::testing::Values("Tabelle", "Beenden", "ListeSpeichern", "ListeZurueck",
+                                           "DialogSpeichern", "DialogBeenden", "Mithoeradressen"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param);
+                         });
 
 TEST_F(PanelEibUnitEditors, ListPageKeysAndReloads) {
   CDlg_Config_Eib_Unit_List list(&m_canvas);

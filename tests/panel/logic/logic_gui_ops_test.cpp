@@ -24,6 +24,7 @@
 #include "logic/block_widget.h"
 #include "logic/logic_find.h"
 #include "logic/logic_options.h"
+#include "panel/arriving_file_question.h"
 #include "panel/modal_driver.h"
 #include "shell/base/keyboard.h"
 #include "logic_gui_test_support.h"
@@ -672,6 +673,142 @@ TEST_F(LogicGuiOps, OptionsDialogSavesTheCanvasSizeInItsRealLoop) {
   cancel.m_width->setValue(900);
   cancel.slot_button_cancel();
   EXPECT_EQ(gui->m_scroll_w, 3001);
+}
+
+// Every save of the sheet ("Speichern", "Zurück" answered Yes, the page
+// options' OK, the quit question's Yes) over a logic file another panel
+// saved since the sheet was read asks, naming the file: the wires number
+// the blocks, so the two sheets are not merged. The default (a closed box)
+// keeps both: the other panel's file stays and nothing is sent, the edits
+// stay on screen unsaved. Yes writes the sheet and sends it. Without edits
+// the arriving file is shown at once, unasked.
+class LogicGuiSaveOver : public LogicGuiOps, public ::testing::WithParamInterface<const char*> {
+ protected:
+  // Saves the sheet the way named; whether the editor was left.
+  bool Save(const std::string& how, const std::vector<int>& answers) {
+    if (how == "Speichern") {
+      for (int a : answers) m_prompt.push(a);
+      QTest::mouseClick(m_gui->m_fkey[LOGIC_KEY_SAVE], Qt::LeftButton);
+      return false;
+    }
+    if (how == "Optionen") {
+      m_prompt.push_fn([](QDialog* dlg) {
+        QTest::mouseClick(static_cast<CQFrame_Logic_GUI_Options*>(dlg)->m_button_ok,
+                          Qt::LeftButton);
+        return dlg->result();
+      });
+      for (int a : answers) m_prompt.push(a);
+      Popup(m_gui->m_tree->topLevelItem(0), POPUP_PAGE_OPTIONS);
+      return false;
+    }
+    m_prompt.push(QMessageBox::Yes);  // "Änderungen speichern?"
+    for (int a : answers) m_prompt.push(a);
+    if (how == "Zurück") {
+      QTest::mouseClick(m_gui->m_fkey[LOGIC_KEY_BACK], Qt::LeftButton);
+      return !m_gui->isVisible();
+    }
+    return LeaveAllEditors();  // the quit question
+  }
+  int Asked(const QString& text) const {
+    int n = 0;
+    for (const auto& a : m_prompt.asked()) n += a.text == text ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_P(LogicGuiSaveOver, AsksAndKeepsBothByDefault) {
+  const std::string how = GetParam();
+  const QByteArray mine = "[Control_0]\nUseIt=1\nTyp=0\nName=Eins\n\n";
+  WriteConfigFile(LOGIC_FILE_NAME, mine);
+  CQFrame_Logic_GUI* gui = MakeGui();
+  ASSERT_EQ(gui->controls().size(), 1u);
+  const QByteArray msg = FileMessage(LOGIC_FILE_NAME);
+  // Another panel's save reaches this panel: the shell writes the file and
+  // hands it on.
+  auto other_panel_saves = [&](const QByteArray& text) {
+    WriteConfigFile(LOGIC_FILE_NAME, text);
+    m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
+  };
+  const QByteArray two = mine + "[Control_1]\nUseIt=1\nTyp=0\nName=Zwei\n\n";
+  other_panel_saves(two);
+  EXPECT_EQ(gui->controls().size(), 2u) << "no edits: the arrived file is shown";
+  EXPECT_TRUE(m_prompt.asked().empty());
+
+  // An edit here; another panel's save arrives and the edit is kept.
+  gui->slot_button_add("slot_button_add_or_2n");
+  const QByteArray other = two + "[Control_2]\nUseIt=1\nTyp=0\nName=Fremd\n\n";
+  m_prompt.push(QMessageBox::No);
+  other_panel_saves(other);
+  ASSERT_EQ(gui->controls().size(), 3u);
+  m_prompt.clear();
+  m_main_logic.files.clear();
+  const QString question = SaveOverQuestion(LOGIC_FILE_NAME);
+
+  // No answer for it: the box is closed, as by Escape.
+  EXPECT_FALSE(Save(how, {}));
+  EXPECT_EQ(Asked(question), 1);
+  EXPECT_EQ(ReadConfigFile(LOGIC_FILE_NAME), other) << "the other panel's sheet stays";
+  EXPECT_TRUE(m_main_logic.files.empty()) << "nothing for the daemon";
+  EXPECT_TRUE(m_log.contains("kept both copies of " + std::string(LOGIC_FILE_NAME)));
+  EXPECT_TRUE(gui->has_unsaved_changes());
+  EXPECT_EQ(gui->controls().size(), 3u) << "the edit stays on screen";
+
+  // No: still both.
+  EXPECT_FALSE(Save(how, {QMessageBox::No}));
+  EXPECT_EQ(Asked(question), 2);
+  EXPECT_EQ(ReadConfigFile(LOGIC_FILE_NAME), other);
+  EXPECT_TRUE(m_main_logic.files.empty());
+
+  // Yes writes the sheet here over the other panel's and sends it.
+  const bool left = Save(how, {QMessageBox::Yes});
+  EXPECT_EQ(Asked(question), 3);
+  EXPECT_EQ(m_main_logic.files, std::vector<std::string>({LOGIC_FILE_NAME}));
+  EXPECT_EQ(ReadConfigFile(LOGIC_FILE_NAME).count("[Control_"), 3);
+  EXPECT_FALSE(ReadConfigFile(LOGIC_FILE_NAME).contains("Name=Fremd"));
+  EXPECT_FALSE(gui->has_unsaved_changes());
+  EXPECT_EQ(left, how == "Zurück" || how == "Beenden");
+
+  // The file is the sheet's now: the next save asks nothing.
+  if (left) gui->show_page();
+  gui->slot_button_add("slot_button_add_or_2n");
+  Save(how, {});
+  EXPECT_EQ(Asked(question), 3);
+  EXPECT_EQ(ReadConfigFile(LOGIC_FILE_NAME).count("[Control_"), 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, LogicGuiSaveOver,
+                         ::testing::Values("Speichern", "Zurück", "Optionen", "Beenden"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           const std::string p = info.param;
+                           return p == "Zurück" ? std::string("Zurueck") : p;
+                         });
+
+// A sheet without edits whose file another panel saved while this panel
+// missed its arrival: "Speichern" asks before it writes the older sheet.
+// The question runs its real loop: Return keeps both.
+TEST_F(LogicGuiOps, ReturnOnTheSaveOverAnotherPanelsSheetKeepsBoth) {
+  const QByteArray mine = "[Control_0]\nUseIt=1\nTyp=0\nName=Eins\n\n";
+  WriteConfigFile(LOGIC_FILE_NAME, mine);
+  CQFrame_Logic_GUI* gui = MakeGui();
+  const QByteArray other = mine + "[Control_1]\nUseIt=1\nTyp=0\nName=Fremd\n\n";
+  WriteConfigFile(LOGIC_FILE_NAME, other);
+  m_main_logic.files.clear();
+  SetPrompt(nullptr);  // the toolkit's modal loop
+  QString asked;
+  ModalDriver driver({ModalDriver::On<QMessageBox>([&asked](QMessageBox* box) {
+    asked = box->text();
+    box->activateWindow();
+    QApplication::processEvents();
+    QTest::keyClick(box, Qt::Key_Return);
+  })});
+  QTest::mouseClick(gui->m_fkey[LOGIC_KEY_SAVE], Qt::LeftButton);
+  SetPrompt(&m_prompt);
+  EXPECT_TRUE(driver.finished());
+  EXPECT_FALSE(driver.timed_out());
+  EXPECT_EQ(asked, SaveOverQuestion(LOGIC_FILE_NAME));
+  EXPECT_EQ(ReadConfigFile(LOGIC_FILE_NAME), other);
+  EXPECT_TRUE(m_main_logic.files.empty());
+  EXPECT_EQ(gui->controls().size(), 1u);
 }
 
 }  // namespace

@@ -847,14 +847,6 @@ TEST_F(LogicGuiTest, DebugDisableIsAnsweredOnlyWhileShown) {
   EXPECT_TRUE(m_main_logic.sent.empty());
 }
 
-// A MSG_FILE payload naming the file.
-QByteArray FileMessage(const char* name) {
-  QByteArray payload(128, '\0');
-  std::strcpy(payload.data(), "config_default/");
-  std::strcpy(payload.data() + 64, name);
-  return payload + "content";
-}
-
 TEST_F(LogicGuiTest, ReceivedLogicFileReloadsButAsksBeforeDroppingEdits) {
   CQFrame_Logic_GUI* gui = MakeGui();
   WriteConfigFile(LOGIC_FILE_NAME, "[Control_0]\nUseIt=1\nTyp=0\n\n");
@@ -992,6 +984,42 @@ TEST_F(LogicGuiTest, EditAddressesFollowsAnotherPanelsSaveOfTheBook) {
             ArrivingFileQuestion(SettingsFileName(SETTINGS_FILE_EIB_UNITS)));
   EXPECT_EQ(kept, "  1/  2/  7");
   EXPECT_EQ(saved_write(), "1:2:7") << "kept when asked";
+}
+
+// The book from "Adressen bearbeiten": its save over a data-point file
+// another panel saved since the chooser read it asks as the book's other
+// saves do. The default keeps both: the other panel's file stays, nothing
+// goes to the daemon, the edit stays in the chooser unsaved.
+TEST_F(LogicGuiTest, EditAddressesAsksBeforeItSavesOverAnotherPanelsBook) {
+  g_config.EibUnits().Replace({test_support::Unit("Licht", 1, 2, 3, EIS_SWITCH)});
+  CQFrame_Logic_GUI* gui = MakeGui();
+  CDlg_Select_Eib_Unit_Table* table = gui->m_select_eib_unit->m_eib_unit_table;
+  const char* units = SettingsFileName(SETTINGS_FILE_EIB_UNITS);
+  const QByteArray msg = FileMessage(units);
+  const QByteArray other = "[Licht]\nAddr_Write=1:2:8\n\n[Fremd]\nAddr_Write=3:3:3\n\n";
+  QString kept;
+  m_prompt.push_fn([&](QDialog* dlg) {
+    const int row = table->find_unit_row("Licht");
+    table->m_table->item(row, CDlg_Select_Eib_Unit_Table::COL_WRITE)->setText("1/2/7");
+    // Another panel's save reaches this panel; its question keeps the edit.
+    WriteConfigFile(units, other);
+    g_config.EibUnits().Replace({test_support::Unit("Licht", 1, 2, 8, EIS_SWITCH),
+                                 test_support::Unit("Fremd", 3, 3, 3, EIS_SWITCH)});
+    m_prompt.push(QMessageBox::No);
+    m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
+    m_main_logic.files.clear();
+    // No answer: the box is closed, as by Escape.
+    QTest::mouseClick(table->m_button_save, Qt::LeftButton);
+    kept = table->m_table->cell_text(row, CDlg_Select_Eib_Unit_Table::COL_WRITE);
+    return dlg->result();
+  });
+  QTest::mouseClick(gui->m_fkey[LOGIC_KEY_UNITS], Qt::LeftButton);
+  ASSERT_FALSE(m_prompt.asked().empty());
+  EXPECT_EQ(m_prompt.asked().back().text, SaveOverQuestion(units));
+  EXPECT_EQ(ReadConfigFile(units), other) << "the other panel's book stays";
+  EXPECT_TRUE(m_main_logic.files.empty()) << "nothing for the daemon";
+  EXPECT_EQ(kept, "  1/  2/  7") << "the edit stays";
+  EXPECT_TRUE(table->has_unsaved_edits());
 }
 
 // Another panel's save of the data-point book is read under the sheet on

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QDir>
+#include <QByteArray>
 #include <QFile>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,14 @@
 #include "msg_ids.h"
 #include "panel/visu/visu_test_support.h"
 #include "test_support/log_capture.h"
+
+// A MSG_FILE payload naming the file.
+inline QByteArray FileMessage(const char* name) {
+  QByteArray payload(128, '\0');
+  std::strcpy(payload.data(), "config_default/");
+  std::strcpy(payload.data() + 64, name);
+  return payload + "content";
+}
 
 // Sent messages in order; a file transfer is recorded as MSG_FILE_PUT.
 class RecordingLogicMain : public CLinkPort, public CControl_Main_Services {

@@ -17,8 +17,10 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QScreen>
 #include <QTest>
+#include <cstring>
 #include <functional>
 
 #include "datapoints/dlg_config_eib_unit.h"
@@ -27,6 +29,7 @@
 #include "editor/dlg_config_import_controls.h"
 #include "link_path.h"
 #include "main_test_support.h"
+#include "panel/arriving_file_question.h"
 #include "panel/modal_driver.h"
 #include "msg_ids.h"
 #include "shell/base/msgbox.h"
@@ -491,6 +494,48 @@ TEST_F(PanelPageEditor, DataPointTableAndBookAreTheDataPointBooksOwn) {
   EXPECT_EQ(control->m_eib_control.EibUnit[0].Addr_Write[0], 4);
   EXPECT_EQ(control->m_eib_control.EibUnit[0].Addr_Write[2], 6);
   EXPECT_TRUE(control->toolTip().contains("Adresse: 4/5/6")) << control->toolTip().toStdString();
+}
+
+// The book opened from the page editor ("Adressen bearbeiten..."): its
+// "Speichern" over a data-point file another panel saved since it was read
+// asks, naming the file. The default keeps both: the file stays as the
+// other panel saved it, nothing goes to the daemon, the edit stays in the
+// open book unsaved.
+TEST_F(PanelPageEditor, TheBookFromThePageEditorAsksBeforeItSavesOverAnotherPanelsBook) {
+  CDlg_Config_Control* editor = ShowEditing();
+  ASSERT_NE(editor, nullptr);
+  g_config.EibUnits().Replace({test_support::Unit("Licht_Wohnen", 1, 2, 3, 1)});
+  const char* units = CDlg_Select_Eib_Unit_Table::UNITS_FILE;
+  const QByteArray other = "[Licht_Wohnen]\nAddr_Write=1:2:8\n\n[Fremd]\nAddr_Write=3:3:3\n\n";
+  QString kept;
+  bool open = false;
+  LogCapture log;
+  m_prompt.push_fn([&](QDialog* dlg) {
+    auto* book = qobject_cast<CDlg_Config_Eib_Unit*>(dlg);
+    if (!book) return 0;
+    QTableWidget* table = book->m_eib_unit_table->m_table;
+    table->item(0, CDlg_Select_Eib_Unit_Table::COL_WRITE)->setText("4/5/6");
+    // Another panel's save reaches this panel; its question keeps the edit.
+    std::string payload(128, '\0');
+    payload.replace(0, 12, "config_test/");
+    payload.replace(64, std::strlen(units), units);
+    payload += other.toStdString();
+    m_prompt.push(QMessageBox::No);
+    m_window->OnLinkMsg(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
+    LogCapture::clear();
+    // No answer: the box is closed, as by Escape.
+    QTest::mouseClick(book->m_button_save, Qt::LeftButton);
+    kept = book->m_eib_unit_table->m_table->cell_text(0, CDlg_Select_Eib_Unit_Table::COL_WRITE);
+    open = book->isVisible();
+    return book->result();
+  });
+  editor->m_button_eib_config->click();
+  ASSERT_FALSE(Asked(PromptKind::Question).empty());
+  EXPECT_EQ(Asked(PromptKind::Question).back(), SaveOverQuestion(units));
+  EXPECT_EQ(ReadAll(ConfigPath(units)), other) << "the other panel's book stays";
+  EXPECT_FALSE(log.contains(std::string("transver: ") + units)) << "nothing for the daemon";
+  EXPECT_EQ(kept, QStringLiteral("  4/  5/  6")) << "the edit stays";
+  EXPECT_TRUE(open) << "the book stays open with the edit";
 }
 
 namespace {
