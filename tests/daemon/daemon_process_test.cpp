@@ -638,7 +638,9 @@ struct OtherDaemon {
       if (t.cmd == CMD_WRITE && t.dest[0] == 5 && t.dest[1] == 0 && t.dest[2] == 6)
         at506.push_back(t.data[0]);
     }});
-    return link.socket_open("127.255.255.255", port, port, 7) == 1;
+    // An instance far from the daemon's, so neither takes the other's datagrams
+    // for its own.
+    return link.socket_open("127.255.255.255", port, port, 30000) == 1;
   }
   bool Send(const _eib_telegram& t) { return link.send_telegram(t) == 1; }
   std::vector<int> Writes506() {
@@ -804,7 +806,7 @@ TEST(DaemonProcess, EveryWriteOfTheScriptTheBusCarriesReachesEveryReceiver) {
                   "  if ga ~= '20/0/2' or cmd ~= 'CMD_WRITE' then return end\n"
                   "  for i = 1, " +
                       std::to_string(kWrites) +
-                      " do qzl_write_var('Dimmer', i % 101, 0) end\n"
+                      " do qzl_write_var('Dimmer', 1 + i % 100, 0) end\n"
                       "end\n");
   });
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
@@ -815,14 +817,12 @@ TEST(DaemonProcess, EveryWriteOfTheScriptTheBusCarriesReachesEveryReceiver) {
   std::vector<int> percents;
   for (int i = 1; i <= kWrites; ++i) {
     uint8_t data[EIS_DATA_SIZE] = {};
-    EncodeEisValue(i % 101, EIS_PERCENT, data);
+    EncodeEisValue(1 + i % 100, EIS_PERCENT, data);
     percents.push_back(data[0]);
   }
-  ASSERT_TRUE(test_support::wait_until(
-      [&] { return peer.Writes506().size() >= percents.size(); }, 6 * test_support::kWaitMs))
-      << peer.Writes506().size() << " of " << kWrites << "\n"
-      << s.daemon.Log();
-  EXPECT_EQ(peer.Writes506(), percents);
+  test_support::wait_until([&] { return peer.Writes506().size() >= percents.size(); },
+                           6 * test_support::kWaitMs);
+  EXPECT_EQ(peer.Writes506(), percents) << s.daemon.Log();
   for (TestClient* panel : {&panels.other, &panels.monitor}) {
     std::vector<int> shown;
     for (const auto& w : AwaitWritesTo50(*panel, percents.size())) shown.push_back(w.second);
