@@ -648,20 +648,25 @@ void CKnxNetIp_Network::log_lost(const _eib_telegram& t, const char* why) {
 void CKnxNetIp_Network::await_confirmation(const _eib_telegram& t) {
   const int64_t now = now_ms();
   expire_unconfirmed(now);
+  // The form a confirmation has: the request's cEMI frame read back.
+  uint8_t cemi[32];
+  const int size = KnxEncodeCemi(t, cemi, sizeof(cemi));
+  _eib_telegram bus = t;
+  if (size == 0 || KnxDecodeCemi(cemi, size, bus).kind == KnxFrameKind::Undecodable) return;
   std::lock_guard<std::mutex> lock(m_confirm_lock);
   // A gateway that acknowledges and never confirms holds no more than the
   // tunnel may have waiting.
   if (m_unconfirmed.size() >= kWaitingBound) m_unconfirmed.pop_front();
-  m_unconfirmed.push_back({t, now});
+  m_unconfirmed.push_back({t, bus, now});
 }
 
 bool CKnxNetIp_Network::take_confirmed(const _eib_telegram& t, _eib_telegram& confirmed) {
   expire_unconfirmed(now_ms());
   std::lock_guard<std::mutex> lock(m_confirm_lock);
   auto it = std::find_if(m_unconfirmed.begin(), m_unconfirmed.end(), [&](const Unconfirmed& u) {
-    return memcmp(u.t.dest, t.dest, sizeof(t.dest)) == 0 && u.t.cmd == t.cmd &&
-           u.t.len == t.len &&
-           memcmp(u.t.data, t.data, std::min<size_t>(t.len, EIS_DATA_SIZE)) == 0;
+    return memcmp(u.bus.dest, t.dest, sizeof(t.dest)) == 0 && u.bus.cmd == t.cmd &&
+           u.bus.len == t.len &&
+           memcmp(u.bus.data, t.data, std::min<size_t>(t.len, EIS_DATA_SIZE)) == 0;
   });
   if (it == m_unconfirmed.end()) return false;
   confirmed = it->t;

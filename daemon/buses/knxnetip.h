@@ -371,7 +371,8 @@ class CKnxNetIp_Network {
   // The acknowledged telegrams that wait for their confirmation, oldest
   // first, with when they were acknowledged (monotonic ms).
   struct Unconfirmed {
-    _eib_telegram t;
+    _eib_telegram t;    // as it was put
+    _eib_telegram bus;  // as the bus carries it: the form a confirmation has
     int64_t acked_ms;
   };
   // The in-flight request was acknowledged (reader thread).
