@@ -152,16 +152,17 @@ class CDaemon {
   // no panel; the part of channel, which is not offered it, is not asked.
   // Only the bus links are asked (shows_carried_telegrams).
   bool LeftToBusLink(const _eib_telegram& tel, int channel);
-  // A panel's telegram (message 1, origin FROM_QZL) through the gate, and
-  // again once a bus link carried it (carried). One that does not fit goes
-  // to the bus links alone (the bus monitor's raw bytes reach the bus) and
-  // is nobody's value. One that a bus link will show once carried goes to
-  // the bus links alone and the rest of its way when carried (EchoToPanels):
-  // a telegram the bus loses changes no data point, block, script or panel.
-  // Any other is taken and goes to every part, the mail trigger, the UDP
-  // link and every panel, the sender too: without a bus link that shows
-  // it, the daemon shows it.
-  void RoutePanelTelegram(_eib_telegram tel, bool carried);
+  // A panel's telegram (message 1, origin FROM_QZL) or another daemon's
+  // (origin FROM_BROADCAST) through the gate, and again once a bus link
+  // carried it (carried). One that does not fit is nobody's value; a
+  // panel's goes to the bus links alone (the bus monitor's raw bytes reach
+  // the bus). A write, or a panel's read, that a bus link will show once
+  // carried goes to the bus links alone and the rest of its way when
+  // carried (EchoToPanels): a telegram the bus loses changes no data point,
+  // block, script or panel. Any other is taken and goes to every part, the
+  // mail trigger, the UDP link (a panel's) and every panel, the sender too:
+  // without a bus link that shows it, the daemon shows it.
+  void RouteOutsideTelegram(_eib_telegram tel, bool carried);
   // The UDP send test.
   bool UdpSendAllowed(const _eib_telegram& tel) const;
 
@@ -331,30 +332,24 @@ class CDaemon {
   void RestartService(WatchService service);
   void SendToPanels(const _eib_telegram& tel);
   // A telegram the bus carried that the router left to the bus link to
-  // show, to the panels alone as a telegram of the EIB part (the other
-  // receivers had it when it was routed). The table takes its value again,
-  // so that it ends on what the bus carried last. A panel's telegram
-  // (origin FROM_QZL), which only the bus links had, goes the rest of its
-  // way (RoutePanelTelegram).
+  // show. A panel's or another daemon's (origin FROM_QZL, FROM_BROADCAST),
+  // which only the bus links had, goes the rest of its way
+  // (RouteOutsideTelegram). A write of the logic, the script, a scene, a
+  // time program, the presence simulation or a controller that a bus link
+  // carries went to the bus links alone, its sender's channel in its origin
+  // (WaitingWriteOrigin), which the link keeps until its bus carried it: now
+  // it is the data point's value and goes to every receiver but its sender,
+  // as SendNetvar routes, and to the panels as a telegram of the EIB part.
+  // One the bus never carries changes nothing; the link logs it lost. Any
+  // other was routed when it was sent (a device's reading) and is not
+  // routed again.
   void EchoToPanels(_eib_telegram tel);
-  // A write of the logic, the script, a scene, a time program, the presence
-  // simulation or a device part that a bus link carries: it went to the bus
-  // links alone and waits here, with its sender's channel, for the bus to
-  // carry it (AwaitBus); once carried (TakeCarried) it is the data point's
-  // value and goes to every other receiver but its sender, as SendNetvar
-  // routes. One the bus never carries changes nothing and is forgotten
-  // after kAwaitBusMs, the oldest first beyond kAwaitBusCount.
-  struct AwaitedWrite {
-    _eib_telegram tel;
-    int channel;
-    int64_t since_ms;
-  };
-  static constexpr size_t kAwaitBusCount = 256;
-  static constexpr int64_t kAwaitBusMs = 60000;
-  void AwaitBus(const _eib_telegram& tel, int channel);
-  // The oldest write that waits with the bytes the bus carried, taken out;
-  // false when none waits.
-  bool TakeCarried(const _eib_telegram& carried, AwaitedWrite& out);
+  // The origin of a daemon's write waiting for the bus: kFromWaitingWrite
+  // and the sender's router channel (every channel is below it).
+  static constexpr uint8_t kFromWaitingWrite = 0x80;
+  static uint8_t WaitingWriteOrigin(int channel);
+  // The sender's channel of such an origin; false for any other origin.
+  static bool SenderOfWaitingWrite(uint8_t from, int& channel);
   // The router's offer to every receiver but the sender's (channel), in
   // the router order; without bus_links, the bus links are left out.
   void RouteToParts(_eib_telegram& tel, int channel, bool bus_links);
@@ -389,8 +384,6 @@ class CDaemon {
   std::vector<PartPtr<CDaemonPart>> m_added_parts;
   // The parts that are bus links (FindBusLinks).
   std::vector<CDaemonPart*> m_bus_links;
-  std::mutex m_await_bus_lock;
-  std::deque<AwaitedWrite> m_await_bus;  // AwaitBus
   PartOutlets m_outlets;
   CQuarzel_IRTrans* m_irtrans = nullptr;  // the IR receiver's 10 ms step
   // Signalled when work for the main loop arrives (eventfd).

@@ -193,6 +193,7 @@ bool CReadingGate::telegram(int point, const _eib_unit& unit, const DeviceValue&
                             const uint8_t source[3], CGatedTelegram* out, std::string_view shown) {
   _eib_telegram t;
   t.init(cmd, unit.Addr_Write, source, unit.Eis_Typ, 0.0);
+  t.from = FROM_DEVICE_READING;
   memset(t.data, 0, sizeof(t.data));
   bool fits = false;
   DeviceValue refused = value;

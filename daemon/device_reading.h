@@ -49,6 +49,10 @@ bool ParseDate(std::string_view text, uint8_t out[3]);
 // reading: the only form in which a device part hands a reading to the
 // router. Default-made it carries nothing (no group address, which the
 // router refuses).
+// The origin of a reading as the reading gate made it: the router takes
+// such a telegram as a device's reading and gives it its own origin.
+constexpr uint8_t FROM_DEVICE_READING = 12;
+
 class CGatedTelegram {
  public:
   CGatedTelegram() = default;

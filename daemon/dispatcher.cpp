@@ -221,7 +221,7 @@ void CDaemon::MsgNetvar(uint32_t size, const char* data) {
     write_log("CNetwork_Svr::Msg::NetVar - unknown address 0/0/0\n");
     return;
   }
-  RoutePanelTelegram(tel, false);
+  RouteOutsideTelegram(tel, false);
 }
 
 void CDaemon::MsgServiceStatus(int conn) {

@@ -34,9 +34,10 @@ struct PartOutlets {
   std::function<void(int32_t id, uint32_t size, const void* data)> send_to_panels;
   // A telegram to the other daemons (called only when BroadcastSend is on).
   std::function<void(const _eib_telegram&)> broadcast;
-  // A bus link's telegram to the panels only, as they see a bus telegram:
-  // the bus carried a telegram the router left to the link to show (see
-  // CDaemonPart::shows_when_carried), which the other receivers have had.
+  // A bus link's report that its bus carried a telegram the router left to
+  // the link to show (see CDaemonPart::shows_when_carried), with the origin
+  // it was given: the router (CDaemon::EchoToPanels) routes a write that
+  // waited for the bus the rest of its way and shows it to the panels.
   std::function<void(const _eib_telegram&)> echo_to_panels;
 };
 

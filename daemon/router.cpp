@@ -8,6 +8,7 @@
 #include "clock.h"
 #include "daemon.h"
 #include "daemon_flags.h"
+#include "device_reading.h"
 #include "eib_control_table.h"
 #include "eis_codec.h"
 #include "log.h"
@@ -33,54 +34,35 @@ void CDaemon::SendToPanels(const _eib_telegram& tel) {
 
 void CDaemon::EchoToPanels(_eib_telegram tel) {
   if (g_reinit.load()) return;
-  // A panel's telegram went to the bus links alone; now that the bus has
-  // carried it, it goes the rest of its way.
-  if (tel.from == FROM_QZL) {
-    RoutePanelTelegram(tel, true);
+  // A panel's or another daemon's telegram went to the bus links alone;
+  // now that the bus has carried it, it goes the rest of its way.
+  if (tel.from == FROM_QZL || tel.from == FROM_BROADCAST) {
+    RouteOutsideTelegram(tel, true);
     return;
   }
-  if (!FitsDataPoints(tel, EisLengthFrom::Record)) return;
-  AwaitedWrite awaited;
-  if (TakeCarried(tel, awaited)) {
-    // A write of the daemon's own that waited for the bus: now it is a
-    // value, for every receiver but its sender.
-    _eib_telegram value = awaited.tel;
-    TakeValue(value);
-    RouteToParts(value, awaited.channel, false);
-    if (value.cmd == CMD_WRITE) m_mail.check_mail(value);
-    if (UdpSendAllowed(value)) m_udp.send_telegram(value);
-    value.from = Row(PART_EIBD).origin;
-    SendToPanels(value);
+  // A write of the daemon's own that waited for the bus names its sender
+  // in its origin: now it is a value, for every receiver but its sender.
+  // Anything else was routed when it was sent (a device's reading).
+  int channel = 0;
+  if (!SenderOfWaitingWrite(tel.from, channel) || !FitsDataPoints(tel, EisLengthFrom::Record))
     return;
-  }
-  UpdateEibUnits(tel);
+  tel.from = FROM_DAEMON;
+  TakeValue(tel);
+  RouteToParts(tel, channel, false);
+  if (tel.cmd == CMD_WRITE) m_mail.check_mail(tel);
+  if (UdpSendAllowed(tel)) m_udp.send_telegram(tel);
   tel.from = Row(PART_EIBD).origin;
   SendToPanels(tel);
 }
 
-void CDaemon::AwaitBus(const _eib_telegram& tel, int channel) {
-  const int64_t now = GetClock().monotonic_ms();
-  std::lock_guard<std::mutex> lock(m_await_bus_lock);
-  while (!m_await_bus.empty() && (m_await_bus.size() >= kAwaitBusCount ||
-                                  now - m_await_bus.front().since_ms > kAwaitBusMs)) {
-    m_await_bus.pop_front();
-  }
-  m_await_bus.push_back({tel, channel, now});
+uint8_t CDaemon::WaitingWriteOrigin(int channel) {
+  return static_cast<uint8_t>(kFromWaitingWrite | channel);
 }
 
-bool CDaemon::TakeCarried(const _eib_telegram& carried, AwaitedWrite& out) {
-  std::lock_guard<std::mutex> lock(m_await_bus_lock);
-  for (auto it = m_await_bus.begin(); it != m_await_bus.end(); ++it) {
-    const _eib_telegram& t = it->tel;
-    if (memcmp(t.dest, carried.dest, sizeof(t.dest)) == 0 && t.cmd == carried.cmd &&
-        t.len == carried.len &&
-        memcmp(t.data, carried.data, std::min<size_t>(t.len, EIS_DATA_SIZE)) == 0) {
-      out = *it;
-      m_await_bus.erase(it);
-      return true;
-    }
-  }
-  return false;
+bool CDaemon::SenderOfWaitingWrite(uint8_t from, int& channel) {
+  if ((from & kFromWaitingWrite) == 0) return false;
+  channel = from & ~kFromWaitingWrite;
+  return true;
 }
 
 bool CDaemon::IsBusLink(const CNetvarReceiver& receiver) const {
@@ -143,26 +125,30 @@ void CDaemon::TakeValue(_eib_telegram& tel) {
   UpdateEibUnits(tel);
 }
 
-void CDaemon::RoutePanelTelegram(_eib_telegram tel, bool carried) {
+void CDaemon::RouteOutsideTelegram(_eib_telegram tel, bool carried) {
+  const bool panel = tel.from == FROM_QZL;
   if (!FitsDataPoints(tel, EisLengthFrom::Record)) {
     // The bus monitor's raw bytes still go to the bus; they are nobody's
     // value.
-    if (!carried) OfferToBusLinks(tel);
+    if (panel && !carried) OfferToBusLinks(tel);
     return;
   }
-  // One that a bus link will show once its bus carried it waits for that:
-  // a write the bus loses is no value of the data point, the logic, the
-  // script or any panel.
-  if (!carried && LeftToBusLink(tel, 0)) {
+  // A write (or a panel's read) that a bus link will show once its bus
+  // carried it waits for that: a write the bus loses is no value of the
+  // data point, the logic, the script or any panel.
+  const bool left_to_bus = !carried && LeftToBusLink(tel, 0);
+  if (left_to_bus && (panel || tel.cmd == CMD_WRITE)) {
     OfferToBusLinks(tel);
     return;
   }
   TakeValue(tel);
   PlainFanOut(tel, !carried);
   if (tel.cmd == CMD_WRITE) m_mail.check_mail(tel);
-  if (UdpSendAllowed(tel)) m_udp.send_telegram(tel);
+  // Another daemon's telegram is not sent back to the other daemons.
+  if (panel && UdpSendAllowed(tel)) m_udp.send_telegram(tel);
   // Every panel, the sender too, sees it once: as the bus carried it, or
   // now, when no bus link shows it.
+  if (left_to_bus) return;
   if (carried) tel.from = Row(PART_EIBD).origin;
   SendToPanels(tel);
 }
@@ -177,6 +163,9 @@ void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
     write_log("SendNetvar - unknown address 0/0/0\n");
     return;
   }
+  // A reading is a fact a device gave, not anyone's intent (the reading
+  // gate made it, CReadingGate::telegram).
+  const bool reading = tel.from == FROM_DEVICE_READING && channel != CHANNEL_EIB;
   tel.from = channel == CHANNEL_EIB ? FROM_BUS : FROM_DAEMON;
   // A telegram that does not fit its data point is no value for anyone,
   // whoever sent it, as a KNX device ignores it: no part, block, script,
@@ -186,17 +175,21 @@ void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
   const bool left_to_bus = LeftToBusLink(tel, channel);
   // A write of the daemon's own that a bus link carries is a value once the
   // bus carried it (EchoToPanels): one the bus loses changes no data point,
-  // block, script or panel.
-  if (left_to_bus && channel != CHANNEL_EIB && tel.cmd == CMD_WRITE) {
-    AwaitBus(tel, channel);
+  // block, script or panel. It names its sender in its origin, which the
+  // link keeps until its bus carried it.
+  if (left_to_bus && !reading && channel != CHANNEL_EIB && tel.cmd == CMD_WRITE) {
+    tel.from = WaitingWriteOrigin(channel);
     OfferToBusLinks(tel);
     return;
   }
+  // A reading is the data point's value at once, for every receiver but
+  // its sender and every panel; the bus links are offered it too, and
+  // their echo of it routes nothing again.
   TakeValue(tel);
   RouteToParts(tel, channel, true);
   if (tel.cmd == CMD_WRITE) m_mail.check_mail(tel);
   if (UdpSendAllowed(tel)) m_udp.send_telegram(tel);
-  if (!left_to_bus) SendToPanels(tel);
+  if (!left_to_bus || reading) SendToPanels(tel);
 }
 
 void CDaemon::RouteToParts(_eib_telegram& tel, int channel, bool bus_links) {
@@ -225,13 +218,9 @@ void CDaemon::ReceiveNetvar(_eib_telegram& tel) {
   tel.from = FROM_BROADCAST;
   if (!m_broadcast_receive.load()) return;
   // Another daemon's telegram that does not fit is ignored as a bus
-  // telegram is.
-  if (!FitsDataPoints(tel, EisLengthFrom::Record)) return;
-  TakeValue(tel);
-  const bool left_to_bus = LeftToBusLink(tel, 0);
-  PlainFanOut(tel, true);
-  if (tel.cmd == CMD_WRITE) m_mail.check_mail(tel);
-  if (!left_to_bus) SendToPanels(tel);
+  // telegram is; its write to a bus address waits for the bus as a
+  // panel's does.
+  RouteOutsideTelegram(tel, false);
 }
 
 void CDaemon::UpdateEibUnits(_eib_telegram& tel) {

@@ -41,6 +41,7 @@ CQuarzel_EIBD::CQuarzel_EIBD(CConfig& config, EibPartOutlets outlets)
                         [this](uint8_t state) { set_link_state(state); });
     tunnel.set_confirmation_handler(
         [this, i](const _eib_telegram& t) { on_knx_confirmation(i, t); });
+    tunnel.set_lost_handler([this, i](const _eib_telegram& t) { take_pending_echo(i, t, false); });
     tunnel.set_ack_handler([this] {
       int left = m_unacknowledged.load();
       while (left > 0 && !m_unacknowledged.compare_exchange_weak(left, left - 1)) {
@@ -555,12 +556,6 @@ void CQuarzel_EIBD::route_from_bus(const _eib_telegram& t, const KnxFrameInfo& r
 }
 
 void CQuarzel_EIBD::expect_echo(const _eib_telegram& t) {
-  // The form a confirmation has: the request's cEMI frame read back.
-  uint8_t cemi[32];
-  const int size = KnxEncodeCemi(t, cemi, sizeof(cemi));
-  _eib_telegram bus;
-  if (size == 0 || KnxDecodeCemi(cemi, size, bus).kind == KnxFrameKind::Undecodable) return;
-  bus.from = t.from;  // a panel's telegram is shown as a panel's
   uint8_t tunnels = 0;
   for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
     if (settings().KnxNetIp_Use_It[i] != 0 && m_tunnels[i].configured()) tunnels |= 1u << i;
@@ -568,33 +563,35 @@ void CQuarzel_EIBD::expect_echo(const _eib_telegram& t) {
   if (tunnels == 0) return;
   std::lock_guard<std::mutex> lock(m_echo_lock);
   if (m_pending_echoes.size() >= kPendingEchoes) m_pending_echoes.pop_front();
-  m_pending_echoes.push_back({bus, tunnels, false});
+  m_pending_echoes.push_back({t, tunnels, false});
+}
+
+bool CQuarzel_EIBD::take_pending_echo(int tunnel, const _eib_telegram& t, bool confirmed) {
+  const uint8_t bit = static_cast<uint8_t>(1u << tunnel);
+  // The oldest telegram the tunnel still owes that is t, by its bytes and
+  // its origin: the tunnel hands on each telegram as it was put.
+  std::lock_guard<std::mutex> lock(m_echo_lock);
+  auto it =
+      std::find_if(m_pending_echoes.begin(), m_pending_echoes.end(), [&](const PendingEcho& p) {
+        return (p.tunnels & bit) != 0 && p.tel.from == t.from &&
+               memcmp(p.tel.dest, t.dest, sizeof(t.dest)) == 0 && p.tel.cmd == t.cmd &&
+               p.tel.len == t.len &&
+               memcmp(p.tel.data, t.data, std::min<size_t>(t.len, EIS_DATA_SIZE)) == 0;
+      });
+  if (it == m_pending_echoes.end()) return false;
+  it->tunnels &= static_cast<uint8_t>(~bit);
+  const bool shown = it->shown;
+  it->shown = it->shown || confirmed;
+  if (it->tunnels == 0) m_pending_echoes.erase(it);
+  return confirmed && !shown;
 }
 
 void CQuarzel_EIBD::on_knx_confirmation(int tunnel, const _eib_telegram& t) {
   if (m_closing.load()) return;
-  const uint8_t bit = static_cast<uint8_t>(1u << tunnel);
-  _eib_telegram carried = t;
-  {
-    // The oldest telegram the tunnel still owes a confirmation that the
-    // confirmation carries byte for byte; a confirmation of a telegram
-    // nobody waits for (a read of the poller) finds none.
-    std::lock_guard<std::mutex> lock(m_echo_lock);
-    auto it =
-        std::find_if(m_pending_echoes.begin(), m_pending_echoes.end(), [&](const PendingEcho& p) {
-          return (p.tunnels & bit) != 0 && memcmp(p.bus.dest, t.dest, sizeof(t.dest)) == 0 &&
-                 p.bus.cmd == t.cmd && p.bus.len == t.len &&
-                 memcmp(p.bus.data, t.data, std::min<size_t>(t.len, EIS_DATA_SIZE)) == 0;
-        });
-    if (it == m_pending_echoes.end()) return;
-    carried.from = it->bus.from;
-    it->tunnels &= static_cast<uint8_t>(~bit);
-    const bool shown = it->shown;
-    it->shown = true;
-    if (it->tunnels == 0) m_pending_echoes.erase(it);
-    if (shown) return;
-  }
-  if (m_out.echo_to_panels) m_out.echo_to_panels(carried);
+  // The first tunnel's confirmation of a telegram the panels are owed
+  // shows it; a confirmation of a telegram nobody waits for (a read of the
+  // poller) finds none.
+  if (take_pending_echo(tunnel, t, true) && m_out.echo_to_panels) m_out.echo_to_panels(t);
 }
 
 void CQuarzel_EIBD::on_uart_confirmation(uint8_t answer) {

@@ -215,10 +215,16 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   }
   // Through the tunnels, each owed telegram waits for the confirmation of
   // a tunnel it was given to (kPendingEchoes at most, oldest first); the
-  // first confirmation that carries it, byte for byte, shows it to the
-  // panels, the others of the further tunnels show nothing.
+  // first confirmation of it, which the tunnel hands on as the telegram
+  // was put, its origin too, shows it to the panels, the others of the
+  // further tunnels show nothing. A tunnel that loses it (not acknowledged,
+  // not confirmed in its time) takes it off too, so it is never matched to
+  // another telegram.
   void expect_echo(const _eib_telegram& t);
   void on_knx_confirmation(int tunnel, const _eib_telegram& t);
+  // The pending echo of tunnel that is t taken off for it, as confirmed or
+  // lost: true when a confirmation is the first of t and shows it.
+  bool take_pending_echo(int tunnel, const _eib_telegram& t, bool confirmed);
   // The TP-UART: the owed telegram whose frame waits for the coupler's
   // confirmation, shown by the reader when it comes.
   void on_uart_confirmation(uint8_t answer);
@@ -237,7 +243,7 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   // still to come.
   std::atomic<int> m_unacknowledged{0};
   struct PendingEcho {
-    _eib_telegram bus;  // as the bus carries it: the form a confirmation has
+    _eib_telegram tel;  // as the tunnels were given it
     uint8_t tunnels;    // bit i: tunnel i is still to confirm it
     bool shown;
   };

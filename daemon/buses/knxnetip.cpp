@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "clock.h"
 #include "descriptor.h"
@@ -520,6 +521,7 @@ void CKnxNetIp_Network::check_connection() {
     std::lock_guard<std::mutex> lock(m_waiting_lock);
     drop_stale_locked(now);
   }
+  expire_unconfirmed(now);
   if (m_gateway_left.exchange(false)) {
     // The reader has answered the gateway's DISCONNECT_REQUEST: a new
     // connection at once.
@@ -646,6 +648,49 @@ void CKnxNetIp_Network::log_lost(const _eib_telegram& t, const char* why) {
   m_log_limit.log(std::string("CKnxNetIp_Network::telegrams lost: ") + why, now_ms(),
                   "CKnxNetIp_Network::telegram to %u/%u/%u lost: %s\n", t.dest[0], t.dest[1],
                   t.dest[2], why);
+  if (m_on_lost) m_on_lost(t);
+}
+
+void CKnxNetIp_Network::await_confirmation(const _eib_telegram& t) {
+  const int64_t now = now_ms();
+  expire_unconfirmed(now);
+  // The form a confirmation has: the request's cEMI frame read back.
+  uint8_t cemi[32];
+  const int size = KnxEncodeCemi(t, cemi, sizeof(cemi));
+  _eib_telegram bus = t;
+  if (size == 0 || KnxDecodeCemi(cemi, size, bus).kind == KnxFrameKind::Undecodable) return;
+  std::lock_guard<std::mutex> lock(m_confirm_lock);
+  // A gateway that acknowledges and never confirms holds no more than the
+  // tunnel may have waiting.
+  if (m_unconfirmed.size() >= kWaitingBound) m_unconfirmed.pop_front();
+  m_unconfirmed.push_back({t, bus, now});
+}
+
+bool CKnxNetIp_Network::take_confirmed(const _eib_telegram& t, _eib_telegram& confirmed) {
+  expire_unconfirmed(now_ms());
+  std::lock_guard<std::mutex> lock(m_confirm_lock);
+  auto it = std::find_if(m_unconfirmed.begin(), m_unconfirmed.end(), [&](const Unconfirmed& u) {
+    return memcmp(u.bus.dest, t.dest, sizeof(t.dest)) == 0 && u.bus.cmd == t.cmd &&
+           u.bus.len == t.len &&
+           memcmp(u.bus.data, t.data, std::min<size_t>(t.len, EIS_DATA_SIZE)) == 0;
+  });
+  if (it == m_unconfirmed.end()) return false;
+  confirmed = it->t;
+  m_unconfirmed.erase(it);
+  return true;
+}
+
+void CKnxNetIp_Network::expire_unconfirmed(int64_t now) {
+  std::vector<_eib_telegram> lost;
+  {
+    std::lock_guard<std::mutex> lock(m_confirm_lock);
+    while (!m_unconfirmed.empty() &&
+           now - m_unconfirmed.front().acked_ms > m_timings.confirm_wait_ms) {
+      lost.push_back(m_unconfirmed.front().t);
+      m_unconfirmed.pop_front();
+    }
+  }
+  for (const _eib_telegram& t : lost) log_lost(t, "not confirmed");
 }
 
 void CKnxNetIp_Network::hold_locked(const Waiting& w, bool front) {
@@ -685,6 +730,10 @@ void CKnxNetIp_Network::drop_waiting() {
     std::lock_guard<std::mutex> lock(m_waiting_lock);
     dropped = m_waiting.size();
     m_waiting.clear();
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_confirm_lock);
+    m_unconfirmed.clear();
   }
   if (dropped > 0) {
     write_log("CKnxNetIp_Network::%zu waiting telegrams lost: the bus link stopped\n", dropped);
@@ -744,9 +793,14 @@ bool CKnxNetIp_Network::write_request(const Waiting& w) {
     write_log("CKnxNetIp_Network::send - data length %d too long, dropped\n", w.t.len);
     return false;
   }
-  m_in_flight = w;
-  m_ack_sequence.store(sequence);
-  m_ack_channel.store(0);
+  {
+    // The reader takes the telegram of the request it has the
+    // acknowledgement of.
+    std::lock_guard<std::mutex> lock(m_ack_lock);
+    m_in_flight = w;
+    m_ack_sequence.store(sequence);
+    m_ack_channel.store(0);
+  }
   m_request_time = std::chrono::steady_clock::now();
   put_request(m_request, size);
   m_request_size = size;
@@ -1043,11 +1097,15 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
                        ack.connection.sequence, ack.connection.status);
         return;
       }
+      bool first = false;
+      _eib_telegram acked;
       {
         std::lock_guard<std::mutex> lock(m_ack_lock);
-        m_ack_channel.store(ack.connection.channel);
+        first = m_ack_channel.exchange(ack.connection.channel) == 0;
+        acked = m_in_flight.t;
       }
       m_ack_arrived.notify_all();
+      if (first) await_confirmation(acked);
       if (m_on_ack) m_on_ack();
       return;
     }
@@ -1141,7 +1199,8 @@ void CKnxNetIp_Network::on_tunnelling_request(const uint8_t* frame, int size,
     // A negative one too, as the coupler's: a write to an address no device
     // on the line acknowledges (one only the panels show) is confirmed
     // negatively every time, though the bus carried it.
-    if (m_on_confirmed) m_on_confirmed(t);
+    _eib_telegram confirmed;
+    if (take_confirmed(t, confirmed) && m_on_confirmed) m_on_confirmed(confirmed);
     return;
   }
   char what[128];

@@ -170,6 +170,10 @@ struct KnxTunnelTimings {
   // How long the acknowledgement of a TUNNELLING_REQUEST is waited for
   // (real milliseconds), each of the two sends.
   int ack_wait_ms = 1000;
+  // How long the gateway's confirmation (L_Data.con) of an acknowledged
+  // TUNNELLING_REQUEST is waited for; one that does not come by then is
+  // lost.
+  int confirm_wait_ms = 3000;
   // Pause between connect attempts while connections end at once or the
   // gateway refuses them for a reason other than a want of free
   // connections: the first, doubled after each such end up to the last. A
@@ -218,10 +222,17 @@ class CKnxNetIp_Network {
   void set_handlers(FrameHandler on_telegram, LinkStateHandler on_link_state);
   // Where the gateway's confirmations of this tunnel's own telegrams go,
   // positive and negative (on the reader thread, in the order the bus
-  // carried them); set before the first configure.
+  // carried them), each as the telegram was put: a confirmation belongs to
+  // the oldest acknowledged telegram that waits for one with its bytes,
+  // and to no telegram whose confirmation time (confirm_wait_ms) has
+  // passed. Set before the first configure.
   void set_confirmation_handler(TelegramHandler on_confirmed) {
     m_on_confirmed = std::move(on_confirmed);
   }
+  // Where each telegram goes that the tunnel loses (logged "lost": not
+  // acknowledged, not confirmed, too many waiting, ...), as it was put;
+  // on the thread that lost it. Set before the first configure.
+  void set_lost_handler(TelegramHandler on_lost) { m_on_lost = std::move(on_lost); }
   // Called on the reader thread after each TUNNELLING_ACK (the sender
   // waiting in await_ack has been told); set before the first configure.
   void set_ack_handler(std::function<void()> on_ack) { m_on_ack = std::move(on_ack); }
@@ -368,7 +379,23 @@ class CKnxNetIp_Network {
   // Drops the waiting telegrams put waiting_hold_ms or longer before now,
   // each with the bounded line of a lost telegram (m_waiting_lock held).
   void drop_stale_locked(int64_t now);
+  // Logs t lost (one line a period for each reason) and hands it to the
+  // lost handler.
   void log_lost(const _eib_telegram& t, const char* why);
+  // The acknowledged telegrams that wait for their confirmation, oldest
+  // first, with when they were acknowledged (monotonic ms).
+  struct Unconfirmed {
+    _eib_telegram t;    // as it was put
+    _eib_telegram bus;  // as the bus carries it: the form a confirmation has
+    int64_t acked_ms;
+  };
+  // The in-flight request was acknowledged (reader thread).
+  void await_confirmation(const _eib_telegram& t);
+  // The telegram a confirmation of t confirms, taken out; false when none
+  // waits for it.
+  bool take_confirmed(const _eib_telegram& t, _eib_telegram& confirmed);
+  // Those whose confirmation time has passed are lost (any thread).
+  void expire_unconfirmed(int64_t now);
 
   // ---- Send side: bounded log lines, connect timing and reconnect pause.
   // Clock seam's monotonic milliseconds.
@@ -441,6 +468,9 @@ class CKnxNetIp_Network {
   std::deque<Waiting> m_waiting;
 
   TelegramHandler m_on_confirmed;
+  TelegramHandler m_on_lost;
+  std::mutex m_confirm_lock;
+  std::deque<Unconfirmed> m_unconfirmed;  // under m_confirm_lock
   std::atomic<uint32_t> m_confirmations{0};
   std::atomic<uint32_t> m_failed_confirmations{0};
   std::atomic<uint8_t> m_sequence{0};

@@ -43,6 +43,7 @@
 #include "log_record.h"
 #include "msg_ids.h"
 #include "network_client.h"
+#include "network_udp.h"
 #include "settings_files.h"
 #include "test_support/knxd.h"
 #include "test_support/private_network.h"
@@ -544,22 +545,27 @@ void PrepareNoting(const TempWorkDir& dir, const std::string& eibd) {
 // then line, once). Every panel is shown only the carried write, the script
 // is called with what the panel wrote and not with its own writes (seen),
 // and a panel that logs on afterwards is given the carried byte.
+// Sent by the monitor panel, or by send when given.
+using WriteSender = std::function<bool(const _eib_telegram&)>;
 void OnlyTheCarriedWriteIsAValue(const Started& s, const _eib_telegram& first,
                                  const std::function<void()>& carry, const _eib_telegram& second,
                                  const std::function<void()>& lose,
                                  const std::function<void()>& unheard, const std::string& line,
-                                 const std::string& seen_text) {
+                                 const std::string& seen_text, const WriteSender& send = nullptr) {
   TwoPanels panels;
   ASSERT_TRUE(panels.LogOn(s.port));
+  const WriteSender write = send ? send : [&](const _eib_telegram& t) {
+    return panels.monitor.Send(MSG_NETVAR, &t, sizeof(t));
+  };
   const uint8_t percent50 = first.data[0];
-  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &first, sizeof(first)));
+  ASSERT_TRUE(write(first));
   ASSERT_NO_FATAL_FAILURE(carry());
   for (TestClient* panel : {&panels.other, &panels.monitor}) {
     ASSERT_EQ(AwaitWritesTo50(*panel, 1), (std::vector<std::pair<int, int>>{{6, percent50}}))
         << s.daemon.Log();
   }
   ASSERT_NO_FATAL_FAILURE(lose());
-  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &second, sizeof(second)));
+  ASSERT_TRUE(write(second));
   ASSERT_NO_FATAL_FAILURE(unheard());
   ASSERT_TRUE(s.daemon.WaitLog(line)) << s.daemon.Log();
   // The script takes its calls in order: once it has the probe, it has
@@ -617,6 +623,211 @@ TEST(DaemonProcess, APanelsWriteTheGatewayDoesNotAcknowledgeIsNoValue) {
 
 TEST(DaemonProcess, AScriptsWriteTheGatewayDoesNotAcknowledgeIsNoValue) {
   TheGatewayDoesNotAcknowledge(kTriggerCarried, kTriggerLost, kSeenScriptsWrite);
+}
+
+// Another daemon on the daemon's broadcast port: it sends telegrams there
+// and notes the bytes of every write to 5/0/6 it is sent.
+struct OtherDaemon {
+  int port = FreeUdpPort();
+  CEibNetwork link;
+  std::mutex lock;
+  std::vector<int> at506;
+  bool Open() {
+    link.set_handlers({[this](const _eib_telegram& t, const sockaddr_in&) {
+      std::lock_guard<std::mutex> g(lock);
+      if (t.cmd == CMD_WRITE && t.dest[0] == 5 && t.dest[1] == 0 && t.dest[2] == 6)
+        at506.push_back(t.data[0]);
+    }});
+    // An instance far from the daemon's, so neither takes the other's datagrams
+    // for its own.
+    return link.socket_open("127.255.255.255", port, port, 30000) == 1;
+  }
+  bool Send(const _eib_telegram& t) { return link.send_telegram(t) == 1; }
+  std::vector<int> Writes506() {
+    std::lock_guard<std::mutex> g(lock);
+    return at506;
+  }
+  // The daemon's settings for it: it sends to and takes from the others.
+  std::string NetworkIni() const {
+    return "[Network]\nUpdate_Ok=1\nBroadcastIpAdress=127.255.255.255\nPortBroadcast=" +
+           std::to_string(port) + "\nBroadcastSend=1\nBroadcastReceive=1\n";
+  }
+};
+
+// The EIB part's settings for a tunnel to gateway.
+std::string TunnelIni(const test_support::TunnelGateway& gateway) {
+  return "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\n[Serial]\n"
+         "KnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Use_It_1=1\nKnxNetIp_Port_1=" +
+         std::to_string(gateway.port()) + "\n";
+}
+
+// Another daemon's write waits for the bus as a panel's does: the one the
+// gateway does not acknowledge reaches no panel, no script and no data
+// point, and none is sent back to it.
+TEST(DaemonProcess, AnotherDaemonsWriteTheGatewayDoesNotAcknowledgeIsNoValue) {
+  test_support::TunnelGateway gateway(7);
+  OtherDaemon peer;
+  ASSERT_TRUE(peer.Open());
+  Started s({}, [&](const TempWorkDir& dir) {
+    PrepareNoting(dir, TunnelIni(gateway));
+    dir.WriteFile("cfg/quarzel_network.ini", peer.NetworkIni());
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+  OnlyTheCarriedWriteIsAValue(
+      s, kCarriedWrite, [] {}, kLostWrite, [&] { gateway.set_acknowledge(false); }, [] {},
+      "CKnxNetIp_Network::telegram to 5/0/6 lost: not acknowledged\n", kSeenPanelsWrite,
+      [&](const _eib_telegram& t) { return peer.Send(t); });
+  EXPECT_TRUE(peer.Writes506().empty());
+}
+
+// A write the gateway acknowledges but never confirms is lost, logged once,
+// and confirms no later write of the same bytes from another sender: that
+// one is routed once, as its own sender's. The panel's write is followed
+// by another daemon's, the script's by a panel's.
+TEST(DaemonProcess, AWriteTheGatewayNeverConfirmsIsLostAndNoOtherWritesConfirmation) {
+  struct Case {
+    const char* what;
+    bool script_first;  // the script writes the lost one (the panel's trigger), else the panel
+    bool peer_second;   // another daemon writes the carried one, else the panel
+    const char* seen;   // what the script is called with
+    std::vector<int> peer;
+  };
+  const Case cases[] = {
+      {"a panel's, then another daemon's", false, true, "5/0/6 80\n20/0/1 1\n", {}},
+      {"the script's, then a panel's", true, false, "20/0/2 80\n5/0/6 80\n20/0/1 1\n", {204}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test_support::TunnelGateway gateway(7);
+    OtherDaemon peer;
+    ASSERT_TRUE(peer.Open());
+    Started s({}, [&](const TempWorkDir& dir) {
+      PrepareNoting(dir, TunnelIni(gateway));
+      dir.WriteFile("cfg/quarzel_network.ini", peer.NetworkIni());
+    });
+    ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+    ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+    TwoPanels panels;
+    ASSERT_TRUE(panels.LogOn(s.port));
+    gateway.set_confirm(false);
+    const _eib_telegram lost = c.script_first ? kTriggerLost : kLostWrite;
+    ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &lost, sizeof(lost)));
+    const std::string line = "CKnxNetIp_Network::telegram to 5/0/6 lost: not confirmed\n";
+    ASSERT_TRUE(s.daemon.WaitLog(line)) << s.daemon.Log();
+    gateway.set_confirm(true);
+    if (c.peer_second) {
+      ASSERT_TRUE(peer.Send(kLostWrite));
+    } else {
+      ASSERT_TRUE(panels.other.Send(MSG_NETVAR, &kLostWrite, sizeof(kLostWrite)));
+    }
+    for (TestClient* panel : {&panels.other, &panels.monitor}) {
+      ASSERT_EQ(AwaitWritesTo50(*panel, 1), (std::vector<std::pair<int, int>>{{6, 204}}))
+          << s.daemon.Log();
+    }
+    const auto probe = MakeTelegram(20, 0, 1, CMD_WRITE);
+    ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, probe.data(), 24));
+    const std::string seen = s.dir.path() + "/seen.txt";
+    ASSERT_TRUE(test_support::wait_until([&] {
+      return FileText(seen).find("20/0/1 1") != std::string::npos;
+    })) << s.daemon.Log();
+    EXPECT_EQ(FileText(seen), c.seen);
+    for (TestClient* panel : {&panels.other, &panels.monitor})
+      EXPECT_TRUE(WritesTo50(*panel).empty());
+    EXPECT_EQ(HeldAt506(s.port), std::vector<int>{204});
+    EXPECT_EQ(peer.Writes506(), c.peer);
+    const std::string log = s.daemon.Log();
+    EXPECT_EQ(log.find(line), log.rfind(line)) << "one line";
+  }
+}
+
+// A boiler's reading is a fact, not an intent: it is the dimmer's value at
+// once, for the script, another daemon and every panel, whether the gateway
+// is silent or carries it; the bus's echo of it routes nothing again.
+TEST(DaemonProcess, ABoilersReadingIsAValueAtOnceWhateverTheBusDoes) {
+  for (const bool silent : {true, false}) {
+    SCOPED_TRACE(silent ? "gateway silent" : "gateway carries it");
+    test_support::TunnelGateway gateway(7);
+    OtherDaemon peer;
+    ASSERT_TRUE(peer.Open());
+    bustest::PtyPair boiler;
+    ASSERT_TRUE(boiler.ok());
+    Started s({}, [&](const TempWorkDir& dir) {
+      PrepareNoting(dir, TunnelIni(gateway));
+      dir.WriteFile("cfg/quarzel_network.ini", peer.NetworkIni());
+      dir.WriteFile("cfg/quarzel_herz.ini", "[Global]\nm_comm_port=" + boiler.slave_path +
+                                                "\nm_fuse_it=1\nUnit_0=Dimmer\n");
+    });
+    ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+    ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+    TwoPanels panels;
+    ASSERT_TRUE(panels.LogOn(s.port));
+    gateway.set_acknowledge(!silent);
+    const std::string line = "50\r\n";
+    ASSERT_TRUE(boiler.write(std::vector<uint8_t>(line.begin(), line.end())));
+    for (TestClient* panel : {&panels.other, &panels.monitor}) {
+      ASSERT_EQ(AwaitWritesTo50(*panel, 1), (std::vector<std::pair<int, int>>{{6, 128}}))
+          << s.daemon.Log();
+    }
+    // Offered to the bus too; once the gateway had it (and confirmed it),
+    // the probe follows.
+    ASSERT_TRUE(test_support::wait_until([&] { return gateway.request_count() >= 1; }))
+        << s.daemon.Log();
+    if (!silent) {
+      ASSERT_TRUE(test_support::wait_until([&] { return gateway.confirmations() >= 1; }));
+    }
+    const auto probe = MakeTelegram(20, 0, 1, CMD_WRITE);
+    ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, probe.data(), 24));
+    const std::string seen = s.dir.path() + "/seen.txt";
+    ASSERT_TRUE(test_support::wait_until([&] {
+      return FileText(seen).find("20/0/1 1") != std::string::npos;
+    })) << s.daemon.Log();
+    EXPECT_EQ(FileText(seen), "5/0/6 50\n20/0/1 1\n");
+    for (TestClient* panel : {&panels.other, &panels.monitor})
+      EXPECT_TRUE(WritesTo50(*panel).empty());
+    EXPECT_EQ(HeldAt506(s.port), std::vector<int>{128});
+    EXPECT_EQ(peer.Writes506(), std::vector<int>{128});
+  }
+}
+
+// The script writes the dimmer 300 times at once, more than any bound of
+// writes in flight: every write the bus carries reaches another daemon and
+// every panel, in order.
+TEST(DaemonProcess, EveryWriteOfTheScriptTheBusCarriesReachesEveryReceiver) {
+  constexpr int kWrites = 300;
+  test_support::TunnelGateway gateway(7);
+  OtherDaemon peer;
+  ASSERT_TRUE(peer.Open());
+  Started s({}, [&](const TempWorkDir& dir) {
+    PrepareNoting(dir, TunnelIni(gateway));
+    dir.WriteFile("cfg/quarzel_network.ini", peer.NetworkIni());
+    dir.WriteFile("cfg/quarzel_lua.lua",
+                  "function OnNetvar(name, value, src, ga, cmd)\n"
+                  "  if ga ~= '20/0/2' or cmd ~= 'CMD_WRITE' then return end\n"
+                  "  for i = 1, " +
+                      std::to_string(kWrites) +
+                      " do qzl_write_var('Dimmer', 1 + i % 100, 0) end\n"
+                      "end\n");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+  TwoPanels panels;
+  ASSERT_TRUE(panels.LogOn(s.port));
+  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &kTriggerCarried, sizeof(kTriggerCarried)));
+  std::vector<int> percents;
+  for (int i = 1; i <= kWrites; ++i) {
+    uint8_t data[EIS_DATA_SIZE] = {};
+    EncodeEisValue(1 + i % 100, EIS_PERCENT, data);
+    percents.push_back(data[0]);
+  }
+  test_support::wait_until([&] { return peer.Writes506().size() >= percents.size(); },
+                           6 * test_support::kWaitMs);
+  EXPECT_EQ(peer.Writes506(), percents) << s.daemon.Log();
+  for (TestClient* panel : {&panels.other, &panels.monitor}) {
+    std::vector<int> shown;
+    for (const auto& w : AwaitWritesTo50(*panel, percents.size())) shown.push_back(w.second);
+    EXPECT_EQ(shown, percents);
+  }
 }
 
 // The daemon's EIB part on a TP-UART coupler behind a pty, the first reset

@@ -126,6 +126,9 @@ class TunnelGateway {
   void set_disconnect_at_once(bool on) { m_disconnect_at_once.store(on); }
   // Whether the client's requests are acknowledged (they are at first).
   void set_acknowledge(bool on) { m_acknowledge.store(on); }
+  // Whether the requests it acknowledges are confirmed (they are at
+  // first): without, the bus never carried them.
+  void set_confirm(bool on) { m_confirm.store(on); }
   // The gateway restarts and forgets its connection: until a client
   // connects again, a CONNECTIONSTATE_REQUEST is answered with "no such
   // connection" and a TUNNELLING_REQUEST is not taken.
@@ -223,7 +226,7 @@ class TunnelGateway {
       send_locked(knx_frame(KNX_TUNNELLING_ACK, {4, m_channel, d[8], 0}));
       // The cEMI frame after the connection header: an L_Data.req is
       // confirmed with the same frame as L_Data.con, sent without error.
-      if (d[10] == CEMI_L_DATA_REQ && d.size() > 12) {
+      if (d[10] == CEMI_L_DATA_REQ && d.size() > 12 && m_confirm.load()) {
         std::vector<uint8_t> con(d.begin() + 10, d.end());
         con[0] = CEMI_L_DATA_CON;
         const size_t ctrl1 = 2 + con[1];
@@ -270,6 +273,7 @@ class TunnelGateway {
 
   const uint8_t m_channel;
   int m_fd = -1;
+  std::atomic<bool> m_confirm{true};
   std::atomic<bool> m_acknowledge{true};
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_connected{false};

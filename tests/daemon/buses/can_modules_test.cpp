@@ -382,6 +382,7 @@ TEST_F(CanModules, Hhio56InputsOutputsAndAnalogValues) {
   const uint8_t group[3] = {7, 0, 1};
   const uint8_t sender[3] = {1, 1, 10};
   want.init(CMD_WRITE, group, sender, 5, 21.5);
+  want.from = FROM_DEVICE_READING;  // made by the reading gate
   EXPECT_EQ(0, memcmp(&want, &t[0], sizeof(want)));
 
   // The module sends its readings as signed 16-bit numbers (its offset is
@@ -391,6 +392,7 @@ TEST_F(CanModules, Hhio56InputsOutputsAndAnalogValues) {
   t = telegrams();
   ASSERT_EQ(1u, t.size());
   want.init(CMD_WRITE, group, sender, 5, -5.5);
+  want.from = FROM_DEVICE_READING;
   EXPECT_EQ(0, memcmp(&want, &t[0], sizeof(want)));
 }
 
