@@ -421,24 +421,25 @@ void CQFrame_Eib_Control_Timer_Fernv::slot_button_goto_page() {
 }
 
 CQFrame_Eib_Control_Timer_Fernv::~CQFrame_Eib_Control_Timer_Fernv() {
-  if (m_save_countdown > 0) save_and_transfer();
+  if (m_save_countdown > 0) save_and_transfer(false);
 }
 
-void CQFrame_Eib_Control_Timer_Fernv::save_and_transfer() {
+void CQFrame_Eib_Control_Timer_Fernv::save_and_transfer(bool asks) {
   m_save_countdown = 0;
   for (int n = 0; n < TIMER_COUNT; ++n) g_config.WriteTimer(n, g_timers[n]);
-  const CTimersFile::Saved saved = m_file.save();
+  const CTimersFile::Saved saved = m_file.save(asks);
   // Not written: the change stays pending and goes with the next one.
   if (!saved.written) return;
   if (saved.outcome == CEditorSave::Outcome::Kept) {
     // The installer kept both copies of a record both changed: the table
     // is the other panel's again, this control's change stays on display,
-    // unsent, until he changes the channel again.
-    put_edit_back();
+    // unsent, until he changes the channel again. A control that goes
+    // leaves the table as the file holds it.
+    if (asks) put_edit_back();
   } else {
     m_edit_pending = false;
   }
-  if (saved.reread()) show_timer(false);
+  if (saved.reread() && asks) show_timer(false);
 }
 
 void CQFrame_Eib_Control_Timer_Fernv::refresh_title() {

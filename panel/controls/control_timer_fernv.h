@@ -43,7 +43,8 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
 
   explicit CQFrame_Eib_Control_Timer_Fernv(QWidget* parent);
   // A change not yet saved (the 2 s wait) is saved and sent when the control
-  // goes (page reloaded, panel closed): the daemon would not learn it.
+  // goes (page reloaded, panel closed): the daemon would not learn it. No
+  // box opens then: a field another panel changed too keeps its copy.
   ~CQFrame_Eib_Control_Timer_Fernv() override;
 
   void set_eib_control(const _eib_control& control) override;
@@ -153,8 +154,10 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
   void put_edit_back();
   void mark_changed();
   // Writes the table and sends it over the file as it lies now: what this
-  // control changed goes over another panel's save (CTimersFile).
-  void save_and_transfer();
+  // control changed goes over another panel's save (CTimersFile). asks
+  // false (the control goes): a field both changed is kept both ways
+  // unasked.
+  void save_and_transfer(bool asks = true);
   void refresh_title();
   QString channel_caption() const;
 

@@ -21,9 +21,9 @@ CTimersFile::CTimersFile() : CEditorFile(TIMERS_FILE_NAME) {
   });
 }
 
-CTimersFile::Saved CTimersFile::save() {
+CTimersFile::Saved CTimersFile::save(bool asks) {
   Saved saved;
-  CEditorSave save(*this);
+  CEditorSave save(*this, asks);
   saved.written = g_config.TimerIni().Write() != 0;
   if (!saved.written) {
     write_log("cannot write %s\n", g_config.TimerIni().GetPath().c_str());

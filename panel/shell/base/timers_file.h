@@ -27,6 +27,7 @@ class CTimersFile : public CEditorFile {
     }
   };
   // Writes the programs g_config holds and sends the file, merged over the
-  // file as it lies now.
-  Saved save();
+  // file as it lies now. asks false: a record both changed is kept both
+  // ways unasked (CEditorSave).
+  Saved save(bool asks = true);
 };

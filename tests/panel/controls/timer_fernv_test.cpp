@@ -360,6 +360,16 @@ TEST_F(PanelTimerFernv, AnotherPanelsSaveStaysUnderAPendingChangeAndOnlyTheChang
   EXPECT_EQ(m_transfers.size(), 2u);
   EXPECT_EQ(FileKey("Timer_2", "Time_On_3"), "08:31:00");
   EXPECT_EQ(FileKey("Timer_2", "WeekDays_3"), "126");
+
+  // The control goes (its page reloaded, the panel closed) with a change
+  // of a field the other panel changed too: no box opens, both copies stay.
+  QTest::mouseClick(sw->m_button_on_0_plus, Qt::LeftButton);
+  OtherPanelSaves([](TimerTable& t) { t[2].Time_On[3] = _timer_time{10, 0, 0}; });
+  delete sw;
+  EXPECT_EQ(Asked(PromptKind::Question).size(), 2u);
+  EXPECT_EQ(m_transfers.size(), 2u);
+  EXPECT_EQ(FileKey("Timer_2", "Time_On_3"), "10:00:00");
+  EXPECT_EQ(g_timers[2].Time_On[3].hour, 10);
 }
 
 // An off time of 24:00 (the end of the day, set on the time programs page)
