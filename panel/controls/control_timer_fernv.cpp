@@ -74,6 +74,7 @@ CQFrame_Eib_Control_Timer_Fernv::CQFrame_Eib_Control_Timer_Fernv(QWidget* parent
   InitControlResources();
   // A timers file from the daemon shows the reloaded table.
   m_link = LinkSubscribe({MSG_FILE}, this);
+  m_file.take();
 }
 
 void CQFrame_Eib_Control_Timer_Fernv::build_look() {
@@ -293,14 +294,41 @@ void CQFrame_Eib_Control_Timer_Fernv::show_active() {
   m_button_typ->setIcon(SharedIcon(IconPath(active ? "icon_checkbox.png" : "icon_clock_off.png")));
 }
 
+CQFrame_Eib_Control_Timer_Fernv::_channel_edit CQFrame_Eib_Control_Timer_Fernv::channel_now()
+    const {
+  const _timer& t = shown();
+  return {t.Time_On[m_channel], t.Time_Off[m_channel], t.WeekDays[m_channel],
+          t.On_Off_Enable[m_channel]};
+}
+
+void CQFrame_Eib_Control_Timer_Fernv::begin_edit() {
+  limit_indexes();
+  if (!m_edit_pending) m_edit_base = channel_now();
+}
+
+unsigned CQFrame_Eib_Control_Timer_Fernv::_channel_edit::differs(const _channel_edit& o) const {
+  const auto same = [](const _timer_time& a, const _timer_time& b) {
+    return a.hour == b.hour && a.minute == b.minute && a.second == b.second;
+  };
+  return (same(on, o.on) ? 0u : FIELD_ON) | (same(off, o.off) ? 0u : FIELD_OFF) |
+         (weekdays == o.weekdays ? 0u : FIELD_WEEKDAYS) | (enable == o.enable ? 0u : FIELD_ENABLE);
+}
+
+void CQFrame_Eib_Control_Timer_Fernv::put_edit_back() {
+  limit_indexes();
+  _timer& t = shown();
+  const unsigned ch = m_channel;
+  const unsigned mine = m_edit.differs(m_edit_base);
+  if (mine & FIELD_ON) t.Time_On[ch] = m_edit.on;
+  if (mine & FIELD_OFF) t.Time_Off[ch] = m_edit.off;
+  if (mine & FIELD_WEEKDAYS) t.WeekDays[ch] = m_edit.weekdays;
+  if (mine & FIELD_ENABLE) t.On_Off_Enable[ch] = m_edit.enable;
+}
+
 void CQFrame_Eib_Control_Timer_Fernv::mark_changed() {
   m_save_countdown = SAVE_TICKS;
   wake_tick();
-  const _timer& t = shown();
-  m_edit.on = t.Time_On[m_channel];
-  m_edit.off = t.Time_Off[m_channel];
-  m_edit.weekdays = t.WeekDays[m_channel];
-  m_edit.enable = t.On_Off_Enable[m_channel];
+  m_edit = channel_now();
   m_edit_pending = true;
 }
 
@@ -308,6 +336,7 @@ void CQFrame_Eib_Control_Timer_Fernv::step(CQDoubleSpinBox* spin, int delta) {
   if (m_busy) return;
   m_busy = true;
   if (edit_mode()) emit signal_selected(this);
+  begin_edit();
   const double value = spin->value() + delta;
   if (value >= spin->minimum() && value <= spin->maximum()) spin->setValue(value);
   show_timer(true);
@@ -337,6 +366,7 @@ void CQFrame_Eib_Control_Timer_Fernv::slot_weeekday_clicked(int day) {
   limit_indexes();
   if (day < 0 || day > 6) return;
   if (edit_mode()) emit signal_selected(this);
+  begin_edit();
   shown().WeekDays[m_channel] ^= static_cast<uint8_t>(1u << day);
   show_timer(true);
   show_timer(false);
@@ -344,7 +374,7 @@ void CQFrame_Eib_Control_Timer_Fernv::slot_weeekday_clicked(int day) {
 
 void CQFrame_Eib_Control_Timer_Fernv::slot_button_typ() {
   if (!edit_mode()) {
-    limit_indexes();
+    begin_edit();
     int32_t& enable = shown().On_Off_Enable[m_channel];
     enable = enable == 0 ? 1 : 0;
     show_active();
@@ -391,14 +421,25 @@ void CQFrame_Eib_Control_Timer_Fernv::slot_button_goto_page() {
 }
 
 CQFrame_Eib_Control_Timer_Fernv::~CQFrame_Eib_Control_Timer_Fernv() {
-  if (m_save_countdown > 0) save_and_transfer();
+  if (m_save_countdown > 0) save_and_transfer(false);
 }
 
-void CQFrame_Eib_Control_Timer_Fernv::save_and_transfer() {
-  m_edit_pending = false;
+void CQFrame_Eib_Control_Timer_Fernv::save_and_transfer(bool asks) {
+  m_save_countdown = 0;
   for (int n = 0; n < TIMER_COUNT; ++n) g_config.WriteTimer(n, g_timers[n]);
-  g_config.TimerIni().Write();
-  LinkSendFile(TIMERS_FILE_NAME);
+  const CTimersFile::Saved saved = m_file.save(asks);
+  // Not written: the change stays pending and goes with the next one.
+  if (!saved.written) return;
+  if (saved.outcome == CEditorSave::Outcome::Kept) {
+    // The installer kept both copies of a record both changed: the table
+    // is the other panel's again, this control's change stays on display,
+    // unsent, until he changes the channel again. A control that goes
+    // leaves the table as the file holds it.
+    if (asks) put_edit_back();
+  } else {
+    m_edit_pending = false;
+  }
+  if (saved.reread() && asks) show_timer(false);
 }
 
 void CQFrame_Eib_Control_Timer_Fernv::refresh_title() {
@@ -469,15 +510,23 @@ void CQFrame_Eib_Control_Timer_Fernv::OnLinkMsg(int, uint32_t size, const char* 
   char name[FILE_FIELD_SIZE + 1] = {};
   std::memcpy(name, payload + FILE_FIELD_SIZE, FILE_FIELD_SIZE);
   if (std::strcmp(name, TIMERS_FILE_NAME) != 0) return;
-  if (m_edit_pending && m_save_countdown > 0) {
-    // The table was just reloaded from another panel's file: this panel's
-    // change is not saved yet and goes over it again.
+  if (!m_edit_pending) {
+    m_file.take();
+  } else {
+    // The table was reloaded from another panel's file while this
+    // control's change waits: the fields the installer changed here keep
+    // his values, the others show the file. When the other panel changed
+    // none of his fields otherwise, the file becomes the base of his
+    // change; else the base stays and the save asks about the field.
     limit_indexes();
-    _timer& t = shown();
-    t.Time_On[m_channel] = m_edit.on;
-    t.Time_Off[m_channel] = m_edit.off;
-    t.WeekDays[m_channel] = m_edit.weekdays;
-    t.On_Off_Enable[m_channel] = m_edit.enable;
+    const _channel_edit theirs = channel_now();
+    const bool overlap =
+        (m_edit.differs(m_edit_base) & theirs.differs(m_edit_base) & theirs.differs(m_edit)) != 0;
+    put_edit_back();
+    if (!overlap) {
+      m_file.take();
+      m_edit_base = theirs;
+    }
   }
   show_timer(false);
 }

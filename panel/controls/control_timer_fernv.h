@@ -8,8 +8,10 @@
 // shown), whether the channel is on now; it can open the time programs
 // page. The page tick reaches the control only while a change waits for its
 // save or a held key repeats. When the daemon sends quarzel_timers.ini (another panel
-// changed it), the fields follow; a change of this panel that is still
-// waiting to be saved is kept over such a reload.
+// changed it), the fields follow; the fields of a change of this panel that
+// is still waiting to be saved keep its values, and its save writes only
+// them over the file as it lies then (a field both panels changed is
+// asked about, and kept unsent by default).
 //
 // The widgets are built with the control's look (update_style_sheet): on a
 // page not shown yet, when the page is first shown; they then show the
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "shell/base/link_port.h"
+#include "shell/base/timers_file.h"
 #include "timer_program.h"
 #include "visu/qframe_eib_control.h"
 
@@ -40,7 +43,8 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
 
   explicit CQFrame_Eib_Control_Timer_Fernv(QWidget* parent);
   // A change not yet saved (the 2 s wait) is saved and sent when the control
-  // goes (page reloaded, panel closed): the daemon would not learn it.
+  // goes (page reloaded, panel closed): the daemon would not learn it. No
+  // box opens then: a field another panel changed too keeps its copy.
   ~CQFrame_Eib_Control_Timer_Fernv() override;
 
   void set_eib_control(const _eib_control& control) override;
@@ -116,13 +120,17 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // What this control changes in its channel, kept until it is saved so
-  // that a reload of the table in between does not lose it.
+  // The fields of a channel this control changes, as bits.
+  enum : unsigned { FIELD_ON = 1, FIELD_OFF = 2, FIELD_WEEKDAYS = 4, FIELD_ENABLE = 8 };
+  // The shown channel's fields: the installer's change, and the channel as
+  // the file held it before.
   struct _channel_edit {
     _timer_time on;
     _timer_time off;
     uint8_t weekdays = 0;
     int32_t enable = 0;
+    // The FIELD_ bits of the fields that differ from o.
+    unsigned differs(const _channel_edit& o) const;
   };
 
   void limit_indexes();
@@ -137,13 +145,29 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
   void step(CQDoubleSpinBox* spin, int delta);
   void show_active();
   void apply_visibility();
+  // The shown channel's fields as the table holds them.
+  _channel_edit channel_now() const;
+  // Before a change: with none pending, the channel as the table holds it
+  // is the base of the change.
+  void begin_edit();
+  // Puts the fields the installer changed back into the table.
+  void put_edit_back();
   void mark_changed();
-  void save_and_transfer();
+  // Writes the table and sends it over the file as it lies now: what this
+  // control changed goes over another panel's save (CTimersFile). asks
+  // false (the control goes): a field both changed is kept both ways
+  // unasked.
+  void save_and_transfer(bool asks = true);
   void refresh_title();
   QString channel_caption() const;
 
+  // A change waits for its save (or was kept unsent over another panel's
+  // change of the same field).
   bool m_edit_pending = false;
   _channel_edit m_edit;
+  _channel_edit m_edit_base;
+  // The timers file as the control showed it last.
+  CTimersFile m_file;
   // The off time the fields showed when the channel was loaded: an off time
   // the fields cannot show (24:00, the end of the day) stays as stored
   // unless the off time itself is stepped.

@@ -297,6 +297,6 @@ void CDlg_Select_Eib_Unit_Table::slot_tab_import_cellDoubleClicked(int row, int)
   m_sorting = false;
   m_table->setSortingEnabled(false);
   import_esf_row(row, true);
-  if (m_ini_names.Write() != 0) LinkSendFile(NAMES_FILE);
+  save_names();
   build_group_tree();
 }

@@ -190,7 +190,11 @@ const char* const CDlg_Select_Eib_Unit_Table::NAMES_FILE =
 const char* const CDlg_Select_Eib_Unit_Table::FILE_CODEC = "ISO-8859-1";
 const char* const CDlg_Select_Eib_Unit_Table::IMPORT_FALLBACK_CODEC = "Windows-1252";
 
-CDlg_Select_Eib_Unit_Table::CDlg_Select_Eib_Unit_Table(QWidget* parent) : QFrame(parent) {
+CDlg_Select_Eib_Unit_Table::CDlg_Select_Eib_Unit_Table(QWidget* parent)
+    : QFrame(parent), m_names_file(NAMES_FILE) {
+  // A group's default name is no name of its own: the merge of a save
+  // compares only names given.
+  m_names_file.set_reader(&CDlg_Select_Eib_Unit_Table::read_given_names);
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(4, 4, 4, 4);
 

@@ -255,6 +255,21 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   QString main_group_name(int main);
   QString middle_group_name(int main, int middle);
   void set_group_names(int main, int middle, const QString& main_name, const QString& middle_name);
+  // Writes the group names and sends them at once (a group renamed in the
+  // tree, one row imported): over the names file as it lies now, so that
+  // another panel's names of other groups stay (CEditorSave). Returns what
+  // became of the save; Merged: the tree is to show the file again.
+  CEditorSave::Outcome save_names();
+  // The tree stores the default name ("Hauptgruppe", "Mittelgruppe") of a
+  // group without one in m_ini_names, and a save writes it: such a name is
+  // no name of its own. The names file with the names given only (the
+  // names file's reader for the merge of a save); false when it cannot be
+  // read.
+  static std::string default_group_name(const std::string& section);
+  static bool read_given_names(std::string& text);
+  // Before a save: a group that has only its default name here takes the
+  // name another panel gave it meanwhile.
+  void take_names_given_elsewhere();
 
   // Runs the entry of a menu action value.
   void run_menu_action(int value);
@@ -291,6 +306,10 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   CEditorFile m_units_file{UNITS_FILE};
   CEditorFile m_names_file{NAMES_FILE};
   CIniFile m_ini_names;
+  // The names file as the table read or saved it last, for the merge of
+  // its saves, and its text then (its edits are unsaved while they differ).
+  CEditorFile m_names_file;
+  std::string m_loaded_names;
   // Renames made in the table and not saved yet, in the order they were
   // made; the save carries them into the files, a reload drops them.
   struct PendingRename {
@@ -359,9 +378,12 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   void tell_off_bus_cell(int row, int column);
   void tell_off_bus_row(int row);
   void tell_off_bus(const QString& entry);
-  // What a save would write, as one text: every row's cells but the value
-  // and the group names.
+  // What a save would write, as one text: every row's cells but the value.
   QString saved_form();
+  // After a send of the names file: Written and Merged leave no unsaved
+  // names (Merged reads the file again and shows it), Kept leaves the installer's names
+  // on display, unsaved.
+  void took_names_save(CEditorSave::Outcome outcome);
   // Rows of the selected items in selection order (one per item); switches
   // sorting off first when several items are selected.
   QList<int> selected_rows_for_change();

@@ -100,6 +100,8 @@ void CDlg_Select_Eib_Unit_Table::reload_units() {
   }
   build_group_tree();
   m_loaded_form = saved_form();
+  m_names_file.take();
+  m_loaded_names = m_ini_names.Text();
   m_loaded_book = book_form(units);
   m_busy = false;
   ProgressHide();
@@ -125,12 +127,28 @@ void CDlg_Select_Eib_Unit_Table::follow_book() {
 }
 
 QString CDlg_Select_Eib_Unit_Table::saved_form() {
-  QString form = QString::fromLatin1(m_ini_names.Text().c_str());
+  QString form;
   for (int row = 0; row < m_table->rowCount(); ++row) {
     for (int column = COL_NAME; column < COL_VALUE; ++column)
       form += QLatin1Char('\n') + m_table->cell_text(row, column);
   }
   return form;
+}
+
+CEditorSave::Outcome CDlg_Select_Eib_Unit_Table::save_names() {
+  take_names_given_elsewhere();
+  CEditorSave save(m_names_file);
+  if (m_ini_names.Write() == 0) return CEditorSave::Outcome::NotSent;
+  LinkSendFile(NAMES_FILE);
+  took_names_save(save.outcome());
+  return save.outcome();
+}
+
+void CDlg_Select_Eib_Unit_Table::took_names_save(CEditorSave::Outcome outcome) {
+  if (outcome == CEditorSave::Outcome::Kept) return;
+  if (outcome == CEditorSave::Outcome::Merged)
+    m_ini_names.Read(g_config.GetConfigDir(), NAMES_FILE);
+  m_loaded_names = m_ini_names.Text();
 }
 
 bool CDlg_Select_Eib_Unit_Table::ask_save_before_leaving() { return LeaveEditor(m_edits); }
@@ -140,7 +158,8 @@ bool CDlg_Select_Eib_Unit_Table::take_arriving_file(const char* file) const {
 }
 
 bool CDlg_Select_Eib_Unit_Table::has_unsaved_edits() {
-  return !m_renames.empty() || saved_form() != m_loaded_form;
+  return !m_renames.empty() || saved_form() != m_loaded_form ||
+         m_ini_names.Text() != m_loaded_names;
 }
 
 bool CDlg_Select_Eib_Unit_Table::save_units() {
@@ -201,6 +220,9 @@ bool CDlg_Select_Eib_Unit_Table::save_units() {
   }
   // A file that cannot be written (or was never loaded, so it has no path)
   // stops the save: the daemon must not be told to load what is not there.
+  // The names go over another panel's names (save_names).
+  take_names_given_elsewhere();
+  CEditorSave names_save(m_names_file);
   const bool written = !m_ini_units.GetPath().empty() && !m_ini_names.GetPath().empty() &&
                        m_ini_units.Write() != 0 && m_ini_names.Write() != 0;
   if (!written) {
@@ -226,6 +248,7 @@ bool CDlg_Select_Eib_Unit_Table::save_units() {
   for (const QString& file : renamed_files) LinkSendFile(file.toLatin1().constData());
   LinkSendFile(UNITS_FILE);
   LinkSendFile(NAMES_FILE);
+  took_names_save(names_save.outcome());
   LinkSend(MSG_RELOAD);
   build_group_tree();
   m_loaded_form = saved_form();

@@ -76,6 +76,48 @@ void CDlg_Select_Eib_Unit_Table::set_group_names(int main, int middle, const QSt
                         middle_name.toLatin1().toStdString());
 }
 
+std::string CDlg_Select_Eib_Unit_Table::default_group_name(const std::string& section) {
+  return (section == kSectionMain ? tr("Hauptgruppe") : tr("Mittelgruppe"))
+      .toLatin1()
+      .toStdString();
+}
+
+bool CDlg_Select_Eib_Unit_Table::read_given_names(std::string& text) {
+  CIniFile file;
+  if (file.Read(g_config.GetConfigDir(), NAMES_FILE) == 0) return false;
+  CIniFile given;
+  for (int i = 0; i < file.GetSectionCount(); ++i) {
+    CIniSection* section = file.GetSection(i);
+    const std::string def = default_group_name(section->GetName());
+    for (int k = 0; k < section->GetKeyCount(); ++k) {
+      const std::string value = section->GetValueAt(k);
+      if (value != def) given.PutString(section->GetName(), section->GetKey(k), value);
+    }
+  }
+  text = given.Text();
+  // Only read: neither object has a path, so that neither ever writes.
+  file.Open("", "", "");
+  return true;
+}
+
+void CDlg_Select_Eib_Unit_Table::take_names_given_elsewhere() {
+  CIniFile file;
+  file.SetInsertsDefaults(false);
+  if (file.Read(g_config.GetConfigDir(), NAMES_FILE) == 0) return;
+  for (const char* name : {kSectionMain, kSectionMiddle}) {
+    const CIniSection* theirs = file.FindSection(name);
+    const CIniSection* mine = m_ini_names.FindSection(name);
+    const std::string def = default_group_name(name);
+    for (int k = 0; theirs != nullptr && mine != nullptr && k < theirs->GetKeyCount(); ++k) {
+      const std::string key = theirs->GetKey(k);
+      const std::string value = theirs->GetValueAt(k);
+      const std::string* here = mine->Find(key);
+      if (value != def && here != nullptr && *here == def) m_ini_names.PutString(name, key, value);
+    }
+  }
+  file.Open("", "", "");
+}
+
 // --- tree ------------------------------------------------------------------------
 
 void CDlg_Select_Eib_Unit_Table::build_tree_header() {
@@ -240,8 +282,9 @@ void CDlg_Select_Eib_Unit_Table::rename_group(QTreeWidgetItem* item) {
         item->parent()->text(TREE_KEY).toStdString() + "_" + item->text(TREE_KEY).toStdString(),
         value);
   }
-  // Written at once, and sent as every saved file.
-  if (m_ini_names.Write() != 0) LinkSendFile(NAMES_FILE);
+  // Written at once, and sent as every saved file; names another panel
+  // gave other groups meanwhile show too.
+  save_names();
 }
 
 // --- find -------------------------------------------------------------------------

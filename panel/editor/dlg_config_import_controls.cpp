@@ -243,6 +243,16 @@ void CDlg_Config_Import_Controls::move_page(int m, int n) {
 
   LoadDeferredControls(moved);
   LoadDeferredControls(partner);
+  // The move writes both page files. One another panel saved since it was
+  // read here is asked about first, as a plain save asks; the default keeps
+  // both: nothing moves, the files stay as the other panel saved them.
+  for (CQFrame_Eib_Control_Container* page : {moved, partner}) {
+    if (!page->kept_from_save()) continue;
+    write_log("CDlg_Config_Import_Controls - pages %d and %d not exchanged\n", m, n);
+    m_page_move_running = false;
+    ProgressHide();
+    return;
+  }
   // An empty page carries the caption of its number, not of the number it
   // had before the move.
   const bool moved_empty = IsEmptyPage(moved);

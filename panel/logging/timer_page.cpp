@@ -76,18 +76,6 @@ CQFrame_Timer::CQFrame_Timer(QWidget* parent) : CQFrame_FKey(parent, true) {
   m_fkey[KEY_COPY]->setText(tr("Kopieren"));
   m_fkey[KEY_RESET]->setText(tr("Reset"));
 
-  // The timers file as the page writes it: every key of every program.
-  m_file.set_reader([](std::string& text) {
-    CIniFile ini;
-    if (ReadTimersFile(ini, g_config.GetConfigDir()) == 0) return false;
-    TimerTable timers;
-    ReadTimers(ini, timers, nullptr);
-    WriteTimers(ini, timers);
-    text = ini.Text();
-    // Only read: the object forgets the file, so that it never writes it.
-    ini.Open("", "", "");
-    return true;
-  });
   ReloadTimers();
   m_file.take();
   ShowTimer(0, false);
@@ -143,28 +131,22 @@ bool CQFrame_Timer::WriteIfChanged(int n) {
 bool CQFrame_Timer::WriteAndTransfer() {
   // A file that could not be written is not what the user saved: it is named
   // on the screen and not sent, so the daemon keeps switching by the old one.
-  CEditorSave save(m_file);
-  m_write_pending = !g_config.TimerIni().Write();
+  const CTimersFile::Saved saved = m_file.save();
+  m_write_pending = !saved.written;
   if (m_write_pending) {
-    const std::string path = g_config.TimerIni().GetPath();
-    write_log("CQFrame_Timer - cannot write %s\n", path.c_str());
-    ShowInfoBox(
-        tr("Fehler beim Speichern der Datei") + ":\n" + QString::fromLocal8Bit(path.c_str()), 60);
+    ShowInfoBox(tr("Fehler beim Speichern der Datei") + ":\n" +
+                    QString::fromLocal8Bit(g_config.TimerIni().GetPath().c_str()),
+                60);
     return true;
   }
-  LinkSendFile(TIMERS_FILE_NAME);
-  if (save.outcome() != CEditorSave::Outcome::Merged &&
-      save.outcome() != CEditorSave::Outcome::Kept) {
-    return true;
-  }
+  if (!saved.reread()) return true;
   // The file is another panel's, or holds its changes too: the programs
   // read it again; an edit kept unsent stays in the program on display.
-  const bool kept = save.outcome() == CEditorSave::Outcome::Kept;
+  const bool kept = saved.outcome == CEditorSave::Outcome::Kept;
   const bool loading = m_loading;
   m_loading = true;
   StoreWidgets(m_act_timer);
   const _timer shown = m_timer_copy[m_act_timer];
-  g_config.ReadTimersFile();
   ReloadTimers();
   if (kept) m_timer_copy[m_act_timer] = shown;
   LoadWidgets(m_act_timer);

@@ -19,7 +19,7 @@
 #include <QStringList>
 #include <cstdint>
 
-#include "shell/base/editor_file.h"
+#include "shell/base/timers_file.h"
 #include "shell/base/fkey_frame.h"
 #include "shell/base/link_port.h"
 #include "shell/base/unsaved_edits.h"
@@ -129,7 +129,7 @@ class CQFrame_Timer : public CQFrame_FKey {
   bool m_edited = false;
   // The timers file as the page took it last: a save writes the page's
   // changes over another panel's save (editor_file.h).
-  CEditorFile m_file{TIMERS_FILE_NAME};
+  CTimersFile m_file;
   bool m_show_times = false;
   QMenu* m_menu_timer = nullptr;
   QMenu* m_menu_copy = nullptr;

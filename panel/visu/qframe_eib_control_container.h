@@ -163,6 +163,11 @@ class CQFrame_Eib_Control_Container : public QFrame {
   // saved file (sent now, or kept until the link is back); false when the
   // file could not be written.
   bool save_page();
+  // The installer's save of this page (a plain save of an edited page, a
+  // page move that writes it), whose file another panel saved since the
+  // page read or wrote it, asks him, naming the page; true when he keeps
+  // both (the default), and the page is not written.
+  bool kept_from_save();
   // True when this page's controls were loaded and it was edited since it
   // was loaded or last saved (its content, or its number).
   bool page_unsaved();
@@ -276,10 +281,6 @@ class CQFrame_Eib_Control_Container : public QFrame {
   void save_pages(bool by_timer);
   // The autosave leaves this edited page to the installer's save.
   bool held_from_autosave();
-  // The installer's save of this edited page, whose file another panel
-  // saved since the page read or wrote it, asks him; true when he keeps
-  // both (the default), and the page is not written.
-  bool kept_from_save();
   // Takes control out of m_controls and deletes it; false when it is not
   // one of this page's controls.
   bool remove_control(CQFrame_Eib_Control* control);

@@ -117,7 +117,7 @@ bool SaveOverAnotherPanels(const QString& question, const std::string& name) {
   return false;
 }
 
-CEditorSave::CEditorSave(CEditorFile& file) : m_file(file) {
+CEditorSave::CEditorSave(CEditorFile& file, bool asks) : m_file(file), m_asks(asks) {
   m_theirs_exists = ReadWhole(file.name(), m_theirs_raw) && file.read(m_theirs);
   Saves().push_back(this);
 }
@@ -141,6 +141,7 @@ bool CEditorSave::merge() {
   if (!merged.conflicts.empty()) {
     const QString file = QString::fromLatin1(m_file.name().c_str());
     const bool overwrite =
+        m_asks &&
         AskUnasked(QObject::tr("Ein anderes Bedienteil hat in %1 dieselben Einträge anders "
                                "gespeichert: %2\nIhre Fassung dieser Einträge speichern?\n(Nein: "
                                "beide bleiben, Ihre Änderungen hier noch nicht gespeichert, die "

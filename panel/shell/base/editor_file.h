@@ -95,7 +95,9 @@ class CEditorSave {
     Kept,
   };
 
-  explicit CEditorSave(CEditorFile& file);
+  // asks false: a record both changed is not asked about (a save while
+  // the editor goes, where no box may open): both copies are kept.
+  explicit CEditorSave(CEditorFile& file, bool asks = true);
   ~CEditorSave();
   CEditorSave(const CEditorSave&) = delete;
   CEditorSave& operator=(const CEditorSave&) = delete;
@@ -108,6 +110,7 @@ class CEditorSave {
 
  private:
   CEditorFile& m_file;
+  bool m_asks = true;
   bool m_theirs_exists = false;
   std::string m_theirs;      // as the editor reads it
   std::string m_theirs_raw;  // its bytes, put back when both copies are kept

@@ -4,11 +4,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTest>
 #include <functional>
 
 #include "clock.h"
 #include "controls/control_timer_fernv.h"
+#include "panel/arriving_file_question.h"
+#include "panel/other_panel_timers.h"
 #include "controls_test_support.h"
 #include "ini_file.h"
 #include "link_path.h"
@@ -69,6 +72,18 @@ class PanelTimerFernv : public ControlTest {
     std::memcpy(&payload[0], "config_default/", 15);
     std::memcpy(&payload[FILE_FIELD_SIZE], name, std::strlen(name));
     return payload + "x";
+  }
+
+  // Another panel saves the timers file with change; the daemon sends it
+  // here.
+  void OtherPanelSaves(const std::function<void(TimerTable&)>& change) {
+    ASSERT_TRUE(OtherPanelSavesTimers(change));
+    const std::string timers_file = Payload62(TIMERS_FILE_NAME);
+    m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(timers_file.size()), timers_file.data());
+  }
+  // The page tick runs until the change's save is due.
+  void TickToTheSave(CQFrame_Eib_Control_Timer_Fernv* sw) {
+    for (int i = 0; i < CQFrame_Eib_Control_Timer_Fernv::SAVE_TICKS; ++i) sw->on_timer();
   }
 
   CManualClock m_clock;
@@ -293,6 +308,68 @@ TEST_F(PanelTimerFernv, FileFromTheDaemonUpdatesTheFieldsButKeepsAPendingChange)
   for (int i = 0; i < 20; ++i) sw->on_timer();
   EXPECT_EQ(FileKey("Timer_2", "Time_On_3"), "05:11:00");
   EXPECT_EQ(FileKey("Timer_2", "Time_On_1"), "09:45:00");
+}
+
+// Another panel's save while a change here waits for its save: the fields
+// the installer did not change show the other panel's values at once, his
+// change stays on display, and the save writes only his change over the
+// file as it lies then. A field both changed is asked about, naming it;
+// Return keeps both copies (the file stays the other panel's, his change
+// stays on display, unsent), Yes writes his.
+TEST_F(PanelTimerFernv, AnotherPanelsSaveStaysUnderAPendingChangeAndOnlyTheChangeIsSaved) {
+  OtherPanelSaves([](TimerTable&) {});  // the file as the panels write it
+  auto* sw = Switch(2, 3);
+  QTest::mouseClick(sw->m_button_on_0_plus, Qt::LeftButton);
+  ASSERT_EQ(sw->m_spin_on_h->value(), 7);
+  OtherPanelSaves([](TimerTable& t) {
+    t[2].WeekDays[3] = 127 & ~1;  // Sunday off on the channel shown
+    std::strcpy(t[2].Caption_On_Off[1], "Fremd");
+    t[2].Time_On[1] = _timer_time{5, 5, 0};
+  });
+  EXPECT_EQ(sw->m_spin_on_h->value(), 7) << "the change stays";
+  EXPECT_TRUE(sw->m_button_day[0]->icon().isNull()) << "Sunday off, as the other panel saved";
+  EXPECT_FALSE(sw->m_button_day[1]->icon().isNull());
+  TickToTheSave(sw);
+  EXPECT_TRUE(m_prompt.asked().empty());
+  EXPECT_EQ(m_transfers, (std::vector<std::string>{TIMERS_FILE_NAME}));
+  EXPECT_EQ(FileKey("Timer_2", "Time_On_3"), "07:30:00");
+  EXPECT_EQ(FileKey("Timer_2", "WeekDays_3"), "126");
+  EXPECT_EQ(FileKey("Timer_2", "Caption_On_Off_1"), "Fremd");
+  EXPECT_EQ(FileKey("Timer_2", "Time_On_1"), "05:05:00");
+
+  // Both change the on time of the channel shown.
+  QTest::mouseClick(sw->m_button_on_0_plus, Qt::LeftButton);
+  OtherPanelSaves([](TimerTable& t) { t[2].Time_On[3] = _timer_time{9, 0, 0}; });
+  EXPECT_EQ(sw->m_spin_on_h->value(), 8) << "the change stays";
+  m_prompt.push_fn(PressReturnOnTheBox);
+  TickToTheSave(sw);
+  ASSERT_EQ(Asked(PromptKind::Question).size(), 1u);
+  EXPECT_TRUE(Asked(PromptKind::Question)[0].contains("[Timer_2] Time_On_3"))
+      << Asked(PromptKind::Question)[0].toStdString();
+  EXPECT_EQ(m_transfers.size(), 1u) << "nothing sent";
+  EXPECT_EQ(FileKey("Timer_2", "Time_On_3"), "09:00:00");
+  EXPECT_EQ(FileKey("Timer_2", "WeekDays_3"), "126");
+  EXPECT_EQ(sw->m_spin_on_h->value(), 8) << "his change stays on display";
+  for (int i = 0; i < 40; ++i) sw->on_timer();
+  EXPECT_EQ(Asked(PromptKind::Question).size(), 1u) << "not asked again unasked";
+
+  QTest::mouseClick(sw->m_button_on_1_plus, Qt::LeftButton);
+  m_prompt.push(QMessageBox::Yes);
+  TickToTheSave(sw);
+  EXPECT_EQ(Asked(PromptKind::Question).size(), 2u);
+  EXPECT_EQ(m_transfers.size(), 2u);
+  EXPECT_EQ(FileKey("Timer_2", "Time_On_3"), "08:31:00");
+  EXPECT_EQ(FileKey("Timer_2", "WeekDays_3"), "126");
+
+  // The control goes (its page reloaded, the panel closed) with a change
+  // of a field the other panel changed too: no box opens, both copies stay.
+  QTest::mouseClick(sw->m_button_on_0_plus, Qt::LeftButton);
+  OtherPanelSaves([](TimerTable& t) { t[2].Time_On[3] = _timer_time{10, 0, 0}; });
+  delete sw;
+  EXPECT_EQ(Asked(PromptKind::Question).size(), 2u);
+  EXPECT_EQ(m_transfers.size(), 2u);
+  EXPECT_EQ(FileKey("Timer_2", "Time_On_3"), "10:00:00");
+  EXPECT_EQ(g_timers[2].Time_On[3].hour, 10);
 }
 
 // An off time of 24:00 (the end of the day, set on the time programs page)

@@ -4,12 +4,20 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
+#include <QTreeWidget>
+#include <cstring>
 
 #include "datapoints/dlg_config_eib_unit.h"
 #include "eib_unit_test_support.h"
+#include "link_path.h"
+#include "msg_ids.h"
+#include "panel/arriving_file_question.h"
+#include "panel/right_click.h"
 #include "shell/base/eis_type_text.h"
 
 namespace {
@@ -415,6 +423,118 @@ TEST_F(PanelEibUnitFiles, ImportsReadUtf8AndEightBitFiles) {
     m_frame->slot_import_all();
     EXPECT_GE(Row("Kaeche_1/2/9"), 0);
   }
+}
+
+// Every save of the group names (one ESF row imported by a double click, a
+// group renamed in the tree, the book's "Speichern") writes the installer's
+// names over the names file as it lies then: the names another panel saved
+// meanwhile (its file kept under the book's unsaved edits) stay. A name
+// both gave differently is asked about, naming it; Return keeps both (the
+// file stays the other panel's, the tree shows his name, nothing is sent),
+// and the book's save asks again.
+TEST_F(PanelEibUnitFiles, EveryNamesSaveGoesOverAnotherPanelsNames) {
+  WriteConfigFile(Table::NAMES_FILE, "[Name_HG]\n1=Licht\n2=Heizung\n\n[Name_MG]\n1_2=EG\n\n");
+  CDlg_Config_Eib_Unit dlg(&m_canvas);
+  dlg.show();
+  Table* table = dlg.m_eib_unit_table;
+  const auto names = [this] { return ConfigFile(Table::NAMES_FILE); };
+  const auto has = [&names](const char* line) {
+    return names().find(std::string(line) + "\n") != std::string::npos;
+  };
+  const auto names_sent = [this] {
+    return std::count(m_main.log.begin(), m_main.log.end(),
+                      std::string("file ") + Table::NAMES_FILE);
+  };
+  // Another panel saves the names; the book holds unsaved rows, and the
+  // installer keeps them (No).
+  const auto other_panel_saves = [&](const char* text) {
+    WriteConfigFile(Table::NAMES_FILE, text);
+    QByteArray payload(FILE_HEADER_SIZE + 4, '\0');
+    payload.replace(FILE_FIELD_SIZE, static_cast<int>(std::strlen(Table::NAMES_FILE)),
+                    Table::NAMES_FILE);
+    const size_t asked = m_prompt.asked().size();
+    m_prompt.push(QMessageBox::No);
+    m_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.constData());
+    ASSERT_EQ(m_prompt.asked().size(), asked + 1);
+    EXPECT_EQ(m_prompt.asked().back().text, ArrivingFileQuestion(Table::NAMES_FILE));
+  };
+  const auto import_row = [table](int row) {
+    return table->m_table_import->visualItemRect(table->m_table_import->item(row, 0)).center();
+  };
+
+  WriteFile(m_files + "/gruppen.esf",
+            "Projekt\n"
+            "Aussen.Wetter.3/1/1\tWind\t1 Bit\tLow\n"
+            "Keller.Raum.4/2/1\tLampe\t1 Bit\tLow\n");
+  ChooseFile(m_files + "/gruppen.esf");
+  QTest::mouseClick(dlg.m_button_esf_import, Qt::LeftButton);
+  table->m_splitter->setSizes({100, 300, 400});
+  ASSERT_EQ(table->m_table_import->rowCount(), 2);
+  QTest::mouseClick(table->m_table_import->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    import_row(0));
+  QTest::mouseClick(table->m_button_import_sel, Qt::LeftButton);
+  ASSERT_GE(table->find_unit_row(QStringLiteral("Wind_3/1/1")), 0);
+  ASSERT_TRUE(table->has_unsaved_edits());
+
+  other_panel_saves("[Name_HG]\n1=Licht\n2=Waerme\n\n[Name_MG]\n1_2=EG\n2_0=Keller\n\n");
+  m_main.log.clear();
+  m_prompt.push_text(QStringLiteral("Lampe"));
+  QTest::mouseClick(table->m_table_import->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    import_row(1));
+  QTest::mouseDClick(table->m_table_import->viewport(), Qt::LeftButton, Qt::NoModifier,
+                     import_row(1));
+  ASSERT_EQ(table->m_table->rowCount(), 5) << "the row imported";
+  EXPECT_EQ(names_sent(), 1);
+  for (const char* line : {"2=Waerme", "2_0=Keller", "4=Keller", "4_2=Raum", "3=Aussen"})
+    EXPECT_TRUE(has(line)) << line << "\n" << names();
+  EXPECT_EQ(table->middle_group_name(2, 0), QStringLiteral("Keller")) << "the file shown";
+
+  // The same group renamed here and by the other panel.
+  other_panel_saves(
+      "[Name_HG]\n1=Fremd\n2=Waerme\n3=Aussen\n4=Keller\n\n"
+      "[Name_MG]\n1_2=EG\n2_0=Keller\n3_1=Wetter\n4_2=Raum\n\n");
+  m_main.log.clear();
+  QTreeWidgetItem* main = table->m_tree->topLevelItem(0);
+  ASSERT_TRUE(main->text(0).startsWith(QStringLiteral("  1 - "))) << main->text(0).toStdString();
+  const QRect item = table->m_tree->visualItemRect(main);
+  const QPoint at(item.left() + 10, item.center().y());
+  QTest::mouseClick(table->m_tree->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+  QTimer::singleShot(0, [] {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QAction* rename = nullptr;
+    for (QAction* action : menu->actions()) {
+      if (action->text() == QStringLiteral("Name Bearbeiten")) rename = action;
+    }
+    if (rename == nullptr) {
+      menu->close();
+      FAIL() << "not the tree's menu";
+    }
+    menu->setActiveAction(rename);
+    QTest::keyClick(menu, Qt::Key_Return);
+  });
+  m_prompt.push_text(QStringLiteral("Beleuchtung"));
+  m_prompt.push_fn(PressReturnOnTheBox);
+  RealRightClick(table->m_tree->viewport(), at);
+  ASSERT_GE(m_prompt.asked().size(), 1u);
+  EXPECT_TRUE(m_prompt.asked().back().text.contains(QStringLiteral("[Name_HG] 1")))
+      << m_prompt.asked().back().text.toStdString();
+  EXPECT_EQ(names_sent(), 0) << "both kept: nothing sent";
+  EXPECT_TRUE(has("1=Fremd")) << names();
+  EXPECT_EQ(table->main_group_name(1), QStringLiteral("Beleuchtung")) << "his name stays";
+  EXPECT_TRUE(table->has_unsaved_edits());
+
+  // The book's save: his name, asked again (Yes), and every other name of
+  // the other panel.
+  other_panel_saves(
+      "[Name_HG]\n1=Fremd\n2=Waerme\n3=Aussen\n4=Keller\n5=Garten\n\n"
+      "[Name_MG]\n1_2=EG\n2_0=Keller\n3_1=Wetter\n4_2=Raum\n\n");
+  m_prompt.push(QMessageBox::Yes);
+  QTest::mouseClick(dlg.m_button_save, Qt::LeftButton);
+  EXPECT_EQ(names_sent(), 1);
+  for (const char* line : {"1=Beleuchtung", "2=Waerme", "5=Garten", "2_0=Keller", "4_2=Raum"})
+    EXPECT_TRUE(has(line)) << line << "\n" << names();
+  EXPECT_FALSE(table->has_unsaved_edits());
 }
 
 }  // namespace

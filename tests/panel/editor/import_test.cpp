@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QImage>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QTest>
 
 #include "editor/dlg_config_import_controls.h"
 #include "editor_test_support.h"
 #include "panel/modal_driver.h"
+#include "panel/recording_link_port.h"
 #include "visu/picture_frame.h"
 
 class EditorImport : public EditorTest {
@@ -196,6 +198,60 @@ TEST_F(EditorImport, AnEmptyPageTakesTheCaptionOfItsNewNumber) {
   EXPECT_EQ(FindPageWidget(6)->m_caption, QString("Seite5"));
   EXPECT_EQ(FindPageWidget(5)->m_caption, QString("Seite4"));
   EXPECT_EQ(FindPageWidget(2)->m_caption, QString("Seite3"));
+}
+
+// A move writes both page files: one another panel saved since it was read
+// here is asked about first, naming the page, as a plain save asks. The
+// default (No, or a closed box) keeps both: nothing moves, the file stays
+// as the other panel saved it and nothing goes to the daemon. Yes moves.
+TEST_F(EditorImport, AMoveOverAPageAnotherPanelSavedAsksAndKeepsBothByDefault) {
+  RecordingLinkPort link;
+  SetLinkPort(&link);
+  WritePage(6, {Named(0, "Fremd", 10, 10)}, {{"Caption", "Fremd"}});
+  const QString asked = QString::fromUtf8(
+      "Seite 'Seite6' (quarzel_dlg_6.ini) wurde von einem anderen Bedienteil gespeichert, seit "
+      "sie hier gelesen wurde.\nIhre Seite über die des anderen Bedienteils speichern?\n(Nein: "
+      "beide bleiben, Ihre Änderungen hier noch nicht gespeichert, die Datei unverändert)");
+  const auto caption_of = [](int page) {
+    CIniFile file(g_config.BaseDir, g_config.PathConfig, PageFileName(page));
+    return file.GetString("Global", "Caption", "");
+  };
+  const auto questions = [this] {
+    std::vector<QString> out;
+    for (const PromptRecord& r : m_prompt.asked()) {
+      if (r.kind == PromptKind::Question) out.push_back(r.text);
+    }
+    return out;
+  };
+  CQFrame_Eib_Control_Container* five = FindPageWidget(5);
+  CDlg_Config_Import_Controls dialog(nullptr);
+
+  for (const int answer : {0, int(QMessageBox::No)}) {
+    SCOPED_TRACE(answer);
+    m_prompt.clear();
+    if (answer != 0) m_prompt.push(answer);  // 0: the box closed
+    dialog.m_listbox_dlg->setCurrentRow(5);
+    QTest::mouseClick(dialog.m_button_dlg_down, Qt::LeftButton);
+    ASSERT_EQ(questions().size(), 1u);
+    EXPECT_EQ(questions()[0], asked);
+    EXPECT_TRUE(m_editor_main.swaps.empty());
+    EXPECT_EQ(five->m_page_number, 5);
+    EXPECT_EQ(caption_of(6), "Fremd") << "the other panel's page stays";
+    EXPECT_EQ(caption_of(5), "Seite5");
+    EXPECT_TRUE(link.files.empty()) << "nothing for the daemon";
+  }
+
+  m_prompt.clear();
+  m_prompt.push(QMessageBox::Yes);
+  dialog.m_listbox_dlg->setCurrentRow(5);
+  QTest::mouseClick(dialog.m_button_dlg_down, Qt::LeftButton);
+  EXPECT_EQ(questions().size(), 1u);
+  EXPECT_EQ(five->m_page_number, 6);
+  EXPECT_EQ(caption_of(6), "Seite5");
+  EXPECT_EQ(caption_of(5), "Seite6");
+  EXPECT_NE(std::find(link.files.begin(), link.files.end(), "quarzel_dlg_5.ini"), link.files.end());
+  EXPECT_NE(std::find(link.files.begin(), link.files.end(), "quarzel_dlg_6.ini"), link.files.end());
+  SetLinkPort(nullptr);
 }
 
 TEST_F(EditorImport, NoMoveBeyondTheEnds) {

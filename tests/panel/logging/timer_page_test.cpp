@@ -24,6 +24,7 @@
 #include "panel/controls/controls_test_support.h"
 #include "panel/modal_driver.h"
 #include "panel/number_pad.h"
+#include "panel/other_panel_timers.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/line_edit.h"
 #include "shell/base/panel_globals.h"
@@ -578,14 +579,7 @@ TEST_F(TimerPage, ReceivedTimersFileKeepsTheUnsavedEditsOfTheProgramOnDisplay) {
 TEST_F(TimerPage, AnotherPanelsSaveOfTheProgramOnDisplayStaysUnderTheEditsHere) {
   const std::string payload = TimersFileMessage();
   auto other_panel_saves = [&](const std::function<void(TimerTable&)>& change) {
-    CIniFile ini;
-    ASSERT_EQ(ReadTimersFile(ini, g_config.GetConfigDir()), 1);
-    TimerTable timers;
-    ReadTimers(ini, timers, nullptr);
-    change(timers);
-    ::WriteTimers(ini, timers);
-    ASSERT_NE(ini.Write(), 0);
-    g_config.ReadTimersFile();
+    ASSERT_TRUE(OtherPanelSavesTimers(change));
     m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
   };
   auto type_on_hour = [this](const char* typed) {
