@@ -107,23 +107,33 @@ bool CEditorSave::merge() {
     m_file.take();
     return true;
   }
-  IniMergeResult merged = MergeIniText(m_file.m_base, mine, m_theirs);
+  const QString file = QString::fromLatin1(m_file.name().c_str());
+  const IniRecord record = IniRecordOf(m_file.name());
+  if (record == IniRecord::Whole) {
+    // Not merged: the installer's file goes over the other panel's only
+    // when he says so.
+    const bool overwrite =
+        AskUnasked(QObject::tr("%1 wurde von einem anderen Bedienteil gespeichert, seit es hier "
+                               "gelesen wurde.\nIhre Fassung darüber speichern?\n(Nein: beide "
+                               "bleiben, Ihre Änderungen hier noch nicht gespeichert, die Datei "
+                               "des Servers unverändert)")
+                       .arg(file)) == QMessageBox::Yes;
+    if (!overwrite) return keep_both(0);
+    write_log("saved %s over another panel's save of it\n", m_file.name().c_str());
+    m_file.take();
+    return true;
+  }
+  IniMergeResult merged =
+      MergeIniText(m_file.m_base, mine, m_theirs, IniMergeWinner::Theirs, record);
   if (!merged.conflicts.empty()) {
-    const QString file = QString::fromLatin1(m_file.name().c_str());
     const bool overwrite =
         AskUnasked(QObject::tr("Ein anderes Bedienteil hat in %1 dieselben Einträge anders "
                                "gespeichert: %2\nIhre Fassung dieser Einträge speichern?\n(Nein: "
                                "beide bleiben, Ihre Änderungen hier noch nicht gespeichert, die "
                                "Datei des Servers unverändert)")
                        .arg(file, IniRecordsNamed(merged.conflicts))) == QMessageBox::Yes;
-    if (!overwrite) {
-      write_log("kept both copies of %s: %d records changed here and by another panel\n",
-                m_file.name().c_str(), static_cast<int>(merged.conflicts.size()));
-      m_outcome = Outcome::Kept;
-      WriteWhole(m_file.name(), m_theirs_raw);
-      return false;
-    }
-    merged = MergeIniText(m_file.m_base, mine, m_theirs, IniMergeWinner::Mine);
+    if (!overwrite) return keep_both(static_cast<int>(merged.conflicts.size()));
+    merged = MergeIniText(m_file.m_base, mine, m_theirs, IniMergeWinner::Mine, record);
   }
   if (merged.text != mine) {
     write_log("saved %s over another panel's changes\n", m_file.name().c_str());
@@ -135,6 +145,14 @@ bool CEditorSave::merge() {
   }
   m_file.take();
   return true;
+}
+
+bool CEditorSave::keep_both(int records) {
+  write_log("kept both copies of %s: %d records changed here and by another panel\n",
+            m_file.name().c_str(), records);
+  m_outcome = Outcome::Kept;
+  WriteWhole(m_file.name(), m_theirs_raw);
+  return false;
 }
 
 bool MergeSavedFile(const char* name) {

@@ -13,10 +13,11 @@
 //
 // An editor holds a CEditorFile for its file, calls take() whenever it
 // shows the file as it lies, and holds a CEditorSave while it writes and
-// sends the file: the send (LinkSendFile) merges first. Files whose
-// records refer to each other by number (a logic sheet's wires, a page's
-// controls) are not merged: their editors ask when such a file comes
-// (TakeArrivingFile).
+// sends the file: the send (LinkSendFile) merges first, each file by the
+// records IniRecordOf names for it. A file that is not merged (IniRecord::
+// Whole: a script, a file whose records refer to each other by number)
+// is put to the installer whole when another panel saved it since the
+// editor read it, with the same default: both copies stay.
 //
 // GUI thread only.
 #pragma once
@@ -97,6 +98,9 @@ class CEditorSave {
   bool merge();
 
  private:
+  // The installer kept both copies (records: how many both changed, 0 for
+  // a file asked about whole): the file goes back to the other panel's.
+  bool keep_both(int records);
   CEditorFile& m_file;
   bool m_theirs_exists = false;
   std::string m_theirs;      // as the editor reads it
