@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 #include <fstream>
 #include <sstream>
@@ -22,6 +23,10 @@ namespace {
 
 // The most records the question names.
 constexpr int kRecordsNamed = 8;
+
+// Where an editor writes what it shows of a file that is not there
+// (relative to the base folder, as a configuration's folder is).
+constexpr const char* kShownFolder = "editor_shown/";
 
 std::vector<CEditorSave*>& Saves() {
   static std::vector<CEditorSave*> saves;
@@ -81,9 +86,28 @@ bool CEditorFile::read(std::string& text) const {
   return ReadWhole(m_name, text);
 }
 
+std::string CEditorFile::shown() const {
+  if (!m_writer) return std::string();
+  // Written aside, in a folder of its own beside the configurations.
+  const std::string folder = std::string(g_config.BaseDir) + kShownFolder;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  std::string text;
+  if (!m_writer(g_config.BaseDir, kShownFolder)) {
+    write_log("cannot write what the editor of %s shows\n", m_name.c_str());
+  } else {
+    std::ifstream in(folder + m_name, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  std::filesystem::remove_all(folder, error);
+  return text;
+}
+
 void CEditorFile::take() {
   if (m_name.empty()) return;
-  read(m_base);
+  if (!read(m_base)) m_base = shown();
   m_has_base = true;
 }
 

@@ -55,14 +55,24 @@ class CEditorFile {
   // are taken as they are.
   using Reader = std::function<bool(std::string& text)>;
   void set_reader(Reader reader) { m_reader = std::move(reader); }
+  // Writes the file as the editor shows it into base_dir + config_dir,
+  // and nothing else (no send); false when it cannot. For a file that is
+  // not there, take() takes what the editor shows (the defaults it loaded,
+  // as it would write them) as the base: a later save counts only the keys
+  // the installer changed as his, not every key of the file.
+  using Writer = std::function<bool(const std::string& base_dir, const std::string& config_dir)>;
+  void set_writer(Writer writer) { m_writer = std::move(writer); }
 
  private:
   friend class CEditorSave;
   // The file as the editor reads it (m_reader, or its bytes); false when
   // it cannot be read.
   bool read(std::string& text) const;
+  // What the editor shows, as m_writer writes it; empty without one.
+  std::string shown() const;
   std::string m_name;
   Reader m_reader;
+  Writer m_writer;
   bool m_has_base = false;
   std::string m_base;
 };
