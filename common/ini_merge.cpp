@@ -135,11 +135,12 @@ size_t InsertAt(const Section& result, const Section& mine, size_t mine_index) {
 class Merger {
  public:
   Merger(const std::string& base, const std::string& mine, const std::string& theirs,
-         IniMergeWinner winner)
+         IniMergeWinner winner, IniRecord record)
       : m_base(Parse(base)),
         m_mine(Parse(mine)),
         m_result(Parse(theirs)),
-        m_mine_wins(winner == IniMergeWinner::Mine) {
+        m_mine_wins(winner == IniMergeWinner::Mine),
+        m_by_section(record == IniRecord::Section) {
     if (theirs.empty()) m_result.eol = m_mine.eol;
   }
 
@@ -172,7 +173,23 @@ class Merger {
       return;
     }
     static const Section kEmpty;
-    MergeKeys(theirs, base ? *base : kEmpty, *mine);
+    if (m_by_section) {
+      MergeWhole(theirs, base ? *base : kEmpty, *mine);
+    } else {
+      MergeKeys(theirs, base ? *base : kEmpty, *mine);
+    }
+  }
+
+  // The section as one record: theirs, or mine's keys whole.
+  void MergeWhole(Section& result, const Section& base, const Section& mine) {
+    if (SameKeys(mine, base) || SameKeys(mine, result)) return;
+    if (!SameKeys(result, base)) {
+      Conflict(result, "");
+      if (!m_mine_wins) return;
+    }
+    result.lines = mine.lines;
+    for (Line& line : result.lines) line.eol = m_result.eol;
+    result.Reindex();
   }
 
   void MergeKeys(Section& result, const Section& base, const Section& mine) {
@@ -262,12 +279,41 @@ class Merger {
   Ini m_mine;
   Ini m_result;
   bool m_mine_wins;
+  bool m_by_section;
   std::vector<IniMergeConflict> m_conflicts;
 };
 
 }  // namespace
 
 IniMergeResult MergeIniText(const std::string& base, const std::string& mine,
-                            const std::string& theirs, IniMergeWinner winner) {
-  return Merger(base, mine, theirs, winner).Run();
+                            const std::string& theirs, IniMergeWinner winner, IniRecord record) {
+  return Merger(base, mine, theirs, winner, record).Run();
+}
+
+IniRecord IniRecordOf(const std::string& name) {
+  struct Row {
+    const char* prefix;  // the file names that start so
+    IniRecord record;
+  };
+  static const Row kRows[] = {
+      // The scene editor packs a scene's entries and sorts them by delay.
+      {"quarzel_scene.ini", IniRecord::Section},
+      // Pages, the logic sheet and its counters, the data-point book and
+      // its names: records that refer to each other by number.
+      {"quarzel_dlg_", IniRecord::Whole},
+      {"quarzel_logic_gui", IniRecord::Whole},
+      {"quarzel_eib_units", IniRecord::Whole},
+  };
+  const auto ends_with = [&name](const std::string& end) {
+    return name.size() >= end.size() &&
+           name.compare(name.size() - end.size(), end.size(), end) == 0;
+  };
+  if (!ends_with(".ini") || name.find('/') != std::string::npos) return IniRecord::Whole;
+  for (const Row& row : kRows) {
+    if (name.rfind(row.prefix, 0) == 0) return row.record;
+  }
+  // Every other file's numbered keys name fixed slots: a timer's channels,
+  // a logger tab's channels, an M-Bus unit's data definitions, a remote
+  // control's keys, a user's pages, a CAN node's inputs and outputs.
+  return IniRecord::Key;
 }

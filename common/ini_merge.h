@@ -36,6 +36,30 @@ enum class IniMergeWinner {
   Mine,
 };
 
+// What the merge takes as one record of a file.
+enum class IniRecord {
+  // A key of a section: its name, numbered or not, names the same thing in
+  // every copy (a timer's channel 2, an M-Bus unit's data definition 3).
+  Key,
+  // A whole section: its keys form a numbered table whose numbers are
+  // places, not names (the editor packs and sorts the entries at each
+  // save, so entry 1 of one copy may be entry 0 of another). A section
+  // only one side changed takes that side's whole; one both changed
+  // differently is a conflict named by the section alone.
+  Section,
+  // The whole file: its records refer to each other by number (a page's
+  // controls, a logic sheet's wires, the data-point book's entries), or
+  // it is no ini file. It is not merged; a save over another panel's is
+  // put to the installer whole.
+  Whole,
+};
+
+// The one table of what a record is in each file of a configuration
+// folder, by the file's name (relative to the folder). Every merge of a
+// save asks here: the editors' saves (CEditorSave) and the saves kept
+// offline (the unsent list).
+IniRecord IniRecordOf(const std::string& name);
+
 struct IniMergeResult {
   std::string text;
   std::vector<IniMergeConflict> conflicts;
@@ -43,4 +67,5 @@ struct IniMergeResult {
 
 IniMergeResult MergeIniText(const std::string& base, const std::string& mine,
                             const std::string& theirs,
-                            IniMergeWinner winner = IniMergeWinner::Theirs);
+                            IniMergeWinner winner = IniMergeWinner::Theirs,
+                            IniRecord record = IniRecord::Key);

@@ -154,6 +154,10 @@ CQFrame_Logic_Script::CQFrame_Logic_Script(QWidget* parent) : CQFrame_FKey(paren
   splitter->setStretchFactor(1, 8);
   startTimer(Prompt()->timer_ms(kTimerMs));
   m_link = LinkSubscribe({MSG_FILE, MSG_SCRIPT_PRINT}, this);
+  m_file.set_writer([this](const std::string& base_dir, const std::string& config_dir) {
+    return WriteFileWhole(base_dir + config_dir + LUA_SCRIPT_FILE_NAME,
+                          m_edit->toPlainText().toLatin1().toStdString());
+  });
 }
 
 CQFrame_Logic_Script::~CQFrame_Logic_Script() { m_find_text.clear(); }
@@ -288,12 +292,14 @@ bool CQFrame_Logic_Script::save_script() {
                 60);
     return false;
   }
-  const QByteArray text = plain.toLatin1();
+  const std::string text = plain.toLatin1().toStdString();
   const std::string path = QFile::encodeName(script_path()).toStdString();
+  // Notes the file as another panel may have saved it since the page read it.
+  CEditorSave save(m_file);
   // A file that already holds the script is left as it is.
-  if (!FileHoldsText(path, text.toStdString())) {
+  if (!FileHoldsText(path, text)) {
     // Written whole or not at all: a full disk leaves the old script.
-    if (!WriteFileWhole(path, text.toStdString())) {
+    if (!WriteFileWhole(path, text)) {
       ShowInfoBox("Error opening file:\n" + script_path(), 60);
       return false;
     }
@@ -302,6 +308,12 @@ bool CQFrame_Logic_Script::save_script() {
   // Sent and announced also when unchanged: the daemon may not have it
   // (saved while the link was down).
   LinkSendFile(LUA_SCRIPT_FILE_NAME);
+  if (save.outcome() == CEditorSave::Outcome::Kept) {
+    // Both copies kept: the file is the other panel's again, the edit
+    // stays on the page unsaved.
+    g_config.FileChanged(LUA_SCRIPT_FILE_NAME, true);
+    return false;
+  }
   LinkSend(MSG_SCRIPT_SAVED);
   m_edit->document()->setModified(false);
   LinkSend(MSG_LOGIC_DEBUG_ENABLE);
@@ -315,6 +327,7 @@ void CQFrame_Logic_Script::load_script() {
   if (!file.open(QIODevice::ReadOnly)) {
     m_edit->setPlainText(lua_script_template());
     m_edit->document()->setModified(false);
+    m_file.take();
     return;
   }
   QTextStream in(&file);
@@ -326,6 +339,7 @@ void CQFrame_Logic_Script::load_script() {
   m_edit->setAutoFormatting(QTextEdit::AutoNone);
   m_edit->setPlainText(text);
   m_edit->document()->setModified(false);
+  m_file.take();
   set_editor_font(m_font);
 }
 

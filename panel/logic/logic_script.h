@@ -11,6 +11,7 @@
 #include <QString>
 
 #include "eib_telegram.h"
+#include "shell/base/editor_file.h"
 #include "shell/base/fkey_frame.h"
 #include "settings_files.h"
 #include "shell/base/link_port.h"
@@ -100,6 +101,9 @@ class CQFrame_Logic_Script : public CQFrame_FKey {
   void run_command_menu();
 
   CLinkSubscription m_link;
+  // The script as the page showed it last: a save over another panel's
+  // save of it since then is put to the installer.
+  CEditorFile m_file{LUA_SCRIPT_FILE_NAME};
   // The page's part in the rule of leaving an editor: No reads the file.
   CUnsavedEdits m_edits{this,
                         {[this] { return has_unsaved_changes(); }, [this] { return save_script(); },

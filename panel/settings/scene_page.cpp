@@ -71,6 +71,9 @@ QStringList ScenesForm(const std::vector<_scene>& scenes) {
 }  // namespace
 
 CQFrame_Scene::CQFrame_Scene(QWidget* parent) : CQFrame_FKey(parent, false), m_scenes(SCENE_COUNT) {
+  m_file.set_writer([this](const std::string& base_dir, const std::string& config_dir) {
+    return ::WriteScenes(base_dir, config_dir, 0, m_scenes.data(), SCENE_COUNT);
+  });
   auto* grid = new QGridLayout(m_content);
   grid->setContentsMargins(2, 2, 2, 2);
 

@@ -133,16 +133,9 @@ QHash<QString, QByteArray> FolderDigests() {
 }
 
 // Whether a kept save of name takes a changed daemon's copy record by
-// record: an ini file whose records do not refer to each other by number
-// (a page's controls, a logic sheet's wires and the data-point book's
-// entries do).
-bool MergedByRecord(const QString& name) {
-  if (!name.endsWith(QLatin1String(".ini")) || name.contains(QLatin1Char('/'))) return false;
-  for (const char* numbered : {"quarzel_dlg_", "quarzel_logic_gui", "quarzel_eib_units"}) {
-    if (name.startsWith(QLatin1String(numbered))) return false;
-  }
-  return true;
-}
+// record (IniRecordOf), and what a record of it is.
+IniRecord RecordOf(const QString& name) { return IniRecordOf(name.toStdString()); }
+bool MergedByRecord(const QString& name) { return RecordOf(name) != IniRecord::Whole; }
 
 QString BaseTextPath(const QByteArray& digest) {
   return QFile::decodeName(g_config.BaseDir) + QString::fromLatin1(UNSENT_BASE_PREFIX) +
@@ -438,7 +431,8 @@ bool CUnsentFiles::daemon_copy(const std::string& dir, const std::string& name, 
       base_file.open(QIODevice::ReadOnly) && ReadLocal(qname, mine)) {
     changed.base_text = base_file.readAll();
     const IniMergeResult merged =
-        MergeIniText(changed.base_text.toStdString(), mine.toStdString(), theirs.toStdString());
+        MergeIniText(changed.base_text.toStdString(), mine.toStdString(), theirs.toStdString(),
+                     IniMergeWinner::Theirs, RecordOf(qname));
     if (merged.conflicts.empty()) {
       // Not from inside the daemon's file: the panel takes the merged one
       // once this one is done with.
@@ -569,8 +563,9 @@ void CUnsentFiles::ask() {
     QByteArray mine;
     if (file.merged && ReadLocal(file.name, mine)) {
       const QByteArray theirs = file.payload.mid(FILE_HEADER_SIZE);
-      const IniMergeResult merged = MergeIniText(file.base_text.toStdString(), mine.toStdString(),
-                                                 theirs.toStdString(), IniMergeWinner::Mine);
+      const IniMergeResult merged =
+          MergeIniText(file.base_text.toStdString(), mine.toStdString(), theirs.toStdString(),
+                       IniMergeWinner::Mine, RecordOf(file.name));
       take_merged(file.name, theirs, QByteArray::fromStdString(merged.text));
     } else {
       send_kept(file.name);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -13,7 +14,13 @@ struct MergeCase {
   std::string merged;                  // with theirs winning a conflict
   std::vector<std::string> conflicts;  // "section/key"
   std::string merged_mine_wins = "";   // when it differs from merged
+  IniRecord record = IniRecord::Key;
 };
+
+// A scene: its entries renumbered by the other panel's removal.
+const std::string kScene = "[S]\nU_0=Licht\nV_0=0\nU_1=Kueche\nV_1=0\nU_2=Rollo\nV_2=0\n";
+const std::string kSceneMine = "[S]\nU_0=Licht\nV_0=0\nU_1=Kueche\nV_1=1\nU_2=Rollo\nV_2=0\n";
+const std::string kSceneTheirs = "[S]\nU_0=Kueche\nV_0=0\nU_1=Rollo\nV_1=0\n";
 
 std::vector<std::string> Named(const std::vector<IniMergeConflict>& conflicts) {
   std::vector<std::string> out;
@@ -163,19 +170,58 @@ const MergeCase kCases[] = {
      "[P1]\nA=2\n",
      {"P1/A"},
      "[P1]\nA=1\n"},
+    {"a numbered table changed by both, as one record",
+     kScene + "[T]\nA=1\n",
+     kSceneMine + "[T]\nA=1\n",
+     kSceneTheirs + "[T]\nA=2\n",
+     kSceneTheirs + "[T]\nA=2\n",
+     {"S/"},
+     kSceneMine + "[T]\nA=2\n",
+     IniRecord::Section},
+    {"a numbered table changed by one side, taken whole",
+     kScene + "[T]\nA=1\n",
+     kScene + "[T]\nA=9\n",
+     kSceneTheirs + "[T]\nA=1\n",
+     kSceneTheirs + "[T]\nA=9\n",
+     {},
+     "",
+     IniRecord::Section},
+    {"a numbered table changed here only, taken whole",
+     kScene,
+     "[S]\nU_0=Rollo\nV_0=0\n",
+     kScene,
+     "[S]\nU_0=Rollo\nV_0=0\n",
+     {},
+     "",
+     IniRecord::Section},
     {"no file now", kBase, "[P1]\nA=9\nB=2\n[P2]\nA=3\nB=4\n", "", "", {"P1/"}, "[P1]\nA=9\nB=2\n"},
 };
 
 TEST(IniMerge, CarriesMineOverTheirsRecordByRecord) {
   for (const MergeCase& c : kCases) {
     SCOPED_TRACE(c.what);
-    const IniMergeResult theirs_win = MergeIniText(c.base, c.mine, c.theirs);
+    const IniMergeResult theirs_win =
+        MergeIniText(c.base, c.mine, c.theirs, IniMergeWinner::Theirs, c.record);
     EXPECT_EQ(theirs_win.text, c.merged);
     EXPECT_EQ(Named(theirs_win.conflicts), c.conflicts);
-    const IniMergeResult mine_win = MergeIniText(c.base, c.mine, c.theirs, IniMergeWinner::Mine);
+    const IniMergeResult mine_win =
+        MergeIniText(c.base, c.mine, c.theirs, IniMergeWinner::Mine, c.record);
     EXPECT_EQ(mine_win.text, c.merged_mine_wins.empty() ? c.merged : c.merged_mine_wins);
     EXPECT_EQ(Named(mine_win.conflicts), c.conflicts);
   }
+}
+
+// What a record is, file by file: one table for every merge of a save.
+TEST(IniMerge, EachFileIsMergedByItsOwnRecord) {
+  const std::pair<const char*, IniRecord> kFiles[] = {
+      {"quarzel_scene.ini", IniRecord::Section},    {"quarzel_timers.ini", IniRecord::Key},
+      {"quarzel_mbus.ini", IniRecord::Key},         {"quarzel_logging.ini", IniRecord::Key},
+      {"quarzel_logic_remote.ini", IniRecord::Key}, {"quarzel_users.ini", IniRecord::Key},
+      {"quarzel_dlg_3.ini", IniRecord::Whole},      {"quarzel_logic_gui.ini", IniRecord::Whole},
+      {"quarzel_eib_units.ini", IniRecord::Whole},  {"quarzel_lua.lua", IniRecord::Whole},
+      {"controls/x.ini", IniRecord::Whole},
+  };
+  for (const auto& [name, record] : kFiles) EXPECT_EQ(IniRecordOf(name), record) << name;
 }
 
 }  // namespace

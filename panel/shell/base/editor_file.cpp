@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <filesystem>
 #include <initializer_list>
 #include <fstream>
 #include <sstream>
@@ -22,6 +23,10 @@ namespace {
 
 // The most records the question names.
 constexpr int kRecordsNamed = 8;
+
+// Where an editor writes what it shows of a file that is not there
+// (relative to the base folder, as a configuration's folder is).
+constexpr const char* kShownFolder = "editor_shown/";
 
 std::vector<CEditorSave*>& Saves() {
   static std::vector<CEditorSave*> saves;
@@ -81,9 +86,28 @@ bool CEditorFile::read(std::string& text) const {
   return ReadWhole(m_name, text);
 }
 
+std::string CEditorFile::shown() const {
+  if (!m_writer) return std::string();
+  // Written aside, in a folder of its own beside the configurations.
+  const std::string folder = std::string(g_config.BaseDir) + kShownFolder;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  std::string text;
+  if (!m_writer(g_config.BaseDir, kShownFolder)) {
+    write_log("cannot write what the editor of %s shows\n", m_name.c_str());
+  } else {
+    std::ifstream in(folder + m_name, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+  }
+  std::filesystem::remove_all(folder, error);
+  return text;
+}
+
 void CEditorFile::take() {
   if (m_name.empty()) return;
-  read(m_base);
+  if (!read(m_base)) m_base = shown();
   m_has_base = true;
 }
 
@@ -137,9 +161,21 @@ bool CEditorSave::merge() {
     m_file.take();
     return true;
   }
-  IniMergeResult merged = MergeIniText(m_file.m_base, mine, m_theirs);
+  const QString file = QString::fromLatin1(m_file.name().c_str());
+  const IniRecord record = IniRecordOf(m_file.name());
+  if (record == IniRecord::Whole) {
+    // Not merged: the installer's file goes over the other panel's only
+    // when he says so.
+    const bool overwrite =
+        m_asks && AskUnasked(SavedByAnotherPanelQuestion(m_file.name())) == QMessageBox::Yes;
+    if (!overwrite) return keep_both(0);
+    write_log("saved %s over another panel's save of it\n", m_file.name().c_str());
+    m_file.take();
+    return true;
+  }
+  IniMergeResult merged =
+      MergeIniText(m_file.m_base, mine, m_theirs, IniMergeWinner::Theirs, record);
   if (!merged.conflicts.empty()) {
-    const QString file = QString::fromLatin1(m_file.name().c_str());
     const bool overwrite =
         m_asks &&
         AskUnasked(QObject::tr("Ein anderes Bedienteil hat in %1 dieselben Einträge anders "
@@ -147,14 +183,8 @@ bool CEditorSave::merge() {
                                "beide bleiben, Ihre Änderungen hier noch nicht gespeichert, die "
                                "Datei des Servers unverändert)")
                        .arg(file, IniRecordsNamed(merged.conflicts))) == QMessageBox::Yes;
-    if (!overwrite) {
-      write_log("kept both copies of %s: %d records changed here and by another panel\n",
-                m_file.name().c_str(), static_cast<int>(merged.conflicts.size()));
-      m_outcome = Outcome::Kept;
-      WriteWhole(m_file.name(), m_theirs_raw);
-      return false;
-    }
-    merged = MergeIniText(m_file.m_base, mine, m_theirs, IniMergeWinner::Mine);
+    if (!overwrite) return keep_both(static_cast<int>(merged.conflicts.size()));
+    merged = MergeIniText(m_file.m_base, mine, m_theirs, IniMergeWinner::Mine, record);
   }
   if (merged.text != mine) {
     write_log("saved %s over another panel's changes\n", m_file.name().c_str());
@@ -166,6 +196,14 @@ bool CEditorSave::merge() {
   }
   m_file.take();
   return true;
+}
+
+bool CEditorSave::keep_both(int records) {
+  write_log("kept both copies of %s: %d records changed here and by another panel\n",
+            m_file.name().c_str(), records);
+  m_outcome = Outcome::Kept;
+  WriteWhole(m_file.name(), m_theirs_raw);
+  return false;
 }
 
 bool MergeSavedFile(const char* name) {

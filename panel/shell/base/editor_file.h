@@ -13,12 +13,14 @@
 //
 // An editor holds a CEditorFile for its file, calls take() whenever it
 // shows the file as it lies, and holds a CEditorSave while it writes and
-// sends the file: the send (LinkSendFile) merges first. Files whose
-// records refer to each other by number (a logic sheet's wires, a page's
-// controls, the data-point book's rows) are not merged: their editors ask
-// when such a file comes (TakeArrivingFile), and a save over a file another
-// panel saved since the editor took it asks whether it is to go over it
-// (kept_from_save, SaveOverAnotherPanels).
+// sends the file: the send (LinkSendFile) merges first, each file by the
+// records IniRecordOf names for it. A file that is not merged (IniRecord::
+// Whole: a script, a file whose records refer to each other by number: a
+// logic sheet's wires, a page's controls, the data-point book's rows) is
+// put to the installer whole when another panel saved it since the editor
+// read it (kept_from_save, SaveOverAnotherPanels), with the same default:
+// both copies stay. Such editors also ask when the file comes
+// (TakeArrivingFile).
 //
 // GUI thread only.
 #pragma once
@@ -64,14 +66,24 @@ class CEditorFile {
   // are taken as they are.
   using Reader = std::function<bool(std::string& text)>;
   void set_reader(Reader reader) { m_reader = std::move(reader); }
+  // Writes the file as the editor shows it into base_dir + config_dir,
+  // and nothing else (no send); false when it cannot. For a file that is
+  // not there, take() takes what the editor shows (the defaults it loaded,
+  // as it would write them) as the base: a later save counts only the keys
+  // the installer changed as his, not every key of the file.
+  using Writer = std::function<bool(const std::string& base_dir, const std::string& config_dir)>;
+  void set_writer(Writer writer) { m_writer = std::move(writer); }
 
  private:
   friend class CEditorSave;
   // The file as the editor reads it (m_reader, or its bytes); false when
   // it cannot be read.
   bool read(std::string& text) const;
+  // What the editor shows, as m_writer writes it; empty without one.
+  std::string shown() const;
   std::string m_name;
   Reader m_reader;
+  Writer m_writer;
   bool m_has_base = false;
   std::string m_base;
 };
@@ -109,6 +121,9 @@ class CEditorSave {
   bool merge();
 
  private:
+  // The installer kept both copies (records: how many both changed, 0 for
+  // a file asked about whole): the file goes back to the other panel's.
+  bool keep_both(int records);
   CEditorFile& m_file;
   bool m_asks = true;
   bool m_theirs_exists = false;

@@ -1,6 +1,7 @@
 // The logger setup dialog and its channel options: defaults, what OK
 // stores and writes, what is stored at once, and the page around it.
 #include <QCheckBox>
+#include <QFile>
 #include <QImage>
 #include <cstdlib>
 #include <cstring>
@@ -187,6 +188,31 @@ TEST_F(LoggerSetup, AnotherPanelsSaveStaysUnderOkAndCancel) {
   QTest::mouseClick(m_dlg->m_button_cancel, Qt::LeftButton);
   EXPECT_STREQ(Cfg().NameView[0], "C-Tab") << "the record as the file is";
   EXPECT_STREQ(file_says().NameView[0], "C-Tab");
+}
+
+// No logger file yet: the dialog's base is the defaults it showed, so
+// another panel's save that creates the file stays under OK here, which
+// adds only what was typed here.
+TEST_F(LoggerSetup, AnotherPanelsSaveOfAFileNotThereBeforeStaysUnderOk) {
+  ASSERT_FALSE(QFile::exists(
+      QString::fromStdString(g_config.GetConfigDir() + SettingsFileName(SETTINGS_FILE_LOGGING))));
+  m_dlg = std::make_unique<CDlg_Config_Logger>(nullptr);
+  Load(0);
+  QTest::keyClicks(m_dlg->m_caption[1], "Heizung");
+  _logging_config other;
+  ReadLogging(g_config.BaseDir, g_config.PathConfig, other);
+  std::strcpy(other.NameView[0], "B-Tab");
+  std::strcpy(other.channels[0][2].Caption, "Fremd");
+  ASSERT_TRUE(WriteLogging(g_config.BaseDir, g_config.PathConfig, other));
+  ReadArrivingSettingsFile(SETTINGS_FILE_LOGGING);
+  QTest::mouseClick(m_dlg->m_button_ok, Qt::LeftButton);
+  EXPECT_EQ(m_dlg->result(), 1);
+  EXPECT_TRUE(m_prompt.asked().empty()) << m_prompt.asked().front().text.toStdString();
+  _logging_config stored;
+  ReadLogging(g_config.BaseDir, g_config.PathConfig, stored);
+  EXPECT_STREQ(stored.NameView[0], "B-Tab");
+  EXPECT_STREQ(stored.channels[0][2].Caption, "Fremd");
+  EXPECT_STREQ(stored.channels[0][1].Caption, "Heizung");
 }
 
 TEST_F(LoggerSetup, ChangingTheCountShowsTheRestartNote) {

@@ -277,6 +277,48 @@ TEST_F(LogicScriptTest, AChangedFileAsksBeforeDroppingAnEdit) {
   EXPECT_FALSE(page->has_unsaved_changes());
 }
 
+// A save over a script another panel saved since the page read it is put
+// to the installer, naming the file; Return keeps both (the edit on the
+// page unsaved, the other panel's file as it is), Yes writes over it.
+TEST_F(LogicScriptTest, ASaveOverAnotherPanelsScriptAsksAndReturnKeepsBoth) {
+  WriteConfigFile(LUA_SCRIPT_FILE_NAME, "g_var_1 = 0;\ng_var_2 = 0;\n");
+  CQFrame_Logic_Script* page = MakePage();
+  page->m_edit->setFocus();
+  QTest::keyClick(page->m_edit, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(page->m_edit, "g_var_3 = 7;");
+  ASSERT_TRUE(page->has_unsaved_changes());
+  // Another panel's save; the edit is kept over it.
+  const QByteArray theirs("g_var_1 = 6;\ng_var_2 = 0;\n");
+  WriteConfigFile(LUA_SCRIPT_FILE_NAME, theirs);
+  QByteArray msg(FILE_HEADER_SIZE, '\0');
+  std::strcpy(msg.data() + FILE_FIELD_SIZE, LUA_SCRIPT_FILE_NAME);
+  m_prompt.push(QMessageBox::No);
+  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  const QString mine = page->m_edit->toPlainText();
+  ASSERT_EQ(mine, "g_var_1 = 0;\ng_var_2 = 0;\ng_var_3 = 7;");
+
+  m_prompt.push_fn(PressReturnOnTheBox);
+  QTest::mouseClick(page->m_fkey[SCRIPT_KEY_SAVE], Qt::LeftButton);
+  ASSERT_EQ(m_prompt.asked().size(), 2u) << "the save asks";
+  EXPECT_TRUE(m_prompt.asked().back().text.contains(LUA_SCRIPT_FILE_NAME))
+      << m_prompt.asked().back().text.toStdString();
+  EXPECT_EQ(ReadConfigFile(LUA_SCRIPT_FILE_NAME), theirs) << "the other panel's script stays";
+  EXPECT_TRUE(m_main_logic.files.empty()) << "nothing sent";
+  EXPECT_EQ(page->m_edit->toPlainText(), mine);
+  EXPECT_TRUE(page->has_unsaved_changes());
+  QTimerEvent tick(0);
+  QCoreApplication::sendEvent(page, &tick);
+  EXPECT_EQ(m_prompt.asked().size(), 2u) << "the file put back is no new arrival";
+
+  m_prompt.push(QMessageBox::Yes);
+  QTest::mouseClick(page->m_fkey[SCRIPT_KEY_SAVE], Qt::LeftButton);
+  ASSERT_EQ(m_prompt.asked().size(), 3u);
+  EXPECT_EQ(ReadConfigFile(LUA_SCRIPT_FILE_NAME), mine.toLatin1());
+  EXPECT_EQ(m_main_logic.files, std::vector<std::string>({LUA_SCRIPT_FILE_NAME}));
+  EXPECT_FALSE(page->has_unsaved_changes());
+}
+
 TEST_F(LogicScriptTest, ResetCommandsAndSearch) {
   CQFrame_Logic_Script* page = MakePage();
   page->m_edit->setPlainText("x = 1\nWert = Y\n");

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "link_path.h"
 #include "panel/arriving_file_question.h"
@@ -91,6 +92,19 @@ class ScenePage : public ControlTest {
   void CopyTo(const QString& typed) {
     m_prompt.push_text(typed);
     m_page->slot_scene_copy_clicked();
+  }
+
+  // Another panel's save of the scenes: the file changed by change and
+  // sent by the daemon.
+  void OtherPanelSaves(const std::function<void(std::vector<_scene>&)>& change) {
+    std::vector<_scene> scenes(SCENE_COUNT);
+    ReadScenes(g_config.BaseDir, g_config.PathConfig, 0, scenes.data(), SCENE_COUNT, nullptr);
+    change(scenes);
+    ASSERT_TRUE(
+        ::WriteScenes(g_config.BaseDir, g_config.PathConfig, 0, scenes.data(), SCENE_COUNT));
+    std::string payload(FILE_HEADER_SIZE + 4, '\0');
+    std::memcpy(&payload[FILE_FIELD_SIZE], SCENE_FILE_NAME, std::strlen(SCENE_FILE_NAME));
+    LinkPort()->dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
   }
 
   CQFrame_Scene* m_page = nullptr;
@@ -454,14 +468,7 @@ TEST_F(ScenePage, AnotherPanelsSaveOfTheScenesIsKeptUnderTheEditsHere) {
   m_page->ShowDlg();
   const size_t sent = m_page_main.files.size();
   auto other_panel_saves = [this](const std::function<void(std::vector<_scene>&)>& change) {
-    std::vector<_scene> scenes(SCENE_COUNT);
-    ReadScenes(g_config.BaseDir, g_config.PathConfig, 0, scenes.data(), SCENE_COUNT, nullptr);
-    change(scenes);
-    ASSERT_TRUE(
-        ::WriteScenes(g_config.BaseDir, g_config.PathConfig, 0, scenes.data(), SCENE_COUNT));
-    std::string payload(FILE_HEADER_SIZE + 4, '\0');
-    std::memcpy(&payload[FILE_FIELD_SIZE], SCENE_FILE_NAME, std::strlen(SCENE_FILE_NAME));
-    LinkPort()->dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
+    OtherPanelSaves(change);
   };
   auto stored = [this](int n) {
     std::vector<_scene> scenes(SCENE_COUNT);
@@ -494,13 +501,91 @@ TEST_F(ScenePage, AnotherPanelsSaveOfTheScenesIsKeptUnderTheEditsHere) {
   m_prompt.push_fn(PressReturnOnTheBox);
   QTest::mouseClick(m_page->m_fkey[CQFrame_Scene::KEY_BACK], Qt::LeftButton);
   ASSERT_EQ(m_prompt.asked().size(), 1u);
-  EXPECT_TRUE(LastAsked().contains("[Scene_0] Value_0")) << LastAsked().toStdString();
+  EXPECT_TRUE(LastAsked().contains("[Scene_0]")) << LastAsked().toStdString();
   EXPECT_TRUE(m_page->isVisible()) << "the edits stay on the page";
   EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"0.0", "0.0", "0.0", "0.0"}));
   EXPECT_TRUE(m_page->HasUnsavedEdits());
   EXPECT_EQ(stored(0).Entries[0].Value, 5.0) << "the other panel's copy stays";
   EXPECT_EQ(stored(0).Entries[1].Value, 1.0);
   EXPECT_EQ(m_page_main.files.size(), sent + 1) << "nothing sent";
+}
+
+// A scene's entries are numbered by their place (packed and sorted at each
+// save): another panel's removal renumbers them, and the scene is one
+// record for the merge. Changed here only, it goes whole; changed on both
+// panels, it is asked about by name, and Return keeps both copies.
+TEST_F(ScenePage, AValueSetHereStaysOnItsDataPointOverAnotherPanelsRemoval) {
+  WriteScenes(
+      "[Scene_0]\nName=Drei\n"
+      "UseIt_0=1\nEibUnitName_0=Licht\nTimer_0=0\nValue_0=0.000000\n"
+      "UseIt_1=1\nEibUnitName_1=Kueche\nTimer_1=0\nValue_1=0.000000\n"
+      "UseIt_2=1\nEibUnitName_2=Rollo\nTimer_2=0\nValue_2=0.000000\n\n"
+      "[Scene_2]\nName=Kino\nUseIt_0=1\nEibUnitName_0=Licht\nTimer_0=0\nValue_0=0.000000\n\n");
+  m_page->ShowDlg();
+  m_page->OnFKey(CQFrame_Scene::KEY_BACK);  // the file in the form both panels write
+  m_page->ShowDlg();
+  ASSERT_EQ(Entries(), (Texts{"Licht", "Kueche", "Rollo"}));
+  auto other_panel_saves = [this](const std::function<void(std::vector<_scene>&)>& change) {
+    OtherPanelSaves(change);
+  };
+  auto removes_the_first_entry = [](std::vector<_scene>& s) {
+    std::copy(s[0].Entries + 1, s[0].Entries + SCENE_ENTRIES, s[0].Entries);
+    s[0].Entries[SCENE_ENTRIES - 1] = _scene_unit();
+  };
+  // name -> value of scene 0 as the daemon's file holds it.
+  auto stored = [this] {
+    std::vector<_scene> scenes(SCENE_COUNT);
+    ReadScenes(g_config.BaseDir, g_config.PathConfig, 0, scenes.data(), SCENE_COUNT, nullptr);
+    std::map<std::string, double> out;
+    for (const _scene_unit& e : scenes[0].Entries)
+      if (e.UseIt) out[e.EibUnit.Name] = e.Value;
+    return out;
+  };
+  auto click_value = [this](int row) {
+    CQTable* table = m_page->m_tab_scene_eib;
+    const QRect cell = table->visualItemRect(table->item(row, CQFrame_Scene::COL_VALUE));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  };
+  using Values = std::map<std::string, double>;
+
+  // Both panels change scene 0: Kueche here, the removal of Licht there.
+  click_value(1);
+  ASSERT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"0.0", "1.0", "0.0"}));
+  other_panel_saves(removes_the_first_entry);
+  ASSERT_EQ(stored(), (Values{{"Kueche", 0}, {"Rollo", 0}}));
+  m_prompt.push_fn(PressReturnOnTheBox);
+  QTest::mouseClick(m_page->m_fkey[CQFrame_Scene::KEY_BACK], Qt::LeftButton);
+  ASSERT_EQ(m_prompt.asked().size(), 1u) << "a scene both changed is asked about";
+  EXPECT_TRUE(LastAsked().contains("[Scene_0]")) << LastAsked().toStdString();
+  EXPECT_EQ(stored(), (Values{{"Kueche", 0}, {"Rollo", 0}})) << "Return keeps the other's copy";
+  EXPECT_TRUE(m_page->isVisible());
+  EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"0.0", "1.0", "0.0"})) << "and the edit";
+
+  // Yes: the scene here goes whole over the other panel's.
+  m_prompt.push(QMessageBox::Yes);
+  QTest::mouseClick(m_page->m_fkey[CQFrame_Scene::KEY_BACK], Qt::LeftButton);
+  EXPECT_EQ(stored(), (Values{{"Licht", 0}, {"Kueche", 1}, {"Rollo", 0}}));
+  EXPECT_FALSE(m_page->isVisible());
+
+  // Taken whole from the side that changed it: the other panel removes an
+  // entry of scene 0, the panel here changes scene 2 only.
+  other_panel_saves(removes_the_first_entry);
+  m_page->ShowDlg();
+  ASSERT_EQ(Entries(), (Texts{"Kueche", "Rollo"}));
+  const size_t asked = m_prompt.asked().size();
+  CQTable* names = m_page->m_tab_scene_name;
+  QTest::mouseClick(names->viewport(), Qt::LeftButton, Qt::NoModifier,
+                    names->visualItemRect(names->item(2, 0)).center());
+  ASSERT_EQ(Entries(), (Texts{"Licht"}));
+  click_value(0);
+  other_panel_saves([](std::vector<_scene>& s) { s[0].Entries[1].Value = 5; });
+  QTest::mouseClick(m_page->m_fkey[CQFrame_Scene::KEY_BACK], Qt::LeftButton);
+  EXPECT_EQ(m_prompt.asked().size(), asked);
+  EXPECT_EQ(stored(), (Values{{"Kueche", 1}, {"Rollo", 5}})) << "the other panel's scene 0";
+  std::vector<_scene> scenes(SCENE_COUNT);
+  ReadScenes(g_config.BaseDir, g_config.PathConfig, 0, scenes.data(), SCENE_COUNT, nullptr);
+  EXPECT_STREQ(scenes[2].Name, "Kino");
+  EXPECT_EQ(scenes[2].Entries[0].Value, 1.0) << "scene 2 as changed here";
 }
 
 }  // namespace

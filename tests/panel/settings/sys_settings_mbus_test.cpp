@@ -3,6 +3,7 @@
 // with their presets; the service commands' payloads; the meter search
 // driven by 215 (and by its probe timeout); the frame lines; and the
 // data-definition and address dialogs.
+#include <QFile>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -439,6 +440,41 @@ TEST_F(MbusPage, AnotherPanelsSaveOfOtherRowsStaysAndTheSameRowAsks) {
   EXPECT_STREQ(DaemonReads().Name[4], "Fremd");
   EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_mbus.ini"});
   EXPECT_FALSE(m_page->HasUnsavedEdits());
+}
+
+// A file the daemon does not have yet: the page's base is what it showed
+// (the defaults), so another panel's save that creates the file keeps its
+// rows under the save here, and only the row both renamed is asked about.
+TEST_F(MbusPage, AnotherPanelsSaveOfAFileNotThereBeforeKeepsItsRows) {
+  ASSERT_FALSE(QFile::exists(QString::fromStdString(g_config.GetConfigDir() + "quarzel_mbus.ini")));
+  ShowPage();
+  TypeIntoCell(m_page->m_table, 2, Page::COL_NAME, "Keller");
+  TypeIntoCell(m_page->m_table, 3, Page::COL_NAME, "Hier");
+  _mbus_config other = DaemonReads();
+  std::strcpy(other.Name[0], "Fremd");
+  std::strcpy(other.Name[1], "Auch fremd");
+  std::strcpy(other.Name[3], "Dort");
+  ASSERT_TRUE(WriteMbus(g_config.BaseDir, g_config.PathConfig, other));
+  Arrive();
+  ASSERT_TRUE(Asked().empty());
+
+  m_prompt.push_fn(PressReturnOnTheBox);
+  m_page->m_save->click();
+  ASSERT_EQ(Asked().size(), 1u);
+  EXPECT_TRUE(Asked()[0].contains("[Unit_3] Name")) << Asked()[0].toStdString();
+  EXPECT_FALSE(Asked()[0].contains("[Unit_0]")) << Asked()[0].toStdString();
+  EXPECT_STREQ(DaemonReads().Name[3], "Dort") << "Return keeps the other panel's copy";
+  EXPECT_TRUE(m_rec.sent_files.empty());
+
+  m_prompt.push(QMessageBox::Yes);
+  m_page->m_save->click();
+  ASSERT_EQ(Asked().size(), 2u);
+  const _mbus_config daemon = DaemonReads();
+  EXPECT_STREQ(daemon.Name[0], "Fremd") << "a row only the other panel named";
+  EXPECT_STREQ(daemon.Name[1], "Auch fremd");
+  EXPECT_STREQ(daemon.Name[2], "Keller");
+  EXPECT_STREQ(daemon.Name[3], "Hier");
+  EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_mbus.ini"});
 }
 
 // ---- dialogs ---------------------------------------------------------------
