@@ -249,12 +249,7 @@ TEST_F(MbusTcp, ADeadGatewayIsAskedAgainOnlyAtASlowPace) {
     CopyText(config.m_mbus_config.IPAddress[3], MBUS_IP_SIZE,
              ("127.0.0.1:" + std::to_string(dead.port())).c_str());
     rec.clear();
-    std::vector<DeviceHeard> heard;  // of the dead gateway's meter (unit 3)
-    MbusCommOutlets outlets = rec.outlets();
-    outlets.meter_heard = [&](int unit, DeviceHeard h) {
-      if (unit == 3) heard.push_back(h);
-    };
-    CMBus_Comm comm(config, outlets);
+    CMBus_Comm comm(config, rec.outlets());
     MbusTiming timing = mbustest::fast_timing();
     timing.tcp_receive_ms = 1000;
     timing.silent_retry_ms = 3000;
@@ -268,7 +263,7 @@ TEST_F(MbusTcp, ADeadGatewayIsAskedAgainOnlyAtASlowPace) {
     comm.read_all(0x7B);
     EXPECT_TRUE(live.wait_count(12)) << "the live meter is read in every poll";
     EXPECT_EQ(dead.count(), c.frames_per_ask);
-    EXPECT_EQ(heard, std::vector<DeviceHeard>{DeviceHeard::Silent});
+    EXPECT_EQ(rec.heard(3), std::vector<DeviceHeard>{DeviceHeard::Silent});
     EXPECT_EQ(comm.value(2, 0), 9);
 
     // After the retry time the dead gateway is asked again.
@@ -278,6 +273,6 @@ TEST_F(MbusTcp, ADeadGatewayIsAskedAgainOnlyAtASlowPace) {
     comm.read_all(0x7B);
     EXPECT_TRUE(dead.wait_count(2 * c.frames_per_ask));
     EXPECT_TRUE(live.wait_count(16));
-    EXPECT_EQ(heard, std::vector<DeviceHeard>(2, DeviceHeard::Silent));
+    EXPECT_EQ(rec.heard(3), std::vector<DeviceHeard>(2, DeviceHeard::Silent));
   }
 }
