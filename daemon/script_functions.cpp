@@ -164,14 +164,13 @@ int l_qzl_write_var_ex(lua_State* L) {
   const uint8_t eis = ToByte(lua_tonumber(L, 4));
   const double value = lua_tonumber(L, 5);
   lua_settop(L, 0);
-  if (!std::isfinite(value)) {
+  _eib_telegram tel;
+  if (!tel.init_number(CMD_WRITE, group, script->sender(), eis, value)) {
     char address[16];
     snprintf(address, sizeof(address), "%u/%u/%u", group[0], group[1], group[2]);
     script->LogScriptError(NoNumberLine("qzl_write_var_ex", address, value));
     return 0;
   }
-  _eib_telegram tel;
-  tel.init(CMD_WRITE, group, script->sender(), eis, value);
   if (script->links().send) script->links().send(tel, CHANNEL_SCRIPT);
   return 0;
 }
