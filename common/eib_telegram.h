@@ -3,6 +3,7 @@
 // in-memory form.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -88,6 +89,17 @@ struct _eib_telegram {
     eis = eis_type;
     len = GetEisLength(eis_type);
     EncodeEisValue(value, eis_type, data);
+  }
+  // The same for a number given from outside the data points (the script,
+  // a scene's file, a replayed record): false, and the telegram not filled,
+  // for a value that is no number (NaN or an infinity), which no type
+  // carries; it is then not to be sent (the encoder would make it 0 or the
+  // type's largest value).
+  bool init_number(uint8_t command, const uint8_t* group, const uint8_t* source, uint8_t eis_type,
+                   double value) {
+    if (!std::isfinite(value)) return false;
+    init(command, group, source, eis_type, value);
+    return true;
   }
   // The same with the value's 14 data bytes as they are stored (a data
   // point's Value): a value goes out exactly as it was read or written.

@@ -114,6 +114,11 @@ bool EisLengthFits(uint8_t eis, int len, EisLengthFrom from) {
   return len == own + 1 || (from == EisLengthFrom::Record && len == own);
 }
 
+bool EisDataIsNumber(uint8_t eis, int len, const uint8_t* data) {
+  if (eis != EIS_FLOAT4 || len != GetEisLength(EIS_FLOAT4)) return true;
+  return std::isfinite(ReadFloat32BE(data));
+}
+
 bool SameEisValue(double a, double b) {
   if (a == b) return true;
   const double scale = std::max({1.0, std::fabs(a), std::fabs(b)});

@@ -51,6 +51,12 @@ enum class EisLengthFrom : uint8_t { Bus, Record };
 // types (0 and above 15) take any length.
 bool EisLengthFits(uint8_t eis, int len, EisLengthFrom from);
 
+// Whether the data bytes of a telegram of data length len hold a value of
+// the EIS type: a 4-byte float whose bits are NaN or an infinity holds no
+// number, so no value. The bytes of every other type, and of a length that
+// does not fit the type (EisLengthFits tells), spell one.
+bool EisDataIsNumber(uint8_t eis, int len, const uint8_t* data);
+
 // The values a data point of an EIS type carries: lo to hi, a whole type
 // after the fraction is dropped toward zero (so 65535.9 is a 2-byte
 // counter's 65535). The bits carry any number (as on or off), the date none.

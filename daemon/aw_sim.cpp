@@ -104,7 +104,11 @@ void CQuarzel_AW_Sim::SendSwitchOff(const _eib_unit& unit) {
 
 void CQuarzel_AW_Sim::SendRecord(const _log_record& r) {
   _eib_telegram tel;
-  tel.init(CMD_WRITE, r.dest, m_config.m_eibd_config.Addr_Sender, r.eis, r.value);
+  if (!tel.init_number(CMD_WRITE, r.dest, m_config.m_eibd_config.Addr_Sender, r.eis, r.value)) {
+    write_log("CQuarzel_AW_Sim::record to %u/%u/%u holds no number, not replayed\n", r.dest[0],
+              r.dest[1], r.dest[2]);
+    return;
+  }
   if (m_send) m_send(tel, CHANNEL_AW_SIM);
 }
 

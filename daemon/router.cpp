@@ -90,14 +90,15 @@ bool CDaemon::FitsDataPoints(const _eib_telegram& tel, EisLengthFrom from) {
   if (tel.cmd == CMD_READ) return true;
   uint8_t refused_eis = EIS_NONE;
   bool fits = true;
+  bool number = true;
   uint32_t types = m_config.EibUnits().TypesAt(tel.dest);
-  for (uint8_t eis = 0; types != 0 && fits; ++eis, types >>= 1) {
-    if ((types & 1u) != 0 && !EisLengthFits(eis, tel.len, from)) {
-      fits = false;
-      refused_eis = eis;
-    }
+  for (uint8_t eis = 0; types != 0 && fits && number; ++eis, types >>= 1) {
+    if ((types & 1u) == 0) continue;
+    fits = EisLengthFits(eis, tel.len, from);
+    number = EisDataIsNumber(eis, tel.len, tel.data);
+    refused_eis = eis;
   }
-  if (fits) return true;
+  if (fits && number) return true;
   char key[64];
   snprintf(key, sizeof(key), "UpdateEibUnits - telegrams to %u/%u/%u not taken", tel.dest[0],
            tel.dest[1], tel.dest[2]);
@@ -112,11 +113,19 @@ bool CDaemon::FitsDataPoints(const _eib_telegram& tel, EisLengthFrom from) {
     }
     return false;
   });
-  write_log_self_bounded(
-      "UpdateEibUnits - telegram to %u/%u/%u of length %u does not fit EIS type %u of \"%.*s\", "
-      "not taken\n",
-      tel.dest[0], tel.dest[1], tel.dest[2], tel.len, refused_eis,
-      static_cast<int>(sizeof(refused.Name)), refused.Name);
+  if (!fits) {
+    write_log_self_bounded(
+        "UpdateEibUnits - telegram to %u/%u/%u of length %u does not fit EIS type %u of \"%.*s\", "
+        "not taken\n",
+        tel.dest[0], tel.dest[1], tel.dest[2], tel.len, refused_eis,
+        static_cast<int>(sizeof(refused.Name)), refused.Name);
+  } else {
+    write_log_self_bounded(
+        "UpdateEibUnits - telegram to %u/%u/%u holds no number (NaN or infinity) for EIS type %u "
+        "of \"%.*s\", not taken\n",
+        tel.dest[0], tel.dest[1], tel.dest[2], refused_eis, static_cast<int>(sizeof(refused.Name)),
+        refused.Name);
+  }
   return false;
 }
 

@@ -79,8 +79,13 @@ void CLogic_Scene::thread_load_scene(int n) {
       if (e.Timer > 0) continue;
       if (e.EibUnit.has_write_addr() && still_ours(e.EibUnit.Addr_Write, recall)) {
         _eib_telegram tel;
-        tel.init(CMD_WRITE, e.EibUnit.Addr_Write, eibd.Addr_Sender, e.EibUnit.Eis_Typ, e.Value);
-        if (m_send) m_send(tel, CHANNEL_LOGIC);
+        if (!tel.init_number(CMD_WRITE, e.EibUnit.Addr_Write, eibd.Addr_Sender, e.EibUnit.Eis_Typ,
+                             e.Value)) {
+          write_log("scene %d: value of \"%.*s\" is no number, not sent\n", n + 1,
+                    static_cast<int>(sizeof(e.EibUnit.Name)), e.EibUnit.Name);
+        } else if (m_send) {
+          m_send(tel, CHANNEL_LOGIC);
+        }
       }
       e.Sent = 1;
     }

@@ -1,6 +1,7 @@
 #include "script_functions.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -39,6 +40,16 @@ uint8_t ToByte(double v) { return static_cast<uint8_t>(ToInt(v) & 0xFF); }
 
 std::string Cut(const std::string& text) {
   return text.size() > kTextMax ? text.substr(0, kTextMax) : text;
+}
+
+// The line for a value that is no number (NaN or an infinity): no data
+// point takes it, and nothing is sent in its place.
+std::string NoNumberLine(const char* function, const std::string& target, double value) {
+  return std::string(function) + ": error value is no number (" +
+         (std::isnan(value) ? "nan"
+          : value > 0       ? "inf"
+                            : "-inf") +
+         "), nothing written to " + target + "\n";
 }
 
 int PushNumber(lua_State* L, double v) {
@@ -85,6 +96,9 @@ int l_qzl_write_var(lua_State* L) {
   const std::string name = name_c;
   const double value = lua_tonumber(L, 2);
   const double force = lua_tonumber(L, 3);
+  // A text point takes a string as its text; a number, and every other
+  // point's value, must be one.
+  const bool text_given = lua_type(L, 2) == LUA_TSTRING;
   const char* text_c = lua_tolstring(L, 2, nullptr);
   const std::string text = text_c != nullptr ? text_c : "";
   lua_settop(L, 0);
@@ -94,6 +108,7 @@ int l_qzl_write_var(lua_State* L) {
   std::vector<_eib_telegram> out;
   int found = 0;
   int no_address = 0;
+  int no_number = 0;
   // The data point takes the value when the router routes it, or, at an
   // address a bus link carries, once the bus carried it.
   config.EibUnits().ForEach([&](const _eib_unit& u) {
@@ -103,6 +118,10 @@ int l_qzl_write_var(lua_State* L) {
       return;
     }
     ++found;
+    if (!(u.Eis_Typ == EIS_TEXT && text_given) && !std::isfinite(value)) {
+      ++no_number;
+      return;
+    }
     uint8_t current[EIS_DATA_SIZE];
     memcpy(current, u.Value, sizeof(current));
     if (value == DecodeEisValue(u.Eis_Typ, current) && force == 0) return;
@@ -124,6 +143,7 @@ int l_qzl_write_var(lua_State* L) {
   for (int i = 0; i < no_address; ++i) {
     script->LogScriptError("qzl_write_var: error no valid write address: " + name + "\n");
   }
+  if (no_number > 0) script->LogScriptError(NoNumberLine("qzl_write_var", name, value));
   if (found == 0)
     script->LogScriptError("qzl_write_var: error knx variable not found: " + name + "\n");
   for (const _eib_telegram& tel : out) {
@@ -145,7 +165,12 @@ int l_qzl_write_var_ex(lua_State* L) {
   const double value = lua_tonumber(L, 5);
   lua_settop(L, 0);
   _eib_telegram tel;
-  tel.init(CMD_WRITE, group, script->sender(), eis, value);
+  if (!tel.init_number(CMD_WRITE, group, script->sender(), eis, value)) {
+    char address[16];
+    snprintf(address, sizeof(address), "%u/%u/%u", group[0], group[1], group[2]);
+    script->LogScriptError(NoNumberLine("qzl_write_var_ex", address, value));
+    return 0;
+  }
   if (script->links().send) script->links().send(tel, CHANNEL_SCRIPT);
   return 0;
 }

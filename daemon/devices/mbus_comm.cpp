@@ -430,15 +430,17 @@ DeviceHeard CMBus_Comm::tcp_request_data(int unit, uint8_t c) {
   // meter or gateway is too slow, and its late bytes would be taken for the
   // next answer.
   bool whole = false;
-  bool answered = false;
+  bool selected = false;
   if (socket_send(sock, select)) {
     memset(buf, 0, sizeof(buf));
     const int n = socket_read_data(sock, buf, MBUS_TCP_READ, &whole);
-    answered = n > 0;
-    if (answered) handle_answer(buf, n);
+    selected = n > 0;
+    if (selected) handle_answer(buf, n);
   }
-  const DeviceHeard heard = answered ? DeviceHeard::Answered : DeviceHeard::Silent;
-  for (int round = 0; answered && whole && round < 3 && !m_abort.load(); ++round) {
+  // The meter answers when a data request is answered: a gateway may
+  // confirm the select itself, for a meter that never answers behind it.
+  DeviceHeard heard = DeviceHeard::Silent;
+  for (int round = 0; selected && whole && round < 3 && !m_abort.load(); ++round) {
     const _mbus_frame request = request_frame(id, c);
     report(MSG_MBUS_FRAME_OUT, request);
     trace_frame(request, "MBUS->: ");
@@ -446,6 +448,7 @@ DeviceHeard CMBus_Comm::tcp_request_data(int unit, uint8_t c) {
     memset(buf, 0, sizeof(buf));
     const int n = socket_read_data(sock, buf, MBUS_TCP_READ, &whole);
     if (n <= 0) break;
+    heard = DeviceHeard::Answered;
     handle_answer(buf, n);
     c = c == MBUS_C_REQUEST ? MBUS_C_REQUEST_ALT : MBUS_C_REQUEST;
   }

@@ -82,7 +82,8 @@ class CMBus_Comm : public CMBus_Frames, public CMBus_Records {
   void tcp_init_node(int unit);
   void tcp_set_node_addr(int unit, uint8_t old_address, uint8_t new_address);
   // The read-out of unit 0..31 through its gateway; what it learned of the
-  // meter (it answers when the select exchange was answered).
+  // meter: it answers when a data request after the select is answered
+  // within the receive time-out; a confirmed select alone is no answer.
   DeviceHeard tcp_request_data(int unit, uint8_t c);
 
   // Polls every unit with an Id above 0, in index order: gateway units by

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -287,6 +288,32 @@ TEST(EisCodec, ALengthFitsOnlyItsOwnType) {
     EXPECT_EQ(EisLengthFits(c.eis, c.len, EisLengthFrom::Bus), c.from_bus)
         << int{c.eis} << " " << c.len;
   }
+}
+
+// The bits of a 4-byte float that are NaN or an infinity hold no number;
+// every finite float does, and the bytes of the other types always spell
+// one (a 2-byte float has no such bits).
+TEST(EisCodec, AFourByteFloatThatIsNoNumberHoldsNoValue) {
+  struct Case {
+    uint8_t eis;
+    double value;
+    bool number;
+  };
+  const Case cases[] = {
+      {EIS_FLOAT4, 21.5, true},      {EIS_FLOAT4, -FLT_MAX, true},   {EIS_FLOAT4, NAN, false},
+      {EIS_FLOAT4, INFINITY, false}, {EIS_FLOAT4, -INFINITY, false}, {EIS_FLOAT2, NAN, true},
+      {EIS_COUNTER32, NAN, true},    {EIS_NONE, INFINITY, true},
+  };
+  for (const Case& c : cases) {
+    uint8_t data[EIS_DATA_SIZE] = {};
+    WriteFloat32BE(c.value, data);  // the bits of a float, whatever the type
+    EXPECT_EQ(EisDataIsNumber(c.eis, GetEisLength(c.eis), data), c.number)
+        << int{c.eis} << " " << c.value;
+  }
+  // A telegram of another length holds no 4-byte float to look at.
+  uint8_t nan_bits[EIS_DATA_SIZE] = {};
+  WriteFloat32BE(NAN, nan_bits);
+  EXPECT_TRUE(EisDataIsNumber(EIS_FLOAT4, GetEisLength(EIS_SWITCH), nan_bits));
 }
 
 struct Float16Case {

@@ -2,6 +2,7 @@
 // recorded weekday, hour and minute, trimming and clearing.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 #include "aw_sim.h"
@@ -104,6 +105,30 @@ TEST_F(AwSimTest, ReplaySendsAtTheRecordedWeekdayAndMinute) {
   m_sim->replay_step();
   EXPECT_EQ(Sent().size(), 2u);
   EXPECT_EQ(m_sim->replay_position(), 0u) << "the recording repeats";
+}
+
+// A record whose value is no number (NaN or an infinity, from a damaged
+// file) is not replayed as 0 or as the type's largest value: it is left
+// out with a line; the records beside it are replayed.
+TEST_F(AwSimTest, ARecordThatHoldsNoNumberIsNotReplayed) {
+  m_clock.set_local(2024, 2, 26, 18, 30, 5);
+  const int64_t at_1830 = m_clock.now();
+  WriteRecordFile(Path(), {Rec(at_1830, 1, NAN), Rec(at_1830, 2, INFINITY), Rec(at_1830, 3, 10)});
+  m_clock.set_local(2024, 3, 11, 18, 30, 0);  // a later Monday
+  Enter();
+  LogCapture log;
+  Route(Tel(5, 0, 1, CMD_WRITE, EIS_SWITCH, 1));
+  ClearSent();
+  for (int i = 0; i < 4; ++i) m_sim->replay_step();
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].tel.dest[2], 3);
+  EXPECT_EQ(sent[0].tel.data[0], 10);
+  for (const char* dest : {"1/1/1", "1/1/2"}) {
+    const std::string line =
+        std::string("CQuarzel_AW_Sim::record to ") + dest + " holds no number, not replayed\n";
+    EXPECT_EQ(log.count_line(line), 1) << dest;
+  }
 }
 
 TEST_F(AwSimTest, TestModeRunsThroughTheRecordingInALoop) {

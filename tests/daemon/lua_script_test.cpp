@@ -422,6 +422,61 @@ TEST_F(LuaScriptTest, WriteVarSendsChangesOrWhenForced) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Value), 5), "hello");
 }
 
+// A value the script gives that is no number (NaN, an infinity, by a
+// division by zero or a text that spells one) is written nowhere: nothing
+// is sent for it, neither a 0 nor the largest value of the type, the data
+// point keeps its value, and a line names the call and the value. A text
+// point takes a text as it is; a number that is none is no text either.
+TEST_F(LuaScriptTest, AValueThatIsNoNumberIsWrittenNowhere) {
+  _eib_unit temp = Unit("Temp", 5, 0, 6, EIS_FLOAT2);
+  temp.set_value(20);
+  m_config.EibUnits().Replace({temp, Unit("Energy", 5, 0, 7, EIS_FLOAT4),
+                               Unit("Count", 5, 0, 8, EIS_COUNTER32),
+                               Unit("Text", 5, 0, 9, EIS_TEXT)});
+  Script(
+      "calls = {\n"
+      "  function() qzl_write_var('Temp', 0/0, 1) end,\n"
+      "  function() qzl_write_var('Temp', 1/0, 1) end,\n"
+      "  function() qzl_write_var('Energy', -1/0, 1) end,\n"
+      "  function() qzl_write_var('Count', 'inf', 1) end,\n"
+      "  function() qzl_write_var('Text', 0/0, 1) end,\n"
+      "  function() qzl_write_var_ex(5, 0, 6, 5, 0/0) end,\n"
+      "  function() qzl_write_var_ex(5, 0, 7, 9, 1/0) end,\n"
+      "  function() qzl_write_var('Text', 'inf', 1) end,\n"
+      "  function() qzl_write_var('Temp', 21.5, 1) end,\n"
+      "}\n"
+      "step = 0\n"
+      "function OnTimer(ms)\n"
+      "  if ms ~= 100 then return end\n"
+      "  step = step + 1\n"
+      "  if calls[step] then calls[step]() end\n"
+      "end\n");
+  MakeScript(true);
+  Load();
+  LogCapture log;
+  Steps(10 * 9);
+  ASSERT_EQ(Global("step"), 9);
+  for (const char* line : {
+           "qzl_write_var: error value is no number (nan), nothing written to Temp\n",
+           "qzl_write_var: error value is no number (inf), nothing written to Temp\n",
+           "qzl_write_var: error value is no number (-inf), nothing written to Energy\n",
+           "qzl_write_var: error value is no number (inf), nothing written to Count\n",
+           "qzl_write_var: error value is no number (nan), nothing written to Text\n",
+           "qzl_write_var_ex: error value is no number (nan), nothing written to 5/0/6\n",
+           "qzl_write_var_ex: error value is no number (inf), nothing written to 5/0/7\n",
+       }) {
+    EXPECT_EQ(log.count_line(line), 1) << line;
+  }
+  // Only the text and the number that are values went out.
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].tel.dest[2], 9);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(sent[0].tel.data), 4), std::string("inf", 4));
+  EXPECT_EQ(sent[1].tel.dest[2], 6);
+  _eib_telegram written = sent[1].tel;
+  EXPECT_EQ(DecodeEisValue(EIS_FLOAT2, written.data), 21.5);
+}
+
 // A callback that runs longer than its budget is interrupted through the
 // instruction hook, even when the script catches errors with pcall; the
 // script is loaded again and goes on. A settings reload meanwhile does not

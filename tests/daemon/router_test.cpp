@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -173,6 +175,95 @@ class RouterRules : public ::testing::Test {
     if (loop.joinable()) loop.join();
     daemon.reset();
     if (!old_cwd.empty()) (void)chdir(old_cwd.c_str());
+  }
+
+  // A misfit telegram to each address a logic block listens to, from each
+  // sender: the bus, another daemon, a controller of the CSYS part, a panel,
+  // the script. Each is no value for anyone: the data point keeps its value,
+  // no panel is sent it, the logic block listening to the address does not
+  // take it, and one line names the address, why (refusal) and the data
+  // point of EIS type 9; the line of an address is written once a period,
+  // the later ones counted. misfit fills a write to the address in a row
+  // (from_script: as the script gives it, with its EIS type).
+  void ExpectNoSenderGivesAValue(
+      const std::function<void(_eib_telegram& tel, size_t row, bool from_script)>& misfit,
+      const char* refusal) {
+    std::mutex lock;
+    std::vector<std::string> lines;
+    daemon->SetLogObserver([&](const char* text) {
+      std::lock_guard<std::mutex> g(lock);
+      lines.push_back(text);
+    });
+    // The daemon outlives the lines: it stops telling them first.
+    struct Unobserve {
+      CDaemon& d;
+      ~Unobserve() { d.SetLogObserver(nullptr); }
+    } unobserve{*daemon};
+    const auto logged = [&](const std::string& text) {
+      std::lock_guard<std::mutex> g(lock);
+      return std::count(lines.begin(), lines.end(), text);
+    };
+    enum class Sender { Bus, OtherDaemon, Controller, Panel, Script };
+    struct Case {
+      Sender sender;
+      const char* unit;
+      Addr3 dest;
+    };
+    const Case cases[] = {
+        {Sender::Bus, "FeedbackBus", kFeedbackBus},
+        {Sender::OtherDaemon, "FeedbackInternal", kFeedbackInternal},
+        {Sender::Controller, "FeedbackBus", kFeedbackBus},
+        {Sender::Panel, "FeedbackInternal", kFeedbackInternal},
+        {Sender::Script, "FeedbackBus", kFeedbackBus},
+    };
+    double probe = 100;
+    double value = 21.5;
+    for (size_t row = 0; row < std::size(cases); ++row) {
+      const Case& c = cases[row];
+      // The value that stays: a 4-byte float from the bus.
+      value += 1;
+      daemon->SendNetvar(MakeTelegram(c.dest, CMD_WRITE, value), CHANNEL_EIB);
+      ASSERT_EQ(PanelMessages().size(), 1u) << c.unit;
+      ASSERT_EQ(UnitValue(*daemon, c.unit), value);
+
+      _eib_telegram tel(CMD_WRITE);
+      tel.set_src_addr(kTestSender);
+      tel.set_dest_addr(c.dest.a, c.dest.b, c.dest.c);
+      misfit(tel, row, c.sender == Sender::Script);
+      switch (c.sender) {
+        case Sender::Bus:
+          daemon->SendNetvar(tel, CHANNEL_EIB);
+          break;
+        case Sender::OtherDaemon:
+          daemon->ReceiveNetvar(tel);
+          break;
+        case Sender::Controller:
+          daemon->SendNetvar(tel, CHANNEL_CSYS);
+          break;
+        case Sender::Panel:
+          tel.from = FROM_QZL;
+          ASSERT_TRUE(panel.Send(MSG_NETVAR, &tel, sizeof(tel)));
+          break;
+        case Sender::Script:
+          daemon->SendNetvar(tel, CHANNEL_SCRIPT);
+          break;
+      }
+      char text[200];
+      snprintf(text, sizeof(text),
+               "UpdateEibUnits - telegram to %u/%u/%u %s EIS type 9 of \"%s\", not taken\n",
+               c.dest.a, c.dest.b, c.dest.c, refusal, c.unit);
+      ASSERT_TRUE(test_support::wait_until([&] { return logged(text) == 1; })) << c.unit;
+      EXPECT_TRUE(PanelMessages().empty()) << c.unit;
+      EXPECT_EQ(UnitValue(*daemon, c.unit), value);
+      double in0 = -1, in1 = -1;
+      ASSERT_TRUE(LogicInputs(++probe, in0, in1));
+      EXPECT_EQ(Same(c.dest, kFeedbackBus) ? in1 : in0, value) << c.unit << ": the logic took it";
+      PanelMessages();  // the probe
+      // Again within the period: counted, not written again.
+      daemon->SendNetvar(tel, CHANNEL_EIB);
+      EXPECT_TRUE(PanelMessages().empty()) << c.unit;
+      EXPECT_EQ(logged(text), 1) << c.unit;
+    }
   }
 
   // The routed telegrams (message 1) up to the answer of a keep-alive.
@@ -584,94 +675,32 @@ TEST_F(RouterRules, Table) {
 
 // A write whose length does not fit the EIS type of its address's data
 // point (a 1-bit "on" to a 4-byte float) is no value for anyone, whoever
-// sends it: the bus, another daemon, a controller of the CSYS part, a
-// panel, the script. The data point keeps its value, no panel is sent it,
-// the logic block listening to the address does not take it, and one line
-// names the address, the type and the length. One that fits is taken as
-// before.
+// sends it; one that fits is taken as before.
 TEST_F(RouterRules, AWriteWhoseLengthDoesNotFitItsDataPointIsNoValue) {
   const RouteCase settings = {"", 0, 1, 1, 1, Entry::Part, 0, kBus, W, 0, {}, false, 0, 0, 0, 0};
   ASSERT_NO_FATAL_FAILURE(StartDaemon(settings));
-  std::mutex lock;
-  std::vector<std::string> lines;
-  daemon->SetLogObserver([&](const char* text) {
-    std::lock_guard<std::mutex> g(lock);
-    lines.push_back(text);
-  });
-  // The daemon outlives the lines: it stops telling them first.
-  struct Unobserve {
-    CDaemon& d;
-    ~Unobserve() { d.SetLogObserver(nullptr); }
-  } unobserve{*daemon};
-  const auto logged = [&](const std::string& line) {
-    std::lock_guard<std::mutex> g(lock);
-    return std::count(lines.begin(), lines.end(), line);
-  };
-  enum class Sender { Bus, OtherDaemon, Controller, Panel, Script };
-  struct Case {
-    Sender sender;
-    const char* unit;
-    Addr3 dest;
-  };
-  // Each to an address the logic block listens to; the line of an address
-  // is written once a period, the later ones counted.
-  const Case cases[] = {
-      {Sender::Bus, "FeedbackBus", kFeedbackBus},
-      {Sender::OtherDaemon, "FeedbackInternal", kFeedbackInternal},
-      {Sender::Controller, "FeedbackBus", kFeedbackBus},
-      {Sender::Panel, "FeedbackInternal", kFeedbackInternal},
-      {Sender::Script, "FeedbackBus", kFeedbackBus},
-  };
-  double probe = 100;
-  double value = 21.5;
-  for (const Case& c : cases) {
-    // The value that stays: a 4-byte float from the bus.
-    value += 1;
-    daemon->SendNetvar(MakeTelegram(c.dest, W, value), CHANNEL_EIB);
-    ASSERT_EQ(PanelMessages().size(), 1u) << c.unit;
-    ASSERT_EQ(UnitValue(*daemon, c.unit), value);
+  ExpectNoSenderGivesAValue(
+      [](_eib_telegram& on, size_t, bool from_script) {
+        on.len = GetEisLength(EIS_SWITCH);
+        on.data[0] = 1;
+        if (from_script) on.eis = EIS_SWITCH;
+      },
+      "of length 1 does not fit");
+}
 
-    _eib_telegram on(CMD_WRITE);
-    on.set_src_addr(kTestSender);
-    on.set_dest_addr(c.dest.a, c.dest.b, c.dest.c);
-    on.len = GetEisLength(EIS_SWITCH);
-    on.data[0] = 1;
-    switch (c.sender) {
-      case Sender::Bus:
-        daemon->SendNetvar(on, CHANNEL_EIB);
-        break;
-      case Sender::OtherDaemon:
-        daemon->ReceiveNetvar(on);
-        break;
-      case Sender::Controller:
-        daemon->SendNetvar(on, CHANNEL_CSYS);
-        break;
-      case Sender::Panel:
-        on.from = FROM_QZL;
-        ASSERT_TRUE(panel.Send(MSG_NETVAR, &on, sizeof(on)));
-        break;
-      case Sender::Script:
-        on.eis = EIS_SWITCH;
-        daemon->SendNetvar(on, CHANNEL_SCRIPT);
-        break;
-    }
-    char line[160];
-    snprintf(line, sizeof(line),
-             "UpdateEibUnits - telegram to %u/%u/%u of length 1 does not fit EIS type 9 of "
-             "\"%s\", not taken\n",
-             c.dest.a, c.dest.b, c.dest.c, c.unit);
-    ASSERT_TRUE(test_support::wait_until([&] { return logged(line) == 1; })) << c.unit;
-    EXPECT_TRUE(PanelMessages().empty()) << c.unit;
-    EXPECT_EQ(UnitValue(*daemon, c.unit), value);
-    double in0 = -1, in1 = -1;
-    ASSERT_TRUE(LogicInputs(++probe, in0, in1));
-    EXPECT_EQ(Same(c.dest, kFeedbackBus) ? in1 : in0, value) << c.unit << ": the logic took it";
-    PanelMessages();  // the probe
-    // Again within the period: counted, not written again.
-    daemon->SendNetvar(on, CHANNEL_EIB);
-    EXPECT_TRUE(PanelMessages().empty()) << c.unit;
-    EXPECT_EQ(logged(line), 1) << c.unit;
-  }
+// A 4-byte float whose bits are NaN or an infinity holds no number: on a
+// 4-byte float point it is no value for anyone, whoever sends it.
+TEST_F(RouterRules, AFloatThatIsNoNumberIsNoValue) {
+  const RouteCase settings = {"", 0, 1, 1, 1, Entry::Part, 0, kBus, W, 0, {}, false, 0, 0, 0, 0};
+  ASSERT_NO_FATAL_FAILURE(StartDaemon(settings));
+  const double kNoNumbers[] = {NAN, INFINITY, -INFINITY};
+  ExpectNoSenderGivesAValue(
+      [&](_eib_telegram& tel, size_t row, bool) {
+        tel.eis = EIS_FLOAT4;
+        tel.len = GetEisLength(EIS_FLOAT4);
+        WriteFloat32BE(kNoNumbers[row % std::size(kNoNumbers)], tel.data);
+      },
+      "holds no number (NaN or infinity) for");
 }
 
 // A 14-byte text is 14 octets on the bus (length 15 with the application

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <future>
+#include <iterator>
 #include <thread>
 
 #include "log_limit.h"
@@ -128,6 +130,30 @@ TEST_F(SceneRecallTest, EntriesGoOutAfterTheirDelays) {
   memcpy(data, c.data, sizeof(data));
   EXPECT_NEAR(DecodeEisValue(EIS_FLOAT2, data), 22.0, 0.01);
   EXPECT_TRUE(log.contains("load scene: 1 finished"));
+}
+
+// A value in a scene's file that is no number (NaN, an infinity, as a
+// hand-edited file may hold) is not sent: neither a 0 nor the largest value
+// of the type goes out, and a line names the entry. The other entries go.
+TEST_F(SceneRecallTest, AValueThatIsNoNumberIsNotSent) {
+  std::unique_ptr<_scene> s(new _scene());
+  const std::pair<const char*, double> entries[] = {{"C", NAN}, {"A", INFINITY}, {"B", 7}};
+  for (size_t k = 0; k < std::size(entries); ++k) {
+    s->Entries[k].EibUnit.set_name(entries[k].first);
+    s->Entries[k].UseIt = 1;
+    s->Entries[k].Value = entries[k].second;
+  }
+  ASSERT_TRUE(WriteScenes(m_base, "cfg/", 0, s.get(), 1));
+  LogCapture log;
+  CLogic_Scene scene(m_config, TelegramRecorder());
+  scene.LoadScene(0);
+  ASSERT_TRUE(WaitIdle(scene));
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].tel.dest[2], 2);
+  EXPECT_EQ(sent[0].tel.data[0], 7);
+  EXPECT_EQ(log.count_line("scene 1: value of \"C\" is no number, not sent\n"), 1);
+  EXPECT_EQ(log.count_line("scene 1: value of \"A\" is no number, not sent\n"), 1);
 }
 
 TEST_F(SceneRecallTest, SecondRecallOfARunningSceneIsRefused) {

@@ -276,25 +276,29 @@ TEST_F(MbusPart, StopEndsAPollAtOnce) {
 }
 
 // A meter that does not answer its poll, on the serial master or behind a
-// gateway, turns the part's lamp off and is logged once for the outage,
-// not at every poll; when it answers again the lamp comes back, with one
-// line.
+// gateway (also one that confirms the select itself), turns the part's lamp off and is logged once
+// for the outage, not at every poll; when it answers again the lamp comes back, with one line.
 TEST_F(MbusPart, AMeterThatDoesNotAnswerTurnsTheLampOffUntilItAnswersAgain) {
   SetClock(&clock);
   struct Case {
     const char* what;
     bool gateway;
+    bool confirms_select;    // the gateway confirms the select itself
     const char* read_error;  // the exchange's line about the missing answer
+    size_t frames_per_poll;  // the select when confirmed, and a request
   };
   const Case cases[] = {
-      {"serial master", false, "error no answer from meter\n"},
-      {"TCP gateway", true, "CMBus_Comm::socket read data - Error\n"},
+      {"serial master", false, false, "error no answer from meter\n", 1},
+      {"TCP gateway", true, false, "CMBus_Comm::socket read data - Error\n", 1},
+      {"TCP gateway confirming the select", true, true, "CMBus_Comm::socket read data - Error\n",
+       2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::atomic<bool> answers{false};
-    const mbustest::Script script = [&](const Bytes&) {
-      return answers.load() ? Bytes({0xE5}) : Bytes();
+    const mbustest::Script script = [&](const Bytes& req) {
+      const bool select = req[0] == 0x68;
+      return answers.load() || (c.confirms_select && select) ? Bytes({0xE5}) : Bytes();
     };
     ScriptedMeter meter(script);
     ScriptedGateway gw(script);
@@ -319,7 +323,7 @@ TEST_F(MbusPart, AMeterThatDoesNotAnswerTurnsTheLampOffUntilItAnswersAgain) {
       ASSERT_TRUE(wait_until([&] { return part->seconds_counter() == 0; }));
     };
     for (int i = 0; i < 3; ++i) poll();
-    EXPECT_EQ(meter.count() + gw.count(), 3u);
+    EXPECT_EQ(meter.count() + gw.count(), 3 * c.frames_per_poll);
     EXPECT_FALSE(part->reports_running());
     EXPECT_TRUE(part->thread_flag());
     EXPECT_EQ(LogCapture::count_line(c.read_error), 1);

@@ -3,9 +3,11 @@
 // form, and an abort while an exchange waits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "config.h"
 #include "daemon/devices/mbus_test_util.h"
@@ -219,4 +221,43 @@ TEST_F(MbusSerial, AbortEndsAWaitingExchangeAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   EXPECT_FALSE(comm.port().is_open());
   EXPECT_TRUE(rec.frames(MSG_MBUS_FRAME_IN).empty());
+}
+
+// A meter on the line that does not answer costs one poll its wait: the
+// polls after it leave it out, so the meter that answers keeps its cycle,
+// until the retry time has passed and it is asked again.
+TEST_F(MbusSerial, AMeterThatDoesNotAnswerIsLeftOutUntilTheRetryTime) {
+  const Bytes ask_live = {0x10, 0x7B, 0x05, 0x80, 0x16};
+  const Bytes ask_dead = {0x10, 0x7B, 0x07, 0x82, 0x16};
+  ScriptedMeter line([&](const Bytes& req) {
+    return req == ask_live ? long_frame(0x08, 0x05, 0x72, meter_data()) : Bytes();
+  });
+  ASSERT_TRUE(line.ok());
+  use_port(line.path());
+  config.m_mbus_config.Id[1] = 7;
+  CMBus_Comm comm(config, rec.outlets());
+  MbusTiming timing = mbustest::fast_timing();
+  timing.silent_retry_ms = 2000;
+  comm.set_timing(timing);
+  LogCapture log;
+  const auto asked = [&](const Bytes& frame) {
+    const auto all = line.all();
+    return std::count(all.begin(), all.end(), frame);
+  };
+
+  comm.read_all(0x7B);
+  const auto failed = std::chrono::steady_clock::now();
+  comm.read_all(0x7B);
+  comm.read_all(0x7B);
+  EXPECT_TRUE(wait_until([&] { return asked(ask_live) == 3; }));
+  EXPECT_EQ(asked(ask_dead), 1);
+  EXPECT_EQ(rec.heard(1), std::vector<DeviceHeard>{DeviceHeard::Silent});
+  EXPECT_EQ(comm.value(0, 0), 12345);
+
+  ASSERT_TRUE(wait_until(
+      [&] { return std::chrono::steady_clock::now() - failed > std::chrono::milliseconds(2100); },
+      10000));
+  comm.read_all(0x7B);
+  EXPECT_TRUE(wait_until([&] { return asked(ask_dead) == 2; }));
+  EXPECT_EQ(rec.heard(1), std::vector<DeviceHeard>(2, DeviceHeard::Silent));
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <vector>
 
 #include "config.h"
 #include "daemon/devices/mbus_test_util.h"
@@ -219,40 +220,59 @@ TEST_F(MbusTcp, AnAnswerFromAnotherAddressPublishesNothing) {
   EXPECT_EQ(routed[0].t.dest[0], 3);
 }
 
-// A gateway that does not answer costs one poll its time-out: the polls
-// after it leave its meter out, so the meter that answers keeps its cycle,
-// until the retry time has passed and it is asked again.
+// A meter that does not answer costs one poll its time-out: the polls
+// after it leave it out, so the meter that answers keeps its cycle, until
+// the retry time has passed and it is asked again. The same whether its
+// gateway answers nothing or confirms the select itself for a meter that
+// never answers a data request behind it.
 TEST_F(MbusTcp, ADeadGatewayIsAskedAgainOnlyAtASlowPace) {
-  ScriptedGateway live([&](const Bytes& req) {
-    if (req[0] == 0x68) return Bytes({0xE5});
-    return answer(9);
-  });
-  ScriptedGateway dead([](const Bytes&) { return Bytes(); });
-  use_gateway("127.0.0.1:" + std::to_string(live.port()));
-  config.m_mbus_config.Id[3] = 6;
-  CopyText(config.m_mbus_config.IPAddress[3], MBUS_IP_SIZE,
-           ("127.0.0.1:" + std::to_string(dead.port())).c_str());
-  CMBus_Comm comm(config, rec.outlets());
-  MbusTiming timing = mbustest::fast_timing();
-  timing.tcp_receive_ms = 1000;
-  timing.silent_retry_ms = 3000;
-  comm.set_timing(timing);
-  LogCapture log;
+  struct Case {
+    const char* what;
+    bool confirms_select;
+    size_t frames_per_ask;  // the dead gateway gets: the select, a request
+  };
+  const Case cases[] = {
+      {"a gateway that answers nothing", false, 1},
+      {"a gateway that confirms the select for a meter that never answers", true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedGateway live([&](const Bytes& req) {
+      if (req[0] == 0x68) return Bytes({0xE5});
+      return answer(9);
+    });
+    ScriptedGateway dead([&](const Bytes& req) {
+      return c.confirms_select && req[0] == 0x68 ? Bytes({0xE5}) : Bytes();
+    });
+    use_gateway("127.0.0.1:" + std::to_string(live.port()));
+    config.m_mbus_config.Id[3] = 6;
+    CopyText(config.m_mbus_config.IPAddress[3], MBUS_IP_SIZE,
+             ("127.0.0.1:" + std::to_string(dead.port())).c_str());
+    rec.clear();
+    CMBus_Comm comm(config, rec.outlets());
+    MbusTiming timing = mbustest::fast_timing();
+    timing.tcp_receive_ms = 1000;
+    timing.silent_retry_ms = 3000;
+    comm.set_timing(timing);
+    LogCapture log;
 
-  comm.read_all(0x7B);
-  const auto failed = std::chrono::steady_clock::now();
-  ASSERT_TRUE(dead.wait_count(1));
-  comm.read_all(0x7B);
-  comm.read_all(0x7B);
-  EXPECT_TRUE(live.wait_count(12)) << "the live meter is read in every poll";
-  EXPECT_EQ(dead.count(), 1u);
-  EXPECT_EQ(comm.value(2, 0), 9);
+    comm.read_all(0x7B);
+    const auto failed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(dead.wait_count(c.frames_per_ask));
+    comm.read_all(0x7B);
+    comm.read_all(0x7B);
+    EXPECT_TRUE(live.wait_count(12)) << "the live meter is read in every poll";
+    EXPECT_EQ(dead.count(), c.frames_per_ask);
+    EXPECT_EQ(rec.heard(3), std::vector<DeviceHeard>{DeviceHeard::Silent});
+    EXPECT_EQ(comm.value(2, 0), 9);
 
-  // After the retry time the dead gateway is asked again.
-  ASSERT_TRUE(wait_until(
-      [&] { return std::chrono::steady_clock::now() - failed > std::chrono::milliseconds(3100); },
-      10000));
-  comm.read_all(0x7B);
-  EXPECT_TRUE(dead.wait_count(2));
-  EXPECT_TRUE(live.wait_count(16));
+    // After the retry time the dead gateway is asked again.
+    ASSERT_TRUE(wait_until(
+        [&] { return std::chrono::steady_clock::now() - failed > std::chrono::milliseconds(3100); },
+        10000));
+    comm.read_all(0x7B);
+    EXPECT_TRUE(dead.wait_count(2 * c.frames_per_ask));
+    EXPECT_TRUE(live.wait_count(16));
+    EXPECT_EQ(rec.heard(3), std::vector<DeviceHeard>(2, DeviceHeard::Silent));
+  }
 }

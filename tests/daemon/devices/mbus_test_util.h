@@ -14,6 +14,7 @@
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "daemon/buses/bus_test_util.h"
@@ -229,7 +230,19 @@ class Recorder {
       std::lock_guard<std::mutex> g(m_mutex);
       m_frames.push_back({id, f});
     };
+    o.meter_heard = [this](int unit, DeviceHeard h) {
+      std::lock_guard<std::mutex> g(m_mutex);
+      m_heard.push_back({unit, h});
+    };
     return o;
+  }
+  // What the polls learned of meter unit, in order.
+  std::vector<DeviceHeard> heard(int unit) const {
+    std::lock_guard<std::mutex> g(m_mutex);
+    std::vector<DeviceHeard> out;
+    for (const auto& h : m_heard)
+      if (h.first == unit) out.push_back(h.second);
+    return out;
   }
   std::vector<Routed> routed() const {
     std::lock_guard<std::mutex> g(m_mutex);
@@ -249,12 +262,14 @@ class Recorder {
     std::lock_guard<std::mutex> g(m_mutex);
     m_routed.clear();
     m_frames.clear();
+    m_heard.clear();
   }
 
  private:
   mutable std::mutex m_mutex;
   std::vector<Routed> m_routed;
   std::vector<Reported> m_frames;
+  std::vector<std::pair<int, DeviceHeard>> m_heard;
 };
 
 // Short pauses for tests. The waits for an answer stay long enough for a
