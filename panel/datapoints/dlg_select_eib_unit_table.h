@@ -300,11 +300,10 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   // Cells selected at the last copy, held the same way.
   QList<QPersistentModelIndex> m_copy_items;
   CIniFile m_ini_units;
-  // The data-point file and the names file as the table read or wrote them
-  // last: a save over another panel's save of either asks (saved whole, no
-  // merge).
+  // The data-point file as the table read or wrote it last: a save over
+  // another panel's save of it asks (saved whole, no merge: its rows refer
+  // to each other's addresses); the names file is merged (m_names_file).
   CEditorFile m_units_file{UNITS_FILE};
-  CEditorFile m_names_file{NAMES_FILE};
   CIniFile m_ini_names;
   // The names file as the table read or saved it last, for the merge of
   // its saves, and its text then (its edits are unsaved while they differ).

@@ -54,7 +54,6 @@ void CDlg_Select_Eib_Unit_Table::reload_units() {
   const std::string dir = g_config.GetConfigDir();
   m_ini_names.Read(dir, NAMES_FILE);
   m_ini_units.Read(dir, UNITS_FILE);
-  m_names_file.take();
   m_units_file.take();
 
   m_table->clearContents();
@@ -211,8 +210,7 @@ bool CDlg_Select_Eib_Unit_Table::save_units() {
   // A file another panel saved since the table read it is written over
   // only when the installer says so; otherwise nothing is written and the
   // edits stay on screen, unsaved.
-  if ((!m_ini_units.SameAsFile() && m_units_file.kept_from_save()) ||
-      (!m_ini_names.SameAsFile() && m_names_file.kept_from_save())) {
+  if (!m_ini_units.SameAsFile() && m_units_file.kept_from_save()) {
     // The rows just put are no file's: the object writes nothing on its own.
     m_ini_units.Open(g_config.BaseDir, g_config.PathConfig, UNITS_FILE);
     ProgressHide();
@@ -232,7 +230,6 @@ bool CDlg_Select_Eib_Unit_Table::save_units() {
   }
 
   m_units_file.take();
-  m_names_file.take();
   g_config.ReadEibUnits();
   // Renamed data points: every file that names them follows and travels
   // ahead of the data-point files (a panel that saves its open logic sheet
