@@ -539,6 +539,7 @@ TEST_F(SysSettings, ADeviceAddressThatIsNoFullIpv4AddressRefusesTheSave) {
       {"KNX/EIB", "quarzel_eibd.ini", "127.0.0.1.5", "Gateway 1", "127.0.0.1",
        [](CQFrame_Sys_Settings* s, const QString& a) {
          auto* p = s->page<CQFrame_Sys_Settings_Eib>();
+         if (!p->m_use_it->isChecked()) QTest::mouseClick(p->m_use_it, Qt::LeftButton);
          if (!p->m_gateway_use->isChecked()) QTest::mouseClick(p->m_gateway_use, Qt::LeftButton);
          TypeInto(p->m_gateway_port, "3671");
          TypeInto(p->m_gateway_addr, a);
@@ -558,6 +559,7 @@ TEST_F(SysSettings, ADeviceAddressThatIsNoFullIpv4AddressRefusesTheSave) {
       {"SPS Steuerung", "quarzel_csysd.ini", "127.1", "Filter 1", "127.0.0.1",
        [](CQFrame_Sys_Settings* s, const QString& a) {
          auto* p = s->page<CQFrame_Sys_Settings_Csys>();
+         if (!p->m_use_it->isChecked()) QTest::mouseClick(p->m_use_it, Qt::LeftButton);
          TypeInto(p->m_hg[0], "7");
          TypeInto(p->m_hg_ip[0], a);
        }},
@@ -570,8 +572,14 @@ TEST_F(SysSettings, ADeviceAddressThatIsNoFullIpv4AddressRefusesTheSave) {
     ASSERT_GE(tab, 0);
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
     ASSERT_EQ(m_settings->m_tab->currentIndex(), tab);
-    auto* page = dynamic_cast<CQFrame_Sys_Settings_Form*>(m_settings->m_tab->currentWidget());
-    ASSERT_NE(page, nullptr);
+    QWidget* page = m_settings->m_tab->currentWidget();
+    QPushButton* save = nullptr;
+    for (QPushButton* button : page->findChildren<QPushButton*>()) {
+      // Not the one of a dialog the page owns.
+      if (button->text() == "Speichern" && button->window() == page->window()) save = button;
+    }
+    if (auto* form = dynamic_cast<CQFrame_Sys_Settings_Form*>(page)) save = form->m_save;
+    ASSERT_NE(save, nullptr);
     QString where = QString::fromUtf8(c.where ? c.where : "");
     if (auto* remote = dynamic_cast<CQFrame_Sys_Settings_Remote*>(page))
       where = remote->m_tab_widget->tabText(0);
@@ -582,7 +590,7 @@ TEST_F(SysSettings, ADeviceAddressThatIsNoFullIpv4AddressRefusesTheSave) {
     m_main.sent_files.clear();
     m_prompt.clear();
     c.type(m_settings, QString::fromUtf8(c.refused));
-    QTest::mouseClick(page->m_save, Qt::LeftButton);
+    QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_EQ(Asked(), std::vector<QString>{
                            QString("Ungültige IP Adresse in %1: %2").arg(where, c.refused)});
     EXPECT_TRUE(m_main.sent_files.empty());
@@ -590,7 +598,7 @@ TEST_F(SysSettings, ADeviceAddressThatIsNoFullIpv4AddressRefusesTheSave) {
 
     m_prompt.clear();
     c.type(m_settings, QString::fromUtf8(c.taken));
-    QTest::mouseClick(page->m_save, Qt::LeftButton);
+    QTest::mouseClick(save, Qt::LeftButton);
     EXPECT_TRUE(Asked().empty()) << (Asked().empty() ? "" : Asked().front().toStdString());
     EXPECT_EQ(m_main.sent_files, std::vector<std::string>{c.file});
     EXPECT_TRUE(ReadConfig(c.file).contains(c.taken));
