@@ -17,6 +17,7 @@
 #include <cstdlib>
 
 #include "descriptor.h"
+#include "ipv4_text.h"
 #include "log.h"
 #include "thread.h"
 
@@ -350,22 +351,14 @@ bool CNetwork_Client::connect_once() {
     port = m_port;
   }
   std::string ip = host;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  hints.ai_flags = AI_CANONNAME;
-  addrinfo* res = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &res) != 0) {
+  char text[INET_ADDRSTRLEN] = "";
+  std::string official;
+  if (LookupHostIPv4(host.c_str(), text, sizeof(text), official)) {
+    write_log("%s = %s\n", official.c_str(), text);
+    ip = text;
+  } else {
     write_log("CNetwork_Client::error gethostbyname\n");
-  } else if (res) {
-    char text[INET_ADDRSTRLEN] = "";
-    const sockaddr_in* sa = reinterpret_cast<const sockaddr_in*>(res->ai_addr);
-    if (inet_ntop(AF_INET, &sa->sin_addr, text, sizeof(text))) {
-      write_log("%s = %s\n", res->ai_canonname ? res->ai_canonname : host.c_str(), text);
-      ip = text;
-    }
   }
-  if (res) freeaddrinfo(res);
   write_log("CNetwork_Client::using server ip: %s\n", ip.c_str());
 
   std::shared_ptr<CLinkSocket> sock = current_socket();

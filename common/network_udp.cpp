@@ -11,6 +11,7 @@
 
 #include "clock.h"
 #include "descriptor.h"
+#include "ipv4_text.h"
 #include "log.h"
 #include "thread.h"
 
@@ -143,7 +144,7 @@ int CNetwork::socket_open(const char* address, int read_port, int write_port, in
   m_destination = sockaddr_in{};
   m_destination.sin_family = AF_INET;
   m_destination.sin_port = htons(static_cast<uint16_t>(write_port));
-  if (!address || inet_aton(address, &m_destination.sin_addr) == 0)
+  if (!ParseIpv4Address(address, &m_destination.sin_addr))
     write_log("CNetwork::socket_open write- error inet_aton\n");
 
   {

@@ -78,14 +78,14 @@ enum class PanelReload {
   X(SERIAL,            "quarzel_serial.ini",            Record,   FileRanks(80,  100, 150, 0),  Read,    "Elsner Wetterstation")   \
   X(HERZ,              "quarzel_herz.ini",              Record,   FileRanks(60,  80,  160, 0),  Read,    "Fröling/Herz Brenner")   \
   X(VBUS,              "quarzel_vbus.ini",              Record,   FileRanks(70,  90,  170, 0),  Read,    "RESOL/VBUS")             \
-  X(MODBUS,            "quarzel_modbus.ini",            Record,   FileRanks(90,  110, 130, 0),  Read,    nullptr)                  \
-  X(DMX,               "quarzel_dmx.ini",               Record,   FileRanks(100, 120, 140, 0),  Read,    nullptr)                  \
+  X(MODBUS,            "quarzel_modbus.ini",            Record,   FileRanks(90,  110, 130, 0),  Read,    "Modbus")                 \
+  X(DMX,               "quarzel_dmx.ini",               Record,   FileRanks(100, 120, 140, 0),  Read,    "DMX")                    \
   X(AW_SIM,            "quarzel_aw_sim.ini",            Record,   FileRanks(160, 130, 180, 0),  Read,    "Anwesenheitssimulation") \
   X(FIAS,              "quarzel_fias.ini",              Record,   FileRanks(170, 140, 0,   0),  Read,    "FIAS")                   \
   X(WR_KOSTAL,         "quarzel_wr_kostal.ini",         Record,   FileRanks(110, 150, 230, 0),  Read,    "WR Kostal")              \
-  X(WR_SMA,            "quarzel_wr_sma.ini",            Record,   FileRanks(120, 160, 240, 0),  Read,    nullptr)                  \
-  X(WR_FRONIUS,        "quarzel_wr_fronius.ini",        Record,   FileRanks(130, 170, 250, 0),  Read,    nullptr)                  \
-  X(TA,                "quarzel_ta.ini",                Record,   FileRanks(140, 180, 260, 0),  Read,    nullptr)                  \
+  X(WR_SMA,            "quarzel_wr_sma.ini",            Record,   FileRanks(120, 160, 240, 0),  Read,    "WR SMA")                 \
+  X(WR_FRONIUS,        "quarzel_wr_fronius.ini",        Record,   FileRanks(130, 170, 250, 0),  Read,    "WR Fronius")             \
+  X(TA,                "quarzel_ta.ini",                Record,   FileRanks(140, 180, 260, 0),  Read,    "TA")                     \
   X(BACNET,            "quarzel_bacnet.ini",            Record,   FileRanks(150, 190, 270, 0),  Read,    "BACNet")                 \
   X(DAEMON,            "quarzel_daemon.ini",            Daemon,   FileRanks(0,   30,  80,  0),  Read,    "Debug")                  \
   X(LOGIC_REMOTE,      "quarzel_logic_remote.ini",      Record,   FileRanks(200, 280, 0,   10), LogOnly, "Fernbedienung")

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "log.h"
 #include "settings_files.h"
 
 namespace {
@@ -184,6 +185,13 @@ void ReadMbus(const std::string& base, const std::string& cfgdir, _mbus_config& 
   IniClearRecord(cfg);
   IniReadFile(base, cfgdir, SettingsFileName(SETTINGS_FILE_MBUS), lookup,
               [&](IniIo& io) { WalkMbus(io, cfg); });
+  for (int m = 0; m < MBUS_METER_COUNT; ++m) {
+    const int32_t id = cfg.Id[m];
+    if (id >= 0 && id <= MBUS_LAST_PRIMARY_ADDRESS) continue;
+    write_log("ReadMbus - meter %d: address %d is no primary address (0-%d), not polled\n", m, id,
+              MBUS_LAST_PRIMARY_ADDRESS);
+    cfg.Id[m] = MBUS_NO_ADDRESS;
+  }
 }
 
 bool WriteMbus(const std::string& base, const std::string& cfgdir, const _mbus_config& cfg) {

@@ -23,6 +23,11 @@ constexpr int MBUS_CODE_COUNT = 8;  // code bytes per data definition
 constexpr int MBUS_PORT_SIZE = 256;
 constexpr int MBUS_IP_SIZE = 64;
 constexpr int MBUS_NAME_SIZE = 32;
+// The highest primary address a meter can have (0 is the row unused).
+constexpr int MBUS_LAST_PRIMARY_ADDRESS = 250;
+// The address a meter read with an address outside 0..250 gets: never
+// polled, and no frame's address matches it.
+constexpr int32_t MBUS_NO_ADDRESS = -1;
 constexpr int SERIAL_DEVICE_PORT_SIZE = 256;
 constexpr int HERZ_UNIT_COUNT = 64;
 constexpr int VBUS_UNIT_COUNT = 24;
@@ -120,6 +125,8 @@ using _dmx_config = _fieldbus_config<_dmx_unit>;
 // keys Mbus_ID_Code_<d>_<b>; without it the one key Mbus_ID_Code_<d>, an
 // unsigned number whose four bytes (most significant first) become code
 // bytes 4..7. The writer always writes UseLongLong=1 and the eight keys.
+// A meter whose Id is no primary address (0..250) reads as MBUS_NO_ADDRESS
+// with one log line: its low byte would address another meter.
 void ReadMbus(const std::string& base, const std::string& cfgdir, _mbus_config& cfg,
               const EibUnitLookup& lookup);
 bool WriteMbus(const std::string& base, const std::string& cfgdir, const _mbus_config& cfg);

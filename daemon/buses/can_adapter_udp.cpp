@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "descriptor.h"
+#include "ipv4_text.h"
 #include "log.h"
 #include "thread.h"
 
@@ -112,7 +113,7 @@ void CCan_Comm_Udp::open_locked() {
     local.sin_port = htons(static_cast<uint16_t>(m_options.udp_read_port));
     local.sin_addr.s_addr = htonl(INADDR_ANY);
     if (!m_options.udp_bind_address.empty()) {
-      inet_aton(m_options.udp_bind_address.c_str(), &local.sin_addr);
+      (void)ParseIpv4Address(m_options.udp_bind_address.c_str(), &local.sin_addr);
     }
     if (bind(rfd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
       write_log("CCan_Comm_Udp::socket_open read- error bind on port: %d\n",
@@ -124,7 +125,7 @@ void CCan_Comm_Udp::open_locked() {
   m_destination = sockaddr_in{};
   m_destination.sin_family = AF_INET;
   m_destination.sin_port = htons(static_cast<uint16_t>(m_options.udp_write_port));
-  if (inet_aton(m_options.udp_destination.c_str(), &m_destination.sin_addr) == 0) {
+  if (!ParseIpv4Address(m_options.udp_destination.c_str(), &m_destination.sin_addr)) {
     write_log("CCan_Comm_Udp::socket_open write- error inet_aton\n");
   }
 

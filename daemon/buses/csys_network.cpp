@@ -11,6 +11,7 @@
 
 #include "clock.h"
 #include "descriptor.h"
+#include "ipv4_text.h"
 #include "log.h"
 #include "network_udp.h"
 #include "thread.h"
@@ -119,7 +120,7 @@ int CCsysNetwork::PutData(const char* address, uint16_t type, const void* payloa
   // A refused address is logged once, not at every telegram, until a
   // datagram to it goes out.
   const std::string key = address != nullptr ? address : "";
-  if (address == nullptr || inet_aton(address, &to.sin_addr) == 0) {
+  if (!ParseIpv4Address(address, &to.sin_addr)) {
     // Nothing goes out: 0.0.0.0 would reach this host instead.
     if (m_refused.insert(key).second) {
       write_log("CCsysNetwork::PutData - error inet_aton: %s\n", key.c_str());
@@ -143,7 +144,7 @@ int CCsysNetwork::send_telegram(const char* address, const _eib_telegram& tel) {
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_port = htons(static_cast<uint16_t>(m_write_port));
-  if (address != nullptr) (void)inet_aton(address, &to.sin_addr);
+  (void)ParseIpv4Address(address, &to.sin_addr);
   DumpEibMsg("->CSYS: ", tel, &to);
   return PutData(address, CSYS_TYPE_TO_CONTROLLER, &tel, sizeof(tel));
 }

@@ -16,6 +16,7 @@
 #include "clock.h"
 #include "descriptor.h"
 #include "eib_unit.h"
+#include "ipv4_text.h"
 #include "log.h"
 #include "thread.h"
 
@@ -175,26 +176,14 @@ void CKnxNetIp_Network::remote_address(char* out, size_t size) const {
 void CKnxNetIp_Network::resolve_remote() {
   std::lock_guard<std::mutex> lock(m_remote_lock);
   m_remote_text[0] = 0;
-  struct addrinfo hints;
-  memset(&hints, 0, sizeof(hints));
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  hints.ai_flags = AI_CANONNAME;
-  struct addrinfo* found = nullptr;
-  if (m_remote_host[0] != 0 && getaddrinfo(m_remote_host, nullptr, &hints, &found) == 0 &&
-      found != nullptr) {
-    const sockaddr_in* sin = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    char dotted[INET_ADDRSTRLEN] = {0};
-    inet_ntop(AF_INET, &sin->sin_addr, dotted, sizeof(dotted));
-    if (!quiet()) {
-      write_log("CKnxNetIp_Network::%s = %s\n",
-                found->ai_canonname ? found->ai_canonname : m_remote_host, dotted);
-    }
+  char dotted[INET_ADDRSTRLEN] = {0};
+  std::string official;
+  if (LookupHostIPv4(m_remote_host, dotted, sizeof(dotted), official)) {
+    if (!quiet()) write_log("CKnxNetIp_Network::%s = %s\n", official.c_str(), dotted);
     CopyText(m_remote_text, sizeof(m_remote_text), dotted);
   } else {
     if (!quiet()) write_log("CKnxNetIp_Network::error gethostbyname\n");
   }
-  if (found) freeaddrinfo(found);
   if (m_remote_text[0] == 0) {
     CopyText(m_remote_text, sizeof(m_remote_text), m_remote_host);
     if (!quiet()) write_log("CKnxNetIp_Network::using ip: %s\n", m_remote_text);
@@ -206,7 +195,7 @@ bool CKnxNetIp_Network::remote_sockaddr(sockaddr_in& addr) const {
   addr.sin_family = AF_INET;
   addr.sin_port = htons(m_remote_port.load());
   std::lock_guard<std::mutex> lock(m_remote_lock);
-  return inet_aton(m_remote_text, &addr.sin_addr) != 0;
+  return ParseIpv4Address(m_remote_text, &addr.sin_addr);
 }
 
 int CKnxNetIp_Network::configure(const char* local_address, const char* remote_host, int port) {
@@ -269,7 +258,7 @@ int CKnxNetIp_Network::socket_open() {
   setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &look, sizeof(look));
 
   in_addr address;
-  m_local_address.store(inet_aton(m_local_text, &address) ? ntohl(address.s_addr) : 0);
+  m_local_address.store(ParseIpv4Address(m_local_text, &address) ? ntohl(address.s_addr) : 0);
   if (!quiet()) {
     log_ip("CKnxNetIp_Network::using local ip: %d.%d.%d.%d\n", m_local_address.load());
   }

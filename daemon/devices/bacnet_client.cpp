@@ -19,6 +19,7 @@
 #include "clock.h"
 #include "descriptor.h"
 #include "devices/bacnet_text.h"
+#include "ipv4_text.h"
 #include "log.h"
 
 using namespace bacnet;
@@ -60,17 +61,11 @@ bool env_int(const char* name, long min, long max, long& out) {
 
 // The IPv4 address of a host name or dotted address; false when unknown.
 bool ipv4_of(const char* host, std::string& out) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_DGRAM;
-  addrinfo* list = nullptr;
-  if (getaddrinfo(host, nullptr, &hints, &list) != 0 || list == nullptr) return false;
   char text[INET_ADDRSTRLEN] = {0};
-  const sockaddr_in* a = reinterpret_cast<const sockaddr_in*>(list->ai_addr);
-  const bool ok = inet_ntop(AF_INET, &a->sin_addr, text, sizeof(text)) != nullptr;
-  freeaddrinfo(list);
-  if (ok) out = text;
-  return ok;
+  std::string official;
+  if (!LookupHostIPv4(host, text, sizeof(text), official)) return false;
+  out = text;
+  return true;
 }
 
 void mac_of(const sockaddr_in& a, uint8_t mac[6]) {

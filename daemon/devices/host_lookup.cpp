@@ -2,30 +2,11 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
 
 #include <cerrno>
 #include <cstring>
-
-bool LookupHostIPv4(const char* host, char* dotted, size_t size, std::string& official) {
-  if (size > 0) dotted[0] = 0;
-  official.clear();
-  if (host == nullptr || host[0] == 0 || size == 0) return false;
-  struct addrinfo hints;
-  memset(&hints, 0, sizeof(hints));
-  hints.ai_family = AF_INET;
-  hints.ai_flags = AI_CANONNAME;
-  struct addrinfo* found = nullptr;
-  if (getaddrinfo(host, nullptr, &hints, &found) != 0 || found == nullptr) return false;
-  const sockaddr_in* sin = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-  bool ok = inet_ntop(AF_INET, &sin->sin_addr, dotted, static_cast<socklen_t>(size)) != nullptr;
-  official = found->ai_canonname != nullptr ? found->ai_canonname : host;
-  freeaddrinfo(found);
-  if (!ok) dotted[0] = 0;
-  return ok;
-}
 
 bool ConnectBounded(int fd, const sockaddr_in& addr, int timeout_ms) {
   const int flags = fcntl(fd, F_GETFL, 0);

@@ -1,16 +1,10 @@
 // Network helpers of the device parts that reach their devices over TCP or
-// UDP: the name look-up and a connect with an upper bound.
+// UDP: the name look-up (ipv4_text.h) and a connect with an upper bound.
 #pragma once
 
 #include <netinet/in.h>
 
-#include <cstddef>
-#include <string>
-
-// True when host resolves: dotted receives the first IPv4 address and
-// official the host's canonical name (the host text when it has none).
-// False (dotted empty) for an empty or unknown host.
-bool LookupHostIPv4(const char* host, char* dotted, size_t size, std::string& official);
+#include "ipv4_text.h"
 
 // Connects the socket fd to addr, waiting at most timeout_ms; the socket is
 // blocking again afterwards. False when refused, failed or timed out.

@@ -12,6 +12,7 @@
 #include "clock.h"
 #include "daemon.h"
 #include "descriptor.h"
+#include "ipv4_text.h"
 #include "log.h"
 #include "parts.h"
 #include "thread.h"
@@ -70,7 +71,7 @@ int CIRTRansNetwork::socket_open(const char* address, int port) {
   memset(&m_send_addr, 0, sizeof(m_send_addr));
   m_send_addr.sin_family = AF_INET;
   m_send_addr.sin_port = htons(static_cast<uint16_t>(m_send_port));
-  if (address == nullptr || inet_aton(address, &m_send_addr.sin_addr) == 0) {
+  if (!ParseIpv4Address(address, &m_send_addr.sin_addr)) {
     write_log("CIRTRansNetwork::socket_open write- error inet_aton\n");
   }
 

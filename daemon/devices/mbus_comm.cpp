@@ -19,6 +19,7 @@
 #include "config.h"
 #include "daemon.h"
 #include "descriptor.h"
+#include "ipv4_text.h"
 #include "log.h"
 #include "msg_ids.h"
 #include "parts.h"
@@ -281,18 +282,13 @@ int CMBus_Comm::socket_open(const std::string& host, int port) {
     return -1;
   }
   std::string ip;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+  char text[INET_ADDRSTRLEN] = {};
+  std::string official;
+  if (!LookupHostIPv4(host.c_str(), text, sizeof(text), official)) {
     write_log("CMBus_Comm::error gethostbyname\n");
   } else {
-    char text[INET_ADDRSTRLEN] = {};
-    const auto* a = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    if (inet_ntop(AF_INET, &a->sin_addr, text, sizeof(text)) != nullptr) ip = text;
+    ip = text;
   }
-  if (found != nullptr) freeaddrinfo(found);
   if (ip.empty()) {
     ip = host;
     write_log("CMBus_Comm::using ip: %s\n", ip.c_str());

@@ -1,10 +1,9 @@
 #include "settings_main_services.h"
 
-#include <arpa/inet.h>
-
 #include <QObject>
 #include <QString>
 
+#include "ipv4_text.h"
 #include "shell/base/msgbox.h"
 
 namespace {
@@ -43,9 +42,10 @@ void SettingsRefusePort(const QString& what) {
   ShowInfoBox(QObject::tr("Ungültige Portnummer (1-65535): %1").arg(what), kNoticeSeconds);
 }
 
-bool SettingsIpv4Address(const QString& text) {
-  in_addr addr{};
-  return !text.isEmpty() && inet_aton(text.toLatin1().constData(), &addr) != 0;
+bool SettingsIpv4Address(const QString& text) { return IsIpv4Address(text.toLatin1().constData()); }
+
+bool SettingsHostAddress(const QString& text) {
+  return IsIpv4AddressOrHostName(text.toLatin1().constData());
 }
 
 void SettingsRefuseAddress(const QString& where, const QString& text) {

@@ -42,8 +42,12 @@ int SettingsPortNumber(const QString& text);
 // Tells the installer that a save was refused for a port:
 // "Ungültige Portnummer (1-65535): <what>" (60 s).
 void SettingsRefusePort(const QString& what);
-// Whether text is an IPv4 address as the daemon reads one (inet_aton).
+// Whether text is an IPv4 address as the daemon takes one: four numbers
+// 0..255 joined by dots, never a short form ("192.168.1").
 bool SettingsIpv4Address(const QString& text);
+// Whether text is a device address where the daemon looks names up: such an
+// address or a host name.
+bool SettingsHostAddress(const QString& text);
 // Tells the installer that a save was refused for an address:
 // "Ungültige IP Adresse in <where>: <text>" (60 s).
 void SettingsRefuseAddress(const QString& where, const QString& text);

@@ -24,6 +24,7 @@
 #include "sys_settings_csys.h"
 #include "sys_settings_daemon.h"
 #include "sys_settings_eib.h"
+#include "sys_settings_fieldbus.h"
 #include "sys_settings_fias.h"
 #include "sys_settings_mail.h"
 #include "sys_settings_mbus.h"
@@ -82,7 +83,8 @@ constexpr PageRow TimedRow(const char* caption, int msg_order) {
 // The pages in tab order. Messages reach them in msg_order: M-Bus,
 // boilers, VBus, weather station, Kostal, BACnet, CAN, ABI, CSYS, KNX/EIB,
 // network, visualisation, Online, remote control, UPnP, presence
-// simulation, FIAS, daemon logging, mail, users.
+// simulation, FIAS, daemon logging, mail, users, then the pages of the
+// SMA and Fronius inverters, the TA controller, Modbus and DMX.
 const PageRow kPages[] = {
     TimedRow<CQFrame_Sys_Settings_Online>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Online"), 12),
     Row<CQFrame_Sys_Settings_Qzl>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Visualisierung"), 11),
@@ -100,7 +102,16 @@ const PageRow kPages[] = {
     Row<CQFrame_Sys_Settings_WR_Kostal>(
         QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "WR Kostal"), 4,
         QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Wechselrichter Kostal")),
+    Row<CQFrame_Sys_Settings_WR_SMA>(
+        QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "WR SMA"), 20,
+        QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Wechselrichter SMA")),
+    Row<CQFrame_Sys_Settings_WR_FRONIUS>(
+        QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "WR Fronius"), 21,
+        QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Wechselrichter Fronius")),
+    Row<CQFrame_Sys_Settings_TA>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "TA"), 22),
     Row<CQFrame_Sys_Settings_BacNet>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "BACNet"), 5),
+    Row<CQFrame_Sys_Settings_ModBus>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Modbus"), 23),
+    Row<CQFrame_Sys_Settings_DMX>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "DMX"), 24),
     Row<CQFrame_Sys_Settings_Remote>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "Fernbedienung"),
                                      13),
     Row<CQFrame_Sys_Settings_UPNP>(QT_TRANSLATE_NOOP("CQFrame_Sys_Settings", "UPNP"), 14),

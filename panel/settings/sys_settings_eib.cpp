@@ -218,12 +218,20 @@ bool CQFrame_Sys_Settings_Eib::InputsAccepted() {
     const QString addr =
         shown ? m_gateway_addr->text() : QString::fromLatin1(cfg.KnxNetIp_Remote_Ip[i]);
     const QString port = shown ? m_gateway_port->text() : QString::number(cfg.KnxNetIp_Port[i]);
-    if (!used || addr.trimmed().isEmpty() || SettingsPortNumber(port) != 0) continue;
+    // A short address ("127.0.0") or one with a fifth number would reach
+    // another host.
+    const bool address_ok = SettingsHostAddress(addr);
+    if (!used || addr.trimmed().isEmpty() || (address_ok && SettingsPortNumber(port) != 0))
+      continue;
     if (!shown) {
       m_gateway->setCurrentIndex(i);
       slot_combo_gateway_activated(i);
     }
-    SettingsRefusePort(QStringLiteral("Gateway %1: %2").arg(i + 1).arg(port));
+    if (address_ok) {
+      SettingsRefusePort(QStringLiteral("Gateway %1: %2").arg(i + 1).arg(port));
+    } else {
+      SettingsRefuseAddress(QStringLiteral("Gateway %1").arg(i + 1), addr);
+    }
     return false;
   }
   return true;

@@ -16,6 +16,7 @@
 #include "shell/base/shell_globals.h"
 #include "sys_settings_table.h"
 #include "settings_files.h"
+#include "settings_main_services.h"
 
 const char* const kSysSettingsFiasFile = SettingsFileName(SETTINGS_FILE_FIAS);
 
@@ -81,6 +82,15 @@ void CQFrame_Sys_Settings_FIAS::AfterLoad() {
     SetCellText(m_table, i, COL_UNIT, QString::fromLatin1(cfg.EIB_Unit[i].Name));
   }
   ResizeToContents(m_table);
+}
+
+// The service connects to the server's address: a short form ("127.0.0")
+// would reach another host.
+bool CQFrame_Sys_Settings_FIAS::InputsAccepted() {
+  const QString address = m_ip_addr->text();
+  if (!m_enable->isChecked() || address.isEmpty() || SettingsHostAddress(address)) return true;
+  SettingsRefuseAddress(QStringLiteral("FIAS"), address);
+  return false;
 }
 
 void CQFrame_Sys_Settings_FIAS::BeforeWrite() {

@@ -51,5 +51,6 @@ class CQFrame_Sys_Settings_FIAS : public CQFrame_Sys_Settings_Form {
  protected:
   void AfterBuild(QGridLayout* grid) override;
   void AfterLoad() override;
+  bool InputsAccepted() override;
   void BeforeWrite() override;
 };

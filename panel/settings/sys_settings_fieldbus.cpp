@@ -24,8 +24,10 @@ namespace {
 // Box choices; the index is what the file stores. Not translated.
 const char* const kProtocols[] = {"RTU", "ASCII", "TCP"};
 const char* const kModes[] = {"Master", "Slave"};
-const char* const kPresets[] = {"Zähler forlong DRT-301C-II", "Reserve 1", "Reserve 2", "Reserve 3",
-                                "Reserve 4"};
+// The meter preset is translated; the reserves are not.
+const char* const kPresets[] = {
+    QT_TRANSLATE_NOOP("CQFrame_Sys_Settings_Fieldbus", "Zähler forlong DRT-301C-II"), "Reserve 1",
+    "Reserve 2", "Reserve 3", "Reserve 4"};
 const char* const kBaudrates[] = {"110",   "300",   "600",    "1200",   "2400",
                                   "4800",  "9600",  "14400",  "19200",  "38400",
                                   "56000", "57600", "115200", "128000", "256000"};
@@ -106,6 +108,7 @@ void CQFrame_Sys_Settings_Fieldbus::BuildInputs(QGridLayout* grid) {
   m_form.Build(this, grid, m_page.context, kTopRows);
   m_mode = Choices(this, kModes, 2);
   m_preset = Choices(this, kPresets, 5);
+  m_preset->setItemText(0, tr(kPresets[0]));
   grid->addWidget(new QLabel(tr("Mode:"), this), 0, 3);
   grid->addWidget(m_mode, 0, 4);
   grid->addWidget(new QLabel(tr("Adressen:"), this), 0, 5);
@@ -127,7 +130,7 @@ void CQFrame_Sys_Settings_Fieldbus::AfterBuild(QGridLayout* grid) {
   m_menu = new QMenu(this);
   m_menu->addAction(tr("EIB Gerät Auswahl"))->setData(MENU_EIB_SELECT);
   m_menu->addAction(tr("EIB Gerät Löschen"))->setData(MENU_EIB_CLEAR);
-  QMenu* codes = m_menu->addMenu(QStringLiteral("Function Code"));
+  QMenu* codes = m_menu->addMenu(tr("Function Code"));
   for (int i = 0; i < static_cast<int>(sizeof(kFunctionCodes) / sizeof(kFunctionCodes[0])); ++i) {
     QAction* action = codes->addAction(tr(kFunctionCodes[i].label));
     action->setData(MENU_FC_FIRST + i);

@@ -143,6 +143,9 @@ QPushButton* PlainButton(const QString& text, QWidget* parent) {
   return button;
 }
 
+// How long the installer is shown why a save was refused.
+constexpr int kNoticeSeconds = 60;
+
 // Text of a cell as a stored unsigned number; no number gives 0.
 int32_t CellNumber(const CQTable* table, int row, int column) {
   return static_cast<int32_t>(table->text(row, column).trimmed().toUInt());
@@ -261,6 +264,33 @@ void CQFrame_Sys_Settings_MBus::AfterLoad() {
       m_table->setCellColor(n, COL_EIB + d, Qt::lightGray);
     }
   }
+}
+
+// A meter's ID is its primary address: a number above 250 would be cut to
+// its low byte and reach another meter; a gateway's host with a short
+// address ("192.168.1") would be another host. The save is refused with
+// the row named.
+bool CQFrame_Sys_Settings_MBus::InputsAccepted() {
+  for (int n = 0; n < MBUS_METER_COUNT; ++n) {
+    const QString text = m_table->text(n, COL_ID).trimmed();
+    bool number = false;
+    const qlonglong id = text.toLongLong(&number);
+    if (number && (id < 0 || id > MBUS_LAST_PRIMARY_ADDRESS)) {
+      m_table->setCurrentCell(n, COL_ID);
+      ShowInfoBox(tr("Ungültige Primäradresse (0-250) in Zeile %1: %2").arg(n + 1).arg(text),
+                  kNoticeSeconds);
+      return false;
+    }
+    const QString gateway = m_table->text(n, COL_IP);
+    std::string host;
+    int port = 0;
+    MbusSplitGateway(gateway.toLatin1().constData(), host, port);
+    if (gateway.isEmpty() || SettingsHostAddress(QString::fromStdString(host))) continue;
+    m_table->setCurrentCell(n, COL_IP);
+    SettingsRefuseAddress(QStringLiteral("Zeile %1").arg(n + 1), gateway);
+    return false;
+  }
+  return true;
 }
 
 void CQFrame_Sys_Settings_MBus::BeforeWrite() {

@@ -86,6 +86,7 @@ class CQFrame_Sys_Settings_MBus : public CQFrame_Sys_Settings_Form {
   void customEvent(QEvent*) override {}
   void AfterBuild(QGridLayout* grid) override;
   void AfterLoad() override;
+  bool InputsAccepted() override;
   void BeforeWrite() override;
   void AfterWrite() override;
 

@@ -148,19 +148,29 @@ void CQFrame_Sys_Settings_Net_Device::slot_load() {
 bool CQFrame_Sys_Settings_Net_Device::slot_save() {
   if (!IsCreated()) return false;
   SyncRecord(true, m_current);
-  // A device in use is polled at its port: port 0 would never reach it.
+  // A device in use is polled at its address and port: a short address
+  // ("192.168.1") would reach another host, port 0 never reaches it.
   for (int device = 0; device < m_desc.device_count; ++device) {
     const auto* c = static_cast<const _net_device_config<1>*>(m_desc.record(device).config);
-    if (c->UseIt == 0 || SettingsPortNumber(static_cast<long long>(c->m_port)) != 0) continue;
+    const QString address = QString::fromLatin1(c->m_ip_addr);
+    const bool address_ok = address.isEmpty() || SettingsHostAddress(address);
+    const bool port_ok = SettingsPortNumber(static_cast<long long>(c->m_port)) != 0;
+    if (c->UseIt == 0 || (address_ok && port_ok)) continue;
     QString what = QString::number(c->m_port);
+    QString where = QStringLiteral("IP Adresse");
     if (m_desc.device_choice) {
       if (device != m_current) {
         m_device->setCurrentIndex(device);
         SwitchDevice(device);
       }
-      what = m_device->itemText(device) + QStringLiteral(": ") + what;
+      where = m_device->itemText(device);
+      what = where + QStringLiteral(": ") + what;
     }
-    SettingsRefusePort(what);
+    if (address_ok) {
+      SettingsRefusePort(what);
+    } else {
+      SettingsRefuseAddress(where, address);
+    }
     return false;
   }
   return SettingsTransferWritten(m_page.io.write(), m_page.file) != 0;

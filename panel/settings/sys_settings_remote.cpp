@@ -164,6 +164,15 @@ void CQFrame_Sys_Settings_Remote::slot_load() {
 
 bool CQFrame_Sys_Settings_Remote::slot_save() {
   if (!IsCreated()) return false;
+  // A receiver's address is compared with the sender's as it stands: a
+  // short form ("10.0.0") would match no sender at all.
+  for (int i = 0; i < REMOTE_COUNT; ++i) {
+    const QString address = m_ip[i]->text();
+    if (address.isEmpty() || SettingsIpv4Address(address)) continue;
+    m_tab_widget->setCurrentIndex(i);
+    SettingsRefuseAddress(m_tab_widget->tabText(i), address);
+    return false;
+  }
   for (int i = 0; i < REMOTE_COUNT; ++i) {
     _logic_remote_config& remote = g_config.m_logic_remote_config[i];
     const CQTable* table = m_table[i];

@@ -150,8 +150,9 @@ void CQFrame_Sys_Settings_UPNP::slot_load() {
   if (IsCreated()) ExchangeEntry(SHOW_ENTRY, m_index);
 }
 
-// An entry in use that sends its text needs a port to send it to: 0 fails
-// at every firing, a number above 65535 is refused by the daemon.
+// An entry in use that sends its text needs an address and a port to send
+// it to: a short address ("10.0.0") reaches another host, port 0 fails at
+// every firing, a number above 65535 is refused by the daemon.
 bool CQFrame_Sys_Settings_UPNP::InputsAccepted() {
   for (int i = 0; i < UPNP_ENTRY_COUNT; ++i) {
     const _upnp_config& entry = g_config.m_upnp_config[i];
@@ -159,9 +160,16 @@ bool CQFrame_Sys_Settings_UPNP::InputsAccepted() {
     const bool sends = shown ? m_use_it->isChecked() && !m_as_cmd->isChecked()
                              : entry.UseIt != 0 && entry.AsCmd == 0;
     const QString port = shown ? m_port->text() : QString::number(entry.Port);
-    if (!sends || SettingsPortNumber(port) != 0) continue;
+    const QString address = shown ? m_ip_addr->text() : QString::fromLatin1(entry.IPAddr);
+    const bool address_ok = address.isEmpty() || SettingsHostAddress(address);
+    if (!sends || (address_ok && SettingsPortNumber(port) != 0)) continue;
     if (!shown) GoTo(i);
-    SettingsRefusePort(QStringLiteral("%1 (%2): %3").arg(m_caption->text()).arg(i).arg(port));
+    const QString where = QStringLiteral("%1 (%2)").arg(m_caption->text()).arg(i);
+    if (address_ok) {
+      SettingsRefusePort(QStringLiteral("%1: %2").arg(where, port));
+    } else {
+      SettingsRefuseAddress(where, address);
+    }
     return false;
   }
   return true;

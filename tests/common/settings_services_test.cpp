@@ -174,7 +174,7 @@ TEST(SettingsRoundTrip, EveryFileReadsWritesAndKeepsUnknownKeys) {
       else if (key == "MaxTabs" || key == "MaxInternalLogSuffix")
         nv = "2";
       else if (IsNumber(value))
-        nv = std::to_string(n % 250 + 2);
+        nv = std::to_string(n % 249 + 2);  // 2..250: an M-Bus meter's highest address
       else
         nv = "t" + std::to_string(n);
       scrambled << key << "=" << nv << "\n";

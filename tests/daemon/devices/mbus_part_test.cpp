@@ -3,13 +3,19 @@
 // interval driven by a manual clock, and a stop in the middle of a poll.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <memory>
+#include <string>
 
 #include "clock.h"
 #include "config.h"
 #include "daemon/devices/mbus_test_util.h"
 #include "daemon_flags.h"
 #include "devices/mbusd.h"
+#include "settings_files.h"
+#include "settings_meters.h"
 
 using bustest::LogCapture;
 using bustest::wait_until;
@@ -240,6 +246,42 @@ TEST_F(MbusPart, PollFollowsTheIntervalOnTheClock) {
   // Seconds that do not change count nothing.
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   EXPECT_EQ(part->seconds_counter(), 0);
+}
+
+// A meter whose saved ID is no primary address (300, whose low byte is 44)
+// is read from its file as no address: one log line, and the poll reaches
+// only the other meters, never meter 44.
+TEST_F(MbusPart, AMeterSavedWithAnIdAbove250IsNotPolled) {
+  SetClock(&clock);
+  ScriptedMeter meter([](const Bytes&) { return Bytes({0xE5}); });
+  ASSERT_TRUE(meter.ok());
+  char cwd[CONFIG_PATH_SIZE - 2] = {};
+  ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+  CopyText(config.BaseDir, sizeof(config.BaseDir), (std::string(cwd) + "/").c_str());
+  ASSERT_TRUE(config.SetPathConfig("config_default/"));
+  ASSERT_EQ(mkdir(config.GetConfigDir().c_str(), 0755), 0);
+  auto saved = std::make_unique<_mbus_config>();
+  saved->m_fuse_it = 1;
+  saved->m_intervall = 1;
+  saved->Id[0] = 300;
+  saved->Id[5] = 8;
+  ASSERT_TRUE(WriteMbus(config.BaseDir, config.PathConfig, *saved));
+  LogCapture log;
+  ASSERT_TRUE(config.ReadFileAgain(SETTINGS_FILE_MBUS));
+  EXPECT_TRUE(
+      LogCapture::contains("meter 0: address 300 is no primary address (0-250), not polled"));
+  EXPECT_EQ(config.m_mbus_config.Id[5], 8);
+
+  make_part(meter.path());
+  ASSERT_EQ(part->start(), 1);
+  ASSERT_TRUE(LogCapture::wait_for("CQuarzel_MBUSD::thread_mbusd_write - Enter"));
+  ASSERT_TRUE(wait_until([&] {
+    clock.advance_ms(1000);
+    return meter.count() >= 1;
+  }));
+  part.reset();
+  for (const Bytes& request : meter.all())
+    EXPECT_EQ(request, raw_of(CMBus_Frames::request_frame(8, 0x7B)));
 }
 
 TEST_F(MbusPart, StopEndsAPollAtOnce) {

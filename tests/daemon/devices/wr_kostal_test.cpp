@@ -577,6 +577,31 @@ TEST_F(WrKostalPart, RefusedConnectMarksDisconnected) {
   EXPECT_EQ(LogCapture::count("CQuarzel_WR_Kostal::error gethostbyname"), 0);
 }
 
+// An address the C library would expand ("127.1" is 127.0.0.1, as
+// "192.168.1" is 192.168.0.1) or one with a fifth number is no address:
+// one line names it and nothing connects, where the look-up would have
+// reached another host. The full address reaches the inverter.
+TEST_F(WrKostalPart, AShortOrOverlongAddressConnectsNowhere) {
+  FakeInverter fake;
+  script_all(fake);
+  enable(0, fake.port());
+  make_part();
+  LogCapture log;
+  for (const char* address : {"127.1", "127.0.1", "2130706433", "0x7f.1", "127.0.0.1.5"}) {
+    SCOPED_TRACE(address);
+    CopyText(config->m_wr_kostal_config[0].m_ip_addr, NET_DEVICE_IP_SIZE, address);
+    kostal->poll(0);
+    EXPECT_EQ(LogCapture::count(std::string("LookupHostIPv4 - ") + address +
+                                " is no IPv4 address (a.b.c.d) and no host name"),
+              1);
+    EXPECT_EQ(fake.connections(), 0);
+  }
+  CopyText(config->m_wr_kostal_config[0].m_ip_addr, NET_DEVICE_IP_SIZE, "127.0.0.1");
+  kostal->poll(0);
+  EXPECT_EQ(fake.connections(), 1);
+  EXPECT_FALSE(values_of(0).empty());
+}
+
 // An inverter that is off for the night refuses every poll: the failure is
 // logged once, and again only after it has answered in between.
 TEST_F(WrKostalPart, AnInverterThatStaysOffIsLoggedOncePerOutage) {

@@ -22,6 +22,7 @@
 #include <QTableWidget>
 #include <map>
 
+#include "ipv4_text.h"
 #include "settings/sys_settings.h"
 #include "settings/sys_settings_base.h"
 #include "settings/sys_settings_fieldbus.h"
@@ -44,11 +45,19 @@ std::map<QString, QByteArray> FilesUnder(const QString& dir) {
   return files;
 }
 
-// A number one step on, a text with a Latin-1 letter in front.
+// A number one step on; a device address (its port kept) one host on, so
+// that it stays an address the page takes; a text with a Latin-1 letter in
+// front.
 QString EditedText(const QString& text) {
   bool number = false;
   const int value = text.toInt(&number);
   if (number) return QString::number(value + 1);
+  const QString host = text.section(QLatin1Char(':'), 0, 0);
+  if (IsIpv4Address(host.toLatin1().constData())) {
+    const int last = host.section(QLatin1Char('.'), 3, 3).toInt();
+    return host.section(QLatin1Char('.'), 0, 2) + QStringLiteral(".%1").arg((last + 1) % 256) +
+           text.mid(host.size());
+  }
   return QChar(0xe9) + text;
 }
 

@@ -577,4 +577,31 @@ TEST_F(MbusDialogs, ShowTheirTextsInThePanelsLanguage) {
   for (const auto& [text, expected] : shown) EXPECT_EQ(text, expected);
 }
 
+// A meter's ID is its primary address: a number outside 0..250 (whose low
+// byte would address another meter) refuses the save with the row named and
+// writes nothing; 250 and 0 are taken.
+TEST_F(MbusPage, AnIdThatIsNoPrimaryAddressRefusesTheSave) {
+  ShowPage();
+  TypeIntoCell(m_page->m_table, 0, Page::COL_NAME, "Zaehler1");
+  for (const char* typed : {"300", "251", "-1", "256"}) {
+    SCOPED_TRACE(typed);
+    m_prompt.clear();
+    TypeIntoCell(m_page->m_table, 0, Page::COL_ID, typed);
+    QTest::mouseClick(m_page->m_save, Qt::LeftButton);
+    EXPECT_EQ(Asked(), std::vector<QString>{
+                           QString("Ungültige Primäradresse (0-250) in Zeile 1: %1").arg(typed)});
+    EXPECT_TRUE(m_rec.sent_files.empty());
+    EXPECT_FALSE(ReadConfig("quarzel_mbus.ini").contains("Zaehler1"));
+  }
+  m_prompt.clear();
+  TypeIntoCell(m_page->m_table, 0, Page::COL_ID, "250");
+  TypeIntoCell(m_page->m_table, 1, Page::COL_ID, "0");
+  QTest::mouseClick(m_page->m_save, Qt::LeftButton);
+  EXPECT_TRUE(Asked().empty());
+  EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_mbus.ini"});
+  const _mbus_config read = DaemonReads();
+  EXPECT_EQ(read.Id[0], 250);
+  EXPECT_EQ(read.Id[1], 0);
+}
+
 }  // namespace

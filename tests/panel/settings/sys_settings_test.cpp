@@ -7,16 +7,29 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QScrollArea>
+#include <QSpinBox>
+#include <QTabBar>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "msg_ids.h"
 #include "settings/sys_main.h"
 #include "settings/sys_settings.h"
 #include "settings/sys_settings_aw_sim.h"
+#include "settings/sys_settings_fieldbus.h"
+#include "settings/sys_settings_csys.h"
+#include "settings/sys_settings_eib.h"
+#include "settings/sys_settings_fias.h"
+#include "settings/sys_settings_mbus.h"
+#include "settings/sys_settings_remote.h"
+#include "settings/sys_settings_upnp.h"
+#include "shell/base/qtable.h"
+#include "panel/cell_typing.h"
 #include "settings/sys_settings_mail.h"
 #include "settings/sys_settings_net_device.h"
 #include "settings/sys_settings_user.h"
@@ -81,7 +94,12 @@ TEST_F(SysSettings, PagesKeysAndLampsAsBuilt) {
                                    "RESOL/VBUS",
                                    "Elsner Wetterstation",
                                    "WR Kostal",
+                                   "WR SMA",
+                                   "WR Fronius",
+                                   "TA",
                                    "BACNet",
+                                   "Modbus",
+                                   "DMX",
                                    "Fernbedienung",
                                    "UPNP",
                                    "Anwesenheitssimulation",
@@ -406,6 +424,185 @@ TEST_F(SysSettings, PageMenuChoosesATab) {
   EXPECT_EQ(m_settings->m_tab->tabText(m_settings->m_tab->currentIndex()), QString("Debug"));
   m_settings->SelectPage(TabOf("FIAS"));
   EXPECT_EQ(m_settings->m_tab->currentIndex(), TabOf("FIAS"));
+}
+
+// The pages of the SMA and Fronius inverters, the TA controller, Modbus and
+// DMX are reached by a click on their tab and through the "Auswahl" menu,
+// and their "Speichern" writes their file and sends it to the daemon.
+TEST_F(SysSettings, DevicePagesAreReachedByClicksAndSaveTheirFiles) {
+  struct Reached {
+    const char* menu_text;
+    const char* caption;
+    SettingsFileId file;
+    bool (*is_page)(QWidget*);
+  };
+  const Reached pages[] = {
+      {"Wechselrichter SMA", "WR SMA", SETTINGS_FILE_WR_SMA,
+       [](QWidget* w) { return dynamic_cast<CQFrame_Sys_Settings_WR_SMA*>(w) != nullptr; }},
+      {"Wechselrichter Fronius", "WR Fronius", SETTINGS_FILE_WR_FRONIUS,
+       [](QWidget* w) { return dynamic_cast<CQFrame_Sys_Settings_WR_FRONIUS*>(w) != nullptr; }},
+      {"TA", "TA", SETTINGS_FILE_TA,
+       [](QWidget* w) { return dynamic_cast<CQFrame_Sys_Settings_TA*>(w) != nullptr; }},
+      {"Modbus", "Modbus", SETTINGS_FILE_MODBUS,
+       [](QWidget* w) { return dynamic_cast<CQFrame_Sys_Settings_ModBus*>(w) != nullptr; }},
+      {"DMX", "DMX", SETTINGS_FILE_DMX,
+       [](QWidget* w) { return dynamic_cast<CQFrame_Sys_Settings_DMX*>(w) != nullptr; }},
+  };
+  m_settings->ShowDlg();
+  QTabBar* bar = m_settings->m_tab->tabBar();
+  for (const Reached& reached : pages) {
+    SCOPED_TRACE(reached.caption);
+    // Through the page menu of F1 "Auswahl".
+    m_settings->m_tab->setCurrentIndex(0);
+    const QString entry = QString::fromUtf8(reached.menu_text);
+    bool chosen = false;
+    QTimer::singleShot(0, [&] {
+      auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      if (menu == nullptr) return;
+      for (QAction* action : menu->actions()) {
+        if (action->text() != entry) continue;
+        menu->setActiveAction(action);
+        QTest::keyClick(menu, Qt::Key_Return);
+        chosen = true;
+        return;
+      }
+      menu->close();
+    });
+    QTest::mouseClick(m_settings->m_fkey[0], Qt::LeftButton);
+    ASSERT_TRUE(chosen) << "no menu entry " << reached.menu_text;
+    EXPECT_TRUE(reached.is_page(m_settings->m_tab->currentWidget()));
+    EXPECT_EQ(m_settings->m_tab->tabText(m_settings->m_tab->currentIndex()),
+              QString::fromUtf8(reached.caption));
+
+    // Through a click on its tab.
+    m_settings->m_tab->setCurrentIndex(0);
+    const int tab = TabOf(QString::fromUtf8(reached.caption));
+    ASSERT_GE(tab, 0);
+    bar->ensurePolished();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
+    ASSERT_EQ(m_settings->m_tab->currentIndex(), tab);
+    auto* page = dynamic_cast<CQFrame_Sys_Settings_Form*>(m_settings->m_tab->currentWidget());
+    ASSERT_TRUE(page != nullptr && reached.is_page(page));
+    ASSERT_TRUE(page->IsCreated());
+
+    // Its save writes its file and sends it on.
+    const char* file = SettingsFileName(reached.file);
+    QFile::remove(ConfigPath(file));
+    m_main.sent_files.clear();
+    QTest::mouseClick(page->m_save, Qt::LeftButton);
+    EXPECT_TRUE(QFile::exists(ConfigPath(file))) << file;
+    EXPECT_EQ(m_main.sent_files, std::vector<std::string>{file});
+  }
+}
+
+// Types text into a field as the installer does: all of it replaced.
+void TypeInto(QWidget* field, const QString& text) {
+  field->setFocus();
+  QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(field, Qt::Key_Backspace);
+  QTest::keyClicks(field, text);
+}
+
+// Every page that takes a device's address refuses on save an address the
+// daemon would expand to another host ("192.168.1" is 192.168.0.1) or one
+// with a fifth number, naming where it stands; nothing is written or sent.
+// A full dotted address is taken, and so is a host name where the daemon
+// looks the address up by name.
+TEST_F(SysSettings, ADeviceAddressThatIsNoFullIpv4AddressRefusesTheSave) {
+  using Type = std::function<void(CQFrame_Sys_Settings*, const QString&)>;
+  struct Case {
+    const char* tab;
+    const char* file;
+    const char* refused;
+    const char* where;
+    const char* taken;
+    Type type;
+  };
+  const Case cases[] = {
+      {"WR Kostal", "quarzel_wr_kostal.ini", "192.168.1", "Wechslrichter 1", "wr-dach.example",
+       [](CQFrame_Sys_Settings* s, const QString& a) {
+         auto* p = s->page<CQFrame_Sys_Settings_WR_Kostal>();
+         if (!p->m_use_it->isChecked()) QTest::mouseClick(p->m_use_it, Qt::LeftButton);
+         TypeInto(p->m_port, "1502");
+         TypeInto(p->m_ip_addr, a);
+       }},
+      {"FIAS", "quarzel_fias.ini", "127.0.0", "FIAS", "127.0.0.1",
+       [](CQFrame_Sys_Settings* s, const QString& a) {
+         auto* p = s->page<CQFrame_Sys_Settings_FIAS>();
+         if (!p->m_enable->isChecked()) QTest::mouseClick(p->m_enable, Qt::LeftButton);
+         TypeInto(p->m_ip_addr, a);
+       }},
+      {"Fernbedienung", "quarzel_logic_remote.ini", "10.0.0", nullptr, "10.0.0.5",
+       [](CQFrame_Sys_Settings* s, const QString& a) {
+         TypeInto(s->page<CQFrame_Sys_Settings_Remote>()->m_ip[0], a);
+       }},
+      {"KNX/EIB", "quarzel_eibd.ini", "127.0.0.1.5", "Gateway 1", "127.0.0.1",
+       [](CQFrame_Sys_Settings* s, const QString& a) {
+         auto* p = s->page<CQFrame_Sys_Settings_Eib>();
+         if (!p->m_use_it->isChecked()) QTest::mouseClick(p->m_use_it, Qt::LeftButton);
+         if (!p->m_gateway_use->isChecked()) QTest::mouseClick(p->m_gateway_use, Qt::LeftButton);
+         TypeInto(p->m_gateway_port, "3671");
+         TypeInto(p->m_gateway_addr, a);
+       }},
+      {"UPNP", "quarzel_upnp.ini", "10.0.0", nullptr, "tv-wohnen",
+       [](CQFrame_Sys_Settings* s, const QString& a) {
+         auto* p = s->page<CQFrame_Sys_Settings_UPNP>();
+         if (!p->m_use_it->isChecked()) QTest::mouseClick(p->m_use_it, Qt::LeftButton);
+         TypeInto(p->m_port, "80");
+         TypeInto(p->m_ip_addr, a);
+       }},
+      {"MBUS", "quarzel_mbus.ini", "192.168.1:10001", "Zeile 1", "192.168.1.5:10001",
+       [](CQFrame_Sys_Settings* s, const QString& a) {
+         auto* p = s->page<CQFrame_Sys_Settings_MBus>();
+         TypeIntoCell(p->m_table, 0, CQFrame_Sys_Settings_MBus::COL_IP, a);
+       }},
+      {"SPS Steuerung", "quarzel_csysd.ini", "127.1", "Filter 1", "127.0.0.1",
+       [](CQFrame_Sys_Settings* s, const QString& a) {
+         auto* p = s->page<CQFrame_Sys_Settings_Csys>();
+         if (!p->m_use_it->isChecked()) QTest::mouseClick(p->m_use_it, Qt::LeftButton);
+         TypeInto(p->m_hg[0], "7");
+         TypeInto(p->m_hg_ip[0], a);
+       }},
+  };
+  m_settings->ShowDlg();
+  QTabBar* bar = m_settings->m_tab->tabBar();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab);
+    const int tab = TabOf(QString::fromUtf8(c.tab));
+    ASSERT_GE(tab, 0);
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
+    ASSERT_EQ(m_settings->m_tab->currentIndex(), tab);
+    QWidget* page = m_settings->m_tab->currentWidget();
+    QPushButton* save = nullptr;
+    for (QPushButton* button : page->findChildren<QPushButton*>()) {
+      // Not the one of a dialog the page owns.
+      if (button->text() == "Speichern" && button->window() == page->window()) save = button;
+    }
+    if (auto* form = dynamic_cast<CQFrame_Sys_Settings_Form*>(page)) save = form->m_save;
+    ASSERT_NE(save, nullptr);
+    QString where = QString::fromUtf8(c.where ? c.where : "");
+    if (auto* remote = dynamic_cast<CQFrame_Sys_Settings_Remote*>(page))
+      where = remote->m_tab_widget->tabText(0);
+    if (auto* upnp = dynamic_cast<CQFrame_Sys_Settings_UPNP*>(page))
+      where = QString("%1 (0)").arg(upnp->m_caption->text());
+
+    QFile::remove(ConfigPath(c.file));
+    m_main.sent_files.clear();
+    m_prompt.clear();
+    c.type(m_settings, QString::fromUtf8(c.refused));
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_EQ(Asked(), std::vector<QString>{
+                           QString("Ungültige IP Adresse in %1: %2").arg(where, c.refused)});
+    EXPECT_TRUE(m_main.sent_files.empty());
+    EXPECT_FALSE(ReadConfig(c.file).contains(c.refused)) << ReadConfig(c.file).constData();
+
+    m_prompt.clear();
+    c.type(m_settings, QString::fromUtf8(c.taken));
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_TRUE(Asked().empty()) << (Asked().empty() ? "" : Asked().front().toStdString());
+    EXPECT_EQ(m_main.sent_files, std::vector<std::string>{c.file});
+    EXPECT_TRUE(ReadConfig(c.file).contains(c.taken));
+  }
 }
 
 TEST_F(SysSettings, TheSystemMenuOpensTheContainerAndItLeadsBack) {
