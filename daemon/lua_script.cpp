@@ -532,7 +532,7 @@ void LoadTextOnly(lua_State* L) {
 // ends (upvalue 1 of print and of the handles' write: the lines the two
 // share, gathered from their pieces and cut at the bound of a log line).
 std::string CutLines(lua_State* L, int piece) {
-  CLogLinePieces* lines = static_cast<CLogLinePieces*>(lua_touserdata(L, lua_upvalueindex(1)));
+  CLogLinePieces* lines = *static_cast<CLogLinePieces**>(lua_touserdata(L, lua_upvalueindex(1)));
   size_t size = 0;
   const char* text = lua_tolstring(L, piece, &size);
   return lines->Take(text, size);
@@ -540,9 +540,12 @@ std::string CutLines(lua_State* L, int piece) {
 
 // The script's state closes: a line it left unfinished goes to the log.
 int WriteLineLeft(lua_State* L) {
-  CLogLinePieces* lines = static_cast<CLogLinePieces*>(lua_touserdata(L, 1));
+  CLogLinePieces*& lines = *static_cast<CLogLinePieces**>(lua_touserdata(L, 1));
+  if (lines == nullptr) return 0;
   const std::string rest = lines->Rest();
   if (!rest.empty()) write_log("%s", rest.c_str());
+  delete lines;
+  lines = nullptr;
   return 0;
 }
 
@@ -614,9 +617,11 @@ int ScriptIoWrite(lua_State* L) {
 // through write_log, bounded as every place that logs is, its lines cut at
 // the bound of a log line.
 void PrintThroughTheLog(lua_State* L) {
-  // The lines print and write share (plain data: the state frees it, and
-  // writes the line left unfinished first).
-  new (lua_newuserdata(L, sizeof(CLogLinePieces))) CLogLinePieces();
+  // The lines print and write share, held outside the script's memory
+  // (its limit is the script's own); the state writes the line left
+  // unfinished and frees them when it closes.
+  *static_cast<CLogLinePieces**>(lua_newuserdata(L, sizeof(CLogLinePieces*))) =
+      new CLogLinePieces();
   lua_createtable(L, 0, 1);
   lua_pushcfunction(L, WriteLineLeft);
   lua_setfield(L, -2, "__gc");
