@@ -201,29 +201,42 @@ void write_log(const char* fmt, ...) {
   va_end(ap);
 }
 
-std::string CLogLinePieces::Cut(const char* text, size_t len) {
+std::string CLogLinePieces::Take(const char* text, size_t len) {
   std::string out;
+  // The room of the line, its line break kept aside.
+  constexpr size_t kRoom = kMaxLogText - 1;
   for (size_t at = 0; at < len;) {
     const void* brk = memchr(text + at, '\n', len - at);
     const size_t end =
         brk == nullptr ? len : static_cast<size_t>(static_cast<const char*>(brk) - text);
     if (!m_cut) {
-      // The room of the line, its line break kept aside.
-      const size_t room = kMaxLogText - 1 - m_column;
-      const size_t taken = std::min(end - at, room);
-      out.append(text + at, taken);
+      const size_t taken = std::min(end - at, kRoom - m_column);
+      memcpy(m_line + m_column, text + at, taken);
       m_column += taken;
-      if (end - at > room) {
+      if (end - at > taken) {
+        out.append(m_line, m_column);
         out += '\n';
+        m_column = 0;
         m_cut = true;
       }
     }
     if (brk == nullptr) break;
-    if (!m_cut) out += '\n';
+    if (!m_cut) {
+      out.append(m_line, m_column);
+      out += '\n';
+    }
     m_column = 0;
     m_cut = false;
     at = end + 1;
   }
+  return out;
+}
+
+std::string CLogLinePieces::Rest() {
+  std::string out;
+  if (m_column > 0) out = std::string(m_line, m_column) + "\n";
+  m_column = 0;
+  m_cut = false;
   return out;
 }
 

@@ -28,20 +28,27 @@ void write_log(const char* fmt, ...)
 #endif
     ;
 
-// The lines of a writer that hands them to write_log in pieces that need
-// not end a line (a script's print and io.write): a line that grows longer
-// than kMaxLogText, line break included, is cut there as write_log cuts a
-// longer text, ending with its line break, and the rest of it up to its own
-// line break is left out; the pieces of one line never run on into a log
-// line of any length.
+// The lines of a writer that hands them over in pieces that need not end
+// a line (a script's print and io.write): the pieces are gathered into
+// lines, and only whole lines go on to write_log, so the bound of the place
+// counts lines, not pieces. A line that grows longer than kMaxLogText, line
+// break included, is cut there as write_log cuts a longer text, ending with
+// its line break, and the rest of it up to its own line break is left out;
+// the pieces of one line never run on into a log line of any length.
+// Plain data: it needs no destructor.
 class CLogLinePieces {
  public:
-  // What of the piece (len bytes) goes to the log.
-  std::string Cut(const char* text, size_t len);
+  // Takes a piece (len bytes): the lines it ends (or cuts), each with its
+  // line break; what it leaves unfinished is held for the next piece.
+  std::string Take(const char* text, size_t len);
+  // The line left unfinished, ended with a line break ("" when none): the
+  // writer writes no more.
+  std::string Rest();
 
  private:
-  size_t m_column = 0;  // characters of the current line passed on
-  bool m_cut = false;   // the current line was cut: the rest is left out
+  char m_line[kMaxLogText] = {};  // the current line, not ended yet
+  size_t m_column = 0;            // characters of it held
+  bool m_cut = false;             // the current line was cut: the rest is left out
 };
 
 // write_log bounded as the place named by key instead of the place that

@@ -36,15 +36,23 @@ namespace {
 // the children and the descriptors they hold in the program together.
 // Of a command started without wait (an entry), the place also says when
 // the entry runs no more.
+// The places are of two kinds: those of the commands (kMaxChildren) and
+// those of the programs fed a file (RunWithInput, the daemon's mails:
+// kMaxInputChildren), so commands that wait never keep a mail from going
+// out.
+enum class PlaceKind { Command, Input };
+
 class CChildPlace {
  public:
-  explicit CChildPlace(std::vector<std::string> entry) : m_entry(std::move(entry)) {}
+  CChildPlace(std::vector<std::string> entry, PlaceKind kind)
+      : m_entry(std::move(entry)), m_kind(kind) {}
   ~CChildPlace();
   CChildPlace(const CChildPlace&) = delete;
   CChildPlace& operator=(const CChildPlace&) = delete;
 
  private:
   std::vector<std::string> m_entry;  // empty: a child someone waits for
+  PlaceKind m_kind;
 };
 using ChildPlace = std::shared_ptr<CChildPlace>;
 
@@ -53,12 +61,17 @@ using ChildPlace = std::shared_ptr<CChildPlace>;
 // more when it ended (Due), never twice at once.
 enum class EntryState { Running, RunAgain, Due };
 std::mutex g_places_lock;
-int g_places = 0;
+int g_places[2] = {0, 0};  // taken, by PlaceKind
+
+int PlacesOf(PlaceKind kind) {
+  return kind == PlaceKind::Input ? CSystemCommand::kMaxInputChildren
+                                  : CSystemCommand::kMaxChildren;
+}
 std::map<std::vector<std::string>, EntryState> g_entries;
 
 CChildPlace::~CChildPlace() {
   std::lock_guard<std::mutex> lock(g_places_lock);
-  --g_places;
+  --g_places[static_cast<int>(m_kind)];
   if (m_entry.empty()) return;
   const auto it = g_entries.find(m_entry);
   if (it == g_entries.end()) return;
@@ -68,25 +81,26 @@ CChildPlace::~CChildPlace() {
     g_entries.erase(it);
 }
 
-// A place for one more child (under g_places_lock); nullptr when all are
-// taken.
-ChildPlace TakePlaceLocked(std::vector<std::string> entry) {
-  if (g_places >= CSystemCommand::kMaxChildren) return nullptr;
-  ++g_places;
-  return std::make_shared<CChildPlace>(std::move(entry));
+// A place of the kind for one more child (under g_places_lock); nullptr
+// when all are taken.
+ChildPlace TakePlaceLocked(std::vector<std::string> entry, PlaceKind kind = PlaceKind::Command) {
+  int& taken = g_places[static_cast<int>(kind)];
+  if (taken >= PlacesOf(kind)) return nullptr;
+  ++taken;
+  return std::make_shared<CChildPlace>(std::move(entry), kind);
 }
 
-void LogRefused(const std::vector<std::string>& argv);
+void LogRefused(const std::vector<std::string>& argv, PlaceKind kind = PlaceKind::Command);
 
 // A place for a child its caller waits for; nullptr (and a line in the
-// log) when all are taken.
-ChildPlace TakePlace(const std::vector<std::string>& argv) {
+// log) when all of its kind are taken.
+ChildPlace TakePlace(const std::vector<std::string>& argv, PlaceKind kind = PlaceKind::Command) {
   ChildPlace place;
   {
     std::lock_guard<std::mutex> lock(g_places_lock);
-    place = TakePlaceLocked({});
+    place = TakePlaceLocked({}, kind);
   }
-  if (place == nullptr) LogRefused(argv);
+  if (place == nullptr) LogRefused(argv, kind);
   return place;
 }
 
@@ -305,9 +319,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const ChildIo& io, const Child
   return pid;
 }
 
-void LogRefused(const std::vector<std::string>& argv) {
-  write_log("CSystemCommand - %d programs run already, %s is not started\n",
-            CSystemCommand::kMaxChildren, argv.empty() ? "" : OutputName(argv).c_str());
+void LogRefused(const std::vector<std::string>& argv, PlaceKind kind) {
+  write_log("CSystemCommand - %d programs run already, %s is not started\n", PlacesOf(kind),
+            argv.empty() ? "" : OutputName(argv).c_str());
 }
 
 int WaitFor(pid_t pid) {
@@ -393,7 +407,7 @@ int CSystemCommand::Run(const std::vector<std::string>& argv, bool wait) {
 int CSystemCommand::RunWithInput(const std::vector<std::string>& argv,
                                  const std::string& stdin_path, const std::atomic<bool>* stop,
                                  int limit_ms) {
-  const ChildPlace place = TakePlace(argv);
+  const ChildPlace place = TakePlace(argv, PlaceKind::Input);
   if (place == nullptr) return -1;
   ChildIo io;
   io.stdin_path = &stdin_path;

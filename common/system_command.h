@@ -12,7 +12,8 @@
 // pipes hold in the program, whatever a peer makes the programs start: at
 // most kMaxChildren run at once (a child counts until it was waited for and
 // its output pipe is closed, also by what it left running in the
-// background); a start past that is refused with a line in the log. A
+// background), and kMaxInputChildren fed a file (the daemon's mails) besides
+// them; a start past that is refused with a line in the log. A
 // command started without wait that still runs is not started a second
 // time: started again meanwhile, it runs once more when it ended.
 // Tests install a recorder instead of the real layer, so no test touches the
@@ -31,8 +32,10 @@ class CSystemCommand {
  public:
   virtual ~CSystemCommand() = default;
 
-  // Children of the layer running at once at most.
+  // Children of the layer running at once at most: those of Run, RunShell
+  // and OpenShell, and besides them those of RunWithInput.
   static constexpr int kMaxChildren = 32;
+  static constexpr int kMaxInputChildren = 4;
 
   // Starts argv[0] (looked up in PATH) with the given arguments, no shell.
   // With wait the call returns the exit status (-1 when it could not be
@@ -41,7 +44,10 @@ class CSystemCommand {
   // (-1 when not started), and the child is reaped later by ReapChildren.
   virtual int Run(const std::vector<std::string>& argv, bool wait);
   // Starts argv[0] with the file at stdin_path as its standard input and
-  // returns its exit status (-1 when it could not be started). With stop,
+  // returns its exit status (-1 when it could not be started). Its
+  // children have places of their own that the other calls' children
+  // cannot take: the daemon's mails go out whatever the installer's
+  // commands do. With stop,
   // the program is ended (and -1 returned) as soon as *stop is set; with
   // limit_ms >= 0 also when it runs longer than that.
   virtual int RunWithInput(const std::vector<std::string>& argv, const std::string& stdin_path,

@@ -528,14 +528,25 @@ void LoadTextOnly(lua_State* L) {
   lua_pop(L, 2);
 }
 
-// What goes of a piece the script prints or writes to the daemon's output
-// (upvalue 1 of print and of the handles' write: the lines the two share,
-// cut at the bound of a log line).
+// The lines a piece the script prints or writes to the daemon's output
+// ends (upvalue 1 of print and of the handles' write: the lines the two
+// share, gathered from their pieces and cut at the bound of a log line).
 std::string CutLines(lua_State* L, int piece) {
-  CLogLinePieces* lines = static_cast<CLogLinePieces*>(lua_touserdata(L, lua_upvalueindex(1)));
+  CLogLinePieces* lines = *static_cast<CLogLinePieces**>(lua_touserdata(L, lua_upvalueindex(1)));
   size_t size = 0;
   const char* text = lua_tolstring(L, piece, &size);
-  return lines->Cut(text, size);
+  return lines->Take(text, size);
+}
+
+// The script's state closes: a line it left unfinished goes to the log.
+int WriteLineLeft(lua_State* L) {
+  CLogLinePieces*& lines = *static_cast<CLogLinePieces**>(lua_touserdata(L, 1));
+  if (lines == nullptr) return 0;
+  const std::string rest = lines->Rest();
+  if (!rest.empty()) write_log("%s", rest.c_str());
+  delete lines;
+  lines = nullptr;
+  return 0;
 }
 
 // The script's print: the arguments as the library's print gives them
@@ -563,9 +574,9 @@ int ScriptPrint(lua_State* L) {
 }
 
 // The write method of the script's file handles: what goes to the daemon's
-// own output (io.stdout, io.stderr) is written to its log as one piece per
-// call, within the bound of its lines, a line that runs on over several
-// calls cut as print's; other files are written by the library's method
+// own output (io.stdout, io.stderr) goes to its log in whole lines, within
+// the bound of its lines: a line written over several calls is one line,
+// cut as print's; other files are written by the library's method
 // (upvalue 2).
 int ScriptFileWrite(lua_State* L) {
   FILE** file = static_cast<FILE**>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
@@ -606,8 +617,15 @@ int ScriptIoWrite(lua_State* L) {
 // through write_log, bounded as every place that logs is, its lines cut at
 // the bound of a log line.
 void PrintThroughTheLog(lua_State* L) {
-  // The lines print and write share (plain data: the state frees it).
-  new (lua_newuserdata(L, sizeof(CLogLinePieces))) CLogLinePieces();
+  // The lines print and write share, held outside the script's memory
+  // (its limit is the script's own); the state writes the line left
+  // unfinished and frees them when it closes.
+  *static_cast<CLogLinePieces**>(lua_newuserdata(L, sizeof(CLogLinePieces*))) =
+      new CLogLinePieces();
+  lua_createtable(L, 0, 1);
+  lua_pushcfunction(L, WriteLineLeft);
+  lua_setfield(L, -2, "__gc");
+  lua_setmetatable(L, -2);
   lua_pushvalue(L, -1);
   lua_pushcclosure(L, ScriptPrint, 1);
   lua_setfield(L, LUA_GLOBALSINDEX, "print");

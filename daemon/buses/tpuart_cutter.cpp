@@ -37,7 +37,7 @@ void TpUartFrameCutter::expire() {
 
 void TpUartFrameCutter::clear() {
   m_pos = m_len = m_passed_end = 0;
-  m_silent = m_expired = m_noisy = false;
+  m_silent = m_expired = false;
 }
 
 void TpUartFrameCutter::compact() {
@@ -71,7 +71,7 @@ int TpUartFrameCutter::first_pause(int from, int to) const {
   return to >= m_len && m_silent ? m_len : -1;
 }
 
-TpUartFrameCutter::Follow TpUartFrameCutter::follows(int i) const {
+TpUartFrameCutter::Follow TpUartFrameCutter::follows(int i, bool strict) const {
   // What is not there yet counts as fine once nothing more is waited for.
   const Follow unknown = decided() ? Follow::Yes : Follow::Unknown;
   if (i >= m_len) return m_silent ? Follow::Yes : unknown;
@@ -83,23 +83,44 @@ TpUartFrameCutter::Follow TpUartFrameCutter::follows(int i) const {
     case Whole::Yes:
       return Follow::Yes;
     case Whole::Incomplete:
-      return first_pause(i, m_len) >= 0 ? Follow::Yes : unknown;
+      if (first_pause(i, m_len) < 0) return unknown;
+      return strict ? Follow::No : Follow::Yes;
     case Whole::Wrong:
-      return first_pause(i, i + size - 1) >= 0 ? Follow::Yes : Follow::No;
+      return !strict && first_pause(i, i + size - 1) >= 0 ? Follow::Yes : Follow::No;
     case Whole::NoStart:
       break;
   }
   return Follow::No;
 }
 
-bool TpUartFrameCutter::take_head(int size, int& edge, bool& undecided) const {
+bool TpUartFrameCutter::take_frame(int p, int size, int& edge, bool& undecided,
+                                   bool behind_pause) const {
   undecided = false;
-  const int p = m_pos;
   const int end = p + size;
-  // A pause inside the frame with a whole frame behind it: the frame is
-  // one only where that leaves the line continue whole and the frame
-  // behind the pause does not.
+  // A frame that starts inside a run passed over and reaches over the end
+  // that run's header claimed, where a whole frame starts: that end is a
+  // frame edge as a pause is.
+  if (p < m_passed_end && end > m_passed_end) {
+    int behind = 0;
+    if (whole_at(m_passed_end, behind) == Whole::Yes) {
+      edge = end;
+      return false;
+    }
+  }
   for (int q = first_pause(p, end - 1); q >= 0; q = first_pause(q, end - 1)) {
+    // Whole frames that end at a pause inside it: the line paused behind
+    // them, and one frame reading over that pause is made up.
+    for (int s = p + 1; s + kStandardHeaderSize + 2 <= q; s++) {
+      int inner = 0;
+      if (whole_at(s, inner) == Whole::Yes && s + inner == q) {
+        edge = s;
+        return false;
+      }
+    }
+    // A whole frame behind the pause: the frame is one where it leaves the
+    // line continue whole and the frame behind the pause does not leave a
+    // whole frame, a confirmation or a pause behind it (a USB adapter hands
+    // a frame on in pieces, and a piece may read as a frame's start).
     int inner = 0;
     const Whole behind = whole_at(q, inner);
     if (behind == Whole::Incomplete && !decided()) {
@@ -108,18 +129,35 @@ bool TpUartFrameCutter::take_head(int size, int& edge, bool& undecided) const {
     }
     if (behind != Whole::Yes) continue;
     const Follow after_head = follows(end);
-    const Follow after_inner = follows(q + inner);
+    const Follow after_inner = follows(q + inner, true);
     if (after_head == Follow::Unknown || after_inner == Follow::Unknown) {
       undecided = true;
       return false;
     }
     if (after_head == Follow::Yes && after_inner == Follow::No) continue;
+    // Where the frame behind the pause would itself be no frame, the
+    // frame reaching over the pause stands.
+    if (!behind_pause && after_head == Follow::Yes) {
+      int inner_edge = -1;
+      bool inner_undecided = false;
+      if (!take_frame(q, inner, inner_edge, inner_undecided, true)) {
+        if (inner_undecided) {
+          undecided = true;
+          return false;
+        }
+        continue;
+      }
+    }
     edge = q;
     return false;
   }
   // Frames that start inside it (whole, or not all there yet): only where
-  // they, not it, leave the line continue whole, it is no frame.
+  // they, not it, leave the line continue whole, it is no frame. Where
+  // neither does, the reading that leaves a frame's start behind its frame
+  // (a frame cut short, as a late reader finds it) is taken over the one
+  // that leaves an octet that starts none.
   const Follow after_head = follows(end);
+  const auto starts_frame = [this](int i) { return i < m_len && IsTpUartFrameStart(m_octets[i]); };
   for (int q = p + 1; q < end; q++) {
     int inner = 0;
     const Whole w = whole_at(q, inner);
@@ -140,20 +178,8 @@ bool TpUartFrameCutter::take_head(int size, int& edge, bool& undecided) const {
       undecided = true;
       return false;
     }
-    if (after_inner == Follow::Yes) {
+    if (after_inner == Follow::Yes || (starts_frame(q + inner) && !starts_frame(end))) {
       edge = q;
-      return false;
-    }
-  }
-  // Behind noise, a frame the line goes on from at once with more noise is
-  // noise too.
-  if (m_noisy && after_head != Follow::Yes) {
-    if (after_head == Follow::Unknown) {
-      undecided = true;
-      return false;
-    }
-    if (m_gap[end] == Gap::Soon) {
-      edge = end;
       return false;
     }
   }
@@ -174,7 +200,6 @@ bool TpUartFrameCutter::next(TpUartPiece& piece) {
       return false;
     }
     const int p = m_pos;
-    if (paused(p)) m_noisy = false;
     // Within a run passed over only whole frames count.
     const bool passing = p < m_passed_end;
     const uint8_t b = m_octets[p];
@@ -184,8 +209,6 @@ bool TpUartFrameCutter::next(TpUartPiece& piece) {
         continue;
       }
       give(piece, TpUartPieceKind::Byte, 1);
-      m_noisy = b != TPUART_CONFIRM_POSITIVE && b != TPUART_CONFIRM_NEGATIVE &&
-                !IsTpUartStateIndication(b);
       m_pos++;
       return true;
     }
@@ -229,16 +252,14 @@ bool TpUartFrameCutter::next(TpUartPiece& piece) {
       }
     } else {
       bool undecided = false;
-      if (take_head(size, edge, undecided)) {
+      if (take_frame(p, size, edge, undecided)) {
         give(piece, TpUartPieceKind::Frame, size);
         m_pos += size;
-        m_noisy = false;
         return true;
       }
       if (undecided) return false;
       passed_end = edge;
     }
-    m_noisy = true;
     // A frame start inside a run passed over that is no frame is one of
     // its octets.
     if (passing) {

@@ -12,12 +12,15 @@
 // - A run that does not begin with a whole frame (a frame cut short, a frame
 //   with a wrong checksum, noise) is passed over octet by octet: every whole
 //   frame in it is taken, also one that lies inside a frame with a wrong
-//   checksum; the octets that start no frame in it go nowhere. Behind noise
-//   a frame is taken only where the line does not go on at once with more
-//   noise: the checksum alone makes a frame of noise too often.
-// - A pause the reader saw is a frame edge where a whole frame starts behind
-//   it: a frame that begins before it and reaches over it is taken only
-//   where that reading alone leaves the following octets whole.
+//   checksum; the octets that start no frame in it go nowhere. A whole
+//   frame is taken whatever follows it, noise too.
+// - A pause the reader saw is a frame edge where a whole frame ends at it:
+//   a frame that reaches over it is not taken then. Where a whole frame
+//   starts behind it, a frame that begins before it and reaches over it is
+//   taken only where that reading leaves the following octets whole and
+//   the frame behind the pause does not leave a whole frame, a
+//   confirmation or a pause behind it (a USB adapter hands a frame on in
+//   pieces, and a piece may read as a frame's start).
 // - Every frame is taken by its checksum, one of length 0 too (it carries
 //   one on the bus as every frame does).
 // - A frame still incomplete is waited for while octets come; one that had
@@ -113,14 +116,16 @@ class TpUartFrameCutter {
   // (to == m_len: the pause after the last octet); -1 when none.
   int first_pause(int from, int to) const;
   // Whether the octets from i on continue the line the way a frame that
-  // ends before i leaves it: a pause, a whole frame, a confirmation, or a
-  // frame cut short by a pause.
-  Follow follows(int i) const;
-  // The frame at the head, whole with its checksum right, of size octets:
-  // true when it is taken. Otherwise undecided (the octets held do not tell
-  // yet) or no frame: the octets before edge are a frame cut short (edge at
-  // its end: noise that reads as a frame).
-  bool take_head(int size, int& edge, bool& undecided) const;
+  // ends before i leaves it: a pause, a whole frame, a confirmation, or
+  // (not strict) a frame cut short by a pause.
+  Follow follows(int i, bool strict = false) const;
+  // The frame at p, whole with its checksum right, of size octets: true
+  // when it is taken. Otherwise undecided (the octets held do not tell yet)
+  // or no frame: the octets before edge are a frame cut short (edge at its
+  // end: noise that reads as a frame). behind_pause: the frame starts at a
+  // pause inside a frame being weighed, and the frames behind pauses in it
+  // are not weighed again.
+  bool take_frame(int p, int size, int& edge, bool& undecided, bool behind_pause = false) const;
   bool paused(int i) const { return m_gap[i] == Gap::Pause; }
   void give(TpUartPiece& piece, TpUartPieceKind kind, int size, int claimed = 0);
   void compact();
@@ -137,6 +142,4 @@ class TpUartFrameCutter {
   int m_passed_end = 0;
   bool m_silent = false;
   bool m_expired = false;
-  // Noise came since the last frame, confirmation or pause.
-  bool m_noisy = false;
 };

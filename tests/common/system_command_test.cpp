@@ -12,9 +12,13 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "descriptor.h"
 #include "log.h"
@@ -259,6 +263,62 @@ TEST(SystemCommand, CommandsThatWaitKeepTheDescriptorsOfTheProgramBounded) {
     expected["entry" + std::to_string(entry)] = 2;
   EXPECT_EQ(LinesOf(runs), expected);
   EXPECT_EQ(command.Run({"true"}, true), 0);
+  ::close(hold[0]);
+}
+
+// The daemon's mails (RunWithInput) have places of their own: while
+// commands that wait hold every place of the commands, a mail still goes
+// out; and the mails' places are bounded too.
+TEST(SystemCommand, AMailGoesOutWhileCommandsHoldEveryPlaceAndMailsAreBoundedToo) {
+  test_support::LogCapture log;
+  CSystemCommand command;
+  CSystemCommand::ReapChildren();
+  int hold[2];
+  ASSERT_TRUE(OpenPipe(hold));
+  const std::string held = "system_command_held.txt";
+  std::remove(held.c_str());
+  const std::string wait = "echo held >> " + held + "; read x < /proc/" + std::to_string(getpid()) +
+                           "/fd/" + std::to_string(hold[0]);
+  for (int i = 0; i < CSystemCommand::kMaxChildren; ++i) {
+    ASSERT_EQ(
+        command.RunShell(wait + "; : " + std::to_string(i), CSystemCommand::Shell::Background), 0);
+  }
+  EXPECT_EQ(command.RunShell(wait + "; : more", CSystemCommand::Shell::Background), -1);
+  const std::string mail = "system_command_mail.txt";
+  {
+    std::ofstream out(mail);
+    out << "Subject: alarm\n\nThe door opened.\n";
+  }
+  const std::string sent = "system_command_sent.txt";
+  std::remove(sent.c_str());
+  EXPECT_EQ(command.RunWithInput({"sh", "-c", "cat > " + sent}, mail), 0) << log.text();
+  std::ifstream in(sent);
+  const std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(got, "Subject: alarm\n\nThe door opened.\n");
+  // Mails whose program waits hold the mails' places; one more is refused.
+  std::vector<std::thread> senders;
+  std::atomic<int> sent_ok{0};
+  for (int i = 0; i < CSystemCommand::kMaxInputChildren; ++i) {
+    senders.emplace_back([&] {
+      if (command.RunWithInput({"sh", "-c", wait + "; :"}, mail) == 0) ++sent_ok;
+    });
+  }
+  EXPECT_TRUE(test_support::wait_until([&] {
+    return LinesOf(held)["held"] ==
+           CSystemCommand::kMaxChildren + CSystemCommand::kMaxInputChildren;
+  })) << log.text();
+  EXPECT_EQ(command.RunWithInput({"sh", "-c", "cat > " + sent}, mail), -1);
+  EXPECT_EQ(log.count("CSystemCommand - " + std::to_string(CSystemCommand::kMaxInputChildren) +
+                      " programs run already, sh is not started"),
+            1)
+      << log.text();
+  ::close(hold[1]);
+  for (std::thread& sender : senders) sender.join();
+  EXPECT_EQ(sent_ok.load(), CSystemCommand::kMaxInputChildren);
+  EXPECT_TRUE(test_support::wait_until([&] {
+    CSystemCommand::ReapChildren();
+    return command.RunShell("true", CSystemCommand::Shell::Wait) == 0;
+  }));
   ::close(hold[0]);
 }
 

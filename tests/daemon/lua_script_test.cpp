@@ -1135,6 +1135,34 @@ TEST_F(LuaScriptTest, ALineWrittenInPiecesIsCutAtTheBoundOfALogLine) {
   EXPECT_EQ(text.substr(at, expected.size()), expected);
 }
 
+// Pieces written with io.write are gathered into lines: the bound of the
+// log counts the lines, so a burst of lines written in three pieces each
+// comes whole; and a line of 300,000 pieces is cut at the bound of a log
+// line, the print that ends it left out with the rest of it.
+TEST_F(LuaScriptTest, PiecesWrittenAreGatheredIntoLinesTheBoundCounts) {
+  const LogBound bound = GetLogBound();
+  // The lines of the burst but one, then the long line.
+  const int lines = bound.burst_lines - 1;
+  Script("for i = 1, " + std::to_string(lines) +
+         " do io.write('line ', i); io.write(' of'); io.write(' pieces\\n') end\n"
+         "for i = 1, 300000 do io.write('0123456789') end\n"
+         "print('end')\n"
+         "print('after')\n");
+  LogCapture log;
+  Load();
+  std::string expected;
+  for (int i = 1; i <= lines; ++i) expected += "line " + std::to_string(i) + " of pieces\n";
+  const std::string text = log.text();
+  const size_t at = text.find("line 1 of");
+  ASSERT_NE(at, std::string::npos) << text.substr(0, 2000);
+  EXPECT_EQ(text.substr(at, expected.size()), expected);
+  std::string digits;
+  while (digits.size() < kMaxLogText - 1) digits += "0123456789";
+  digits.resize(kMaxLogText - 1);
+  EXPECT_NE(text.find("\n" + digits + "\nafter\n"), std::string::npos)
+      << text.substr(0, 2000) << " ... " << text.size();
+}
+
 // A print of many lines counts each of them: every 100 ms a print of 800
 // lines for 30 s writes the burst of the place, and one count of the lines
 // left out once its period has ended.

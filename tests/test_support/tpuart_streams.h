@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "buses/serial_eib.h"
+#include "buses/tpuart_cutter.h"
 
 namespace tpuart_streams {
 
@@ -70,13 +71,18 @@ class StreamMaker {
     return f;
   }
   // Octets on the line one after the other at its rate, then the pause.
-  void line(const Bytes& b, bool pause_after = true) {
+  void line(const Bytes& b, bool pause_after = true, double pause_ms = kLinePauseMs) {
     for (uint8_t o : b) {
       m_stream.octets.push_back(o);
       m_stream.at.push_back(m_t);
       m_t += kOctetMs;
     }
-    if (pause_after) m_t += kLinePauseMs;
+    if (pause_after) m_t += pause_ms;
+  }
+  // A frame counted as whole that is no longer known by its source alone.
+  void count_whole(const Bytes& f) {
+    const int place = static_cast<int>(m_stream.whole.size());
+    m_stream.whole[f] = place;
   }
   // Octets the port hands on at once, then a wait.
   void piece(const Bytes& b, double wait_ms) {
@@ -102,6 +108,33 @@ class StreamMaker {
   Stream m_stream;
   double m_t = 0;
 };
+
+// A group write of length field length to main/(seq / 256)/(seq % 256)
+// from 1.1.5 whose data count on from seq: frames as a test peer numbers
+// them, the same in every run.
+inline Bytes numbered(uint8_t main, int seq, int length, uint8_t control = 0xBC) {
+  const int group = ((main & 0x1F) << 11) | (((seq >> 8) & 7) << 8) | (seq & 0xFF);
+  Bytes f = {control,
+             0x11,
+             0x05,
+             static_cast<uint8_t>(group >> 8),
+             static_cast<uint8_t>(group),
+             static_cast<uint8_t>(0xE0 | length),
+             0x00,
+             0x80};
+  const Bytes data = {static_cast<uint8_t>(seq >> 8), static_cast<uint8_t>(seq & 0xFF), main};
+  for (int i = 0; i < length - 1; i++) {
+    f.push_back(i < 3 ? data[static_cast<size_t>(i)] : static_cast<uint8_t>(seq * 7 + i - 3));
+  }
+  f.push_back(CEibMessage_Uart::checksum(f.data(), static_cast<int>(f.size())));
+  return f;
+}
+
+// The lengths numbered frames take in turn.
+inline int numbered_length(int seq) {
+  static const int lengths[] = {3, 15, 7, 11, 4, 9, 13, 5, 6, 15, 8};
+  return lengths[seq % 11];
+}
 
 struct Case {
   const char* name;
@@ -144,8 +177,12 @@ inline std::vector<Case> cases(int frames) {
   {
     StreamMaker m(4);
     for (int i = 0; i < frames; i++) {
-      m.line(m.random_bytes(m.random(1, 40)), false);
-      m.cut_run();
+      // Every noise octet that starts a frame begins a reading to refuse.
+      const Bytes noise = m.random_bytes(m.random(1, 40));
+      for (uint8_t o : noise) {
+        if (IsTpUartFrameStart(o)) m.cut_run();
+      }
+      m.line(noise, false);
       m.line(m.whole_frame(m.random(1, 15)));
     }
     cases.push_back({"1-40 noise octets before each frame", m.take(), false});
@@ -167,6 +204,56 @@ inline std::vector<Case> cases(int frames) {
       m.line(m.whole_frame(m.random(1, 15)));
     }
     cases.push_back({"frames with a wrong checksum holding a frame", m.take(), false});
+  }
+  {
+    // Numbered frames at the line's rate handed on every 16 ms: a frame in
+    // two pieces whose second piece reads as the header of a long extended
+    // frame with its checksum right.
+    StreamMaker m(6);
+    for (int i = 0; i < frames; i++) {
+      const Bytes f = numbered(2, i, numbered_length(i));
+      m.count_whole(f);
+      m.line(f, true, kLinePauseMs - kOctetMs);
+    }
+    cases.push_back(
+        {"numbered frames at the line's rate handed on every 16 ms", m.take(16), false});
+  }
+  {
+    // Frames with a wrong checksum holding a whole frame, then a numbered
+    // frame, handed on every 4 ms: the frame inside is followed at once by
+    // the broken frame's other octets.
+    StreamMaker m(7);
+    for (int i = 0; i < frames; i++) {
+      const Bytes in = numbered(8, i, 3);
+      Bytes broken = numbered(21, i % 2048, 15);
+      broken.resize(6);
+      broken.insert(broken.end(), in.begin(), in.end());
+      broken.resize(22, 0x55);
+      broken.push_back(CEibMessage_Uart::checksum(broken.data(), 22) ^ 0x5A);
+      m.line(broken, true, kLinePauseMs - kOctetMs);
+      m.cut_run();
+      m.count_whole(in);
+      const Bytes f = numbered(9, i, numbered_length(i));
+      m.count_whole(f);
+      m.line(f, true, kLinePauseMs - kOctetMs);
+    }
+    cases.push_back({"numbered frames behind broken frames holding a frame, handed on every 4 ms",
+                     m.take(4), false});
+  }
+  {
+    // A frame cut short and the next frame in one read, 30 ms apart: the cut
+    // frame's octets, the whole frame and the next read's first octet may
+    // fit one checksum.
+    StreamMaker m(8);
+    for (int i = 0; i < frames; i++) {
+      const Bytes cut = m.frame(0x2000, m.random(1, 15));
+      Bytes both(cut.begin(), cut.begin() + m.random(1, 8));
+      const Bytes f = m.whole_frame(m.random(1, 15));
+      both.insert(both.end(), f.begin(), f.end());
+      m.piece(both, 30);
+      m.cut_run();
+    }
+    cases.push_back({"a frame cut short and the next frame in one read", m.take(), true});
   }
   return cases;
 }

@@ -159,6 +159,19 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
   const Bytes made_up = made_up_prefix(15, cat({F2, F3}));  // reaches into F3
   const Bytes made_up_exact = made_up_prefix(9, F2);        // ends where F2 ends
   const Bytes cut_f1_f2 = cat({head(F1, 3), F2});
+  // A frame of length 9 cut after its transport control octet, and a whole
+  // frame of length 1 behind it; the next read's first octet makes the cut
+  // frame read on over the pause whole with its checksum right.
+  const Bytes cut_header = {0xBC, 0x11, 0x05, 0x0A, 0x01, 0xE9, 0x00};
+  const Bytes F5 = standard(0x1106, {});
+  const uint8_t fits_cut_f5 = checksum(cat({cut_header, F5}), cut_header.size() + F5.size());
+  // A frame of length 15 to 2/0/106 whose octets from its group address on
+  // read as an extended frame of length 33 (its second data octet): that
+  // frame reaches over F2 and F3 and its checksum fits, as the octets of
+  // a frame whose first three octets cancel out always do.
+  Bytes two_pieces = {0xBC, 0x11, 0xAD, 0x10, 0x6A, 0xEF, 0x00, 0x80, 0x00, 33};
+  two_pieces.resize(22, 0x5A);
+  two_pieces.push_back(checksum(two_pieces, two_pieces.size()));
 
   struct Row {
     const char* what;
@@ -203,16 +216,25 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
       {"a header cut short, then nothing for the cut time",
        {push({0xBC, 0x11, 0x14}), silence(), expire({cut(3, 0)}), push(F1, {frame(F1)})}},
       {"a frame of length 0 is taken by its checksum too; behind a dropped one the next frame "
-       "waits for what follows it",
+       "is taken",
        {push(cat({zero, F1}), {frame(zero), frame(F1)}),
-        push(cat({zero_wrong, F2}), {wrong(zero_wrong)}), silence({frame(F2)})}},
-      {"behind noise, a frame the line goes on from at once with more noise is noise",
-       {push({0x42}, {byte(0x42)}), push_soon(F1), push_soon({0x42}, {byte(0x42)})}},
+        push(cat({zero_wrong, F2}), {wrong(zero_wrong), frame(F2)}), silence()}},
+      {"behind noise, a frame the line goes on from at once with more noise is a frame",
+       {push({0x42}, {byte(0x42)}), push_soon(F1, {frame(F1)}), push_soon({0x42}, {byte(0x42)})}},
       {"behind noise, a frame the line goes on from after a pause is a frame",
-       {push({0x42}, {byte(0x42)}), push_soon(F1), silence({frame(F1)}),
+       {push({0x42}, {byte(0x42)}), push_soon(F1, {frame(F1)}), silence(),
         push({0x42}, {byte(0x42)})}},
       {"behind noise, a frame the line may have paused after (a late reader) is a frame",
-       {push({0x42}, {byte(0x42)}), push_soon(F1), push({0x42}, {frame(F1), byte(0x42)})}},
+       {push({0x42}, {byte(0x42)}), push_soon(F1, {frame(F1)}), push({0x42}, {byte(0x42)})}},
+      {"a frame cut short and a whole frame, the pause, one octet of noise and a frame: the "
+       "cut frame read on over the pause fits its checksum, the whole frame ending at the pause "
+       "is taken",
+       {push(cat({cut_header, F5})), silence(),
+        push(cat({{fits_cut_f5}, F4}), {cut(7, 17), frame(F5), byte(fits_cut_f5), frame(F4)})}},
+      {"a frame in two pieces whose second piece reads as an extended frame with its checksum "
+       "right that pauses inside it cut short",
+       {push(head(two_pieces, 3)), silence(), push(cat({tail(two_pieces, 3), F2})), silence(),
+        push(cat({F3, F4}), {frame(two_pieces), frame(F2), frame(F3), frame(F4)})}},
   };
   for (const Row& row : rows) {
     TpUartFrameCutter cutter;
@@ -302,7 +324,8 @@ Outcome read_stream(const Stream& s, const std::vector<std::pair<double, double>
 
 }  // namespace
 
-// Each stream holds a thousand whole frames. Taken: at least 999, in order,
+// Each stream holds a thousand whole frames or more. Taken: at least 999 of
+// each 1,000 (all where every octet belongs to a whole frame), in order,
 // none twice; made up: no more than one in 256 of the runs without a whole
 // frame at their head, none where the reader sees the line's pauses.
 TEST(TpUartCutter, StreamsOfAThousandFramesAsPortsAndLateReadersBringThem) {
@@ -316,7 +339,12 @@ TEST(TpUartCutter, StreamsOfAThousandFramesAsPortsAndLateReadersBringThem) {
                   static_cast<int>(c.stream.whole.size()), o.made_up, c.stream.runs, o.inner,
                   o.disorder);
       const std::string what = std::string(c.name) + (late ? ", reader stopped" : "");
-      EXPECT_GE(o.routed, kFrames - 1) << what;
+      const int whole = static_cast<int>(c.stream.whole.size());
+      EXPECT_GE(o.routed * 1000, whole * 999) << what;
+      // Octets that all belong to whole frames cost none of them.
+      if (c.stream.runs == 0) {
+        EXPECT_EQ(o.routed, whole) << what;
+      }
       EXPECT_EQ(o.disorder, 0) << what;
       EXPECT_LE(o.made_up * 256, c.stream.runs) << what;
       if (c.pauses_seen && !late) {
