@@ -214,12 +214,12 @@ TEST(IniMerge, CarriesMineOverTheirsRecordByRecord) {
 // What a record is, file by file: one table for every merge of a save.
 TEST(IniMerge, EachFileIsMergedByItsOwnRecord) {
   const std::pair<const char*, IniRecord> kFiles[] = {
-      {"quarzel_scene.ini", IniRecord::Section},    {"quarzel_timers.ini", IniRecord::Key},
-      {"quarzel_mbus.ini", IniRecord::Key},         {"quarzel_logging.ini", IniRecord::Key},
-      {"quarzel_logic_remote.ini", IniRecord::Key}, {"quarzel_users.ini", IniRecord::Key},
-      {"quarzel_dlg_3.ini", IniRecord::Whole},      {"quarzel_logic_gui.ini", IniRecord::Whole},
-      {"quarzel_eib_units.ini", IniRecord::Whole},  {"quarzel_lua.lua", IniRecord::Whole},
-      {"controls/x.ini", IniRecord::Whole},
+      {"quarzel_scene.ini", IniRecord::Section},      {"quarzel_timers.ini", IniRecord::Key},
+      {"quarzel_mbus.ini", IniRecord::Key},           {"quarzel_logging.ini", IniRecord::Key},
+      {"quarzel_logic_remote.ini", IniRecord::Key},   {"quarzel_users.ini", IniRecord::Key},
+      {"quarzel_dlg_3.ini", IniRecord::Whole},        {"quarzel_logic_gui.ini", IniRecord::Whole},
+      {"quarzel_eib_units.ini", IniRecord::Whole},    {"quarzel_lua.lua", IniRecord::Whole},
+      {"quarzel_eib_units_name.ini", IniRecord::Key}, {"controls/x.ini", IniRecord::Whole},
   };
   for (const auto& [name, record] : kFiles) EXPECT_EQ(IniRecordOf(name), record) << name;
 }
