@@ -739,6 +739,23 @@ CLua_Script::~CLua_Script() {
   if (m_marker_fd >= 0) ::close(m_marker_fd);
 }
 
+namespace {
+uint32_t AddressKey(const uint8_t addr[3]) {
+  return static_cast<uint32_t>(addr[0]) << 16 | static_cast<uint32_t>(addr[1]) << 8 | addr[2];
+}
+}  // namespace
+
+bool CLua_Script::writes_nothing_new(const uint8_t addr[3], double table_value,
+                                     double value) const {
+  if (value != table_value) return false;
+  const auto it = m_last_written.find(AddressKey(addr));
+  return it == m_last_written.end() || it->second == value;
+}
+
+void CLua_Script::note_written(const uint8_t addr[3], double value) {
+  m_last_written[AddressKey(addr)] = value;
+}
+
 int CLua_Script::start(bool with_thread) {
   stop();
   m_request.store(kReload);

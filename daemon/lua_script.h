@@ -44,6 +44,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <thread>
 
 #include "config.h"
@@ -212,6 +213,12 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   const std::string& config_dir() const { return m_config_dir; }
   const uint8_t* sender() const { return m_sender; }
   const Links& links() const { return m_links; }
+  // Whether a write of value to a data point (by its write address) that
+  // holds table_value changes nothing: the table takes a write at an
+  // address a bus link carries only once the bus carried it, so the
+  // script's own last write there counts as well (script thread).
+  bool writes_nothing_new(const uint8_t addr[3], double table_value, double value) const;
+  void note_written(const uint8_t addr[3], double value);
   bool script_ok() const { return m_script_ok.load() && !m_quit.load(); }
   bool logic_debug() const { return m_links.logic_debug && m_links.logic_debug(); }
   // The error lines of the script functions, bounded as the script's own
@@ -292,6 +299,8 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   // Settings copied by ReadSettings.
   std::string m_config_dir;
   uint8_t m_sender[3] = {};
+  // The value the script last wrote to each write address (script thread).
+  std::unordered_map<uint32_t, double> m_last_written;
   int32_t m_memory_mb = kDefaultScriptMaxMemoryMB;
   int m_taken_request = kNone;
   Memory m_memory;

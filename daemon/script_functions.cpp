@@ -124,7 +124,10 @@ int l_qzl_write_var(lua_State* L) {
     }
     uint8_t current[EIS_DATA_SIZE];
     memcpy(current, u.Value, sizeof(current));
-    if (value == DecodeEisValue(u.Eis_Typ, current) && force == 0) return;
+    if (force == 0 &&
+        script->writes_nothing_new(u.Addr_Write, DecodeEisValue(u.Eis_Typ, current), value))
+      return;
+    script->note_written(u.Addr_Write, value);
     _eib_telegram tel(CMD_WRITE);
     tel.set_src_addr(sender);
     tel.set_dest_addr(u.Addr_Write);

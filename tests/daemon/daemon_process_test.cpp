@@ -806,7 +806,7 @@ TEST(DaemonProcess, EveryWriteOfTheScriptTheBusCarriesReachesEveryReceiver) {
                   "  if ga ~= '20/0/2' or cmd ~= 'CMD_WRITE' then return end\n"
                   "  for i = 1, " +
                       std::to_string(kWrites) +
-                      " do qzl_write_var('Dimmer', 1 + i % 100, 0) end\n"
+                      " do qzl_write_var('Dimmer', i % 101, 0) end\n"
                       "end\n");
   });
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
@@ -817,7 +817,7 @@ TEST(DaemonProcess, EveryWriteOfTheScriptTheBusCarriesReachesEveryReceiver) {
   std::vector<int> percents;
   for (int i = 1; i <= kWrites; ++i) {
     uint8_t data[EIS_DATA_SIZE] = {};
-    EncodeEisValue(1 + i % 100, EIS_PERCENT, data);
+    EncodeEisValue(i % 101, EIS_PERCENT, data);
     percents.push_back(data[0]);
   }
   test_support::wait_until([&] { return peer.Writes506().size() >= percents.size(); },

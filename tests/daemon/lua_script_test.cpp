@@ -422,6 +422,31 @@ TEST_F(LuaScriptTest, WriteVarSendsChangesOrWhenForced) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Value), 5), "hello");
 }
 
+// A write at an address the bus carries reaches the table only once the
+// bus carried it: the script's own writes still waiting count for what is
+// unchanged, so "off, then on again" within one call sends both, and a
+// repeat of the last write sends nothing.
+TEST_F(LuaScriptTest, WritesStillWaitingForTheBusCountAsTheScriptsLast) {
+  Script(
+      "step = 0\n"
+      "function OnTimer(ms)\n"
+      "  if ms ~= 100 then return end\n"
+      "  step = step + 1\n"
+      "  if step == 1 then qzl_write_var('Lamp', 0, 0); qzl_write_var('Lamp', 1, 0)\n"
+      "  elseif step == 2 then qzl_write_var('Lamp', 1, 0)\n"
+      "  end\n"
+      "end\n");
+  MakeScript(false);  // the table not written: the writes wait for the bus
+  Load();
+  Steps(10);
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0].tel.data[0], 0);
+  EXPECT_EQ(sent[1].tel.data[0], 1);
+  Steps(10);
+  EXPECT_EQ(Sent().size(), 2u) << "the script's last write and the table agree";
+}
+
 // A value the script gives that is no number (NaN, an infinity, by a
 // division by zero or a text that spells one) is written nowhere: nothing
 // is sent for it, neither a 0 nor the largest value of the type, the data
