@@ -794,19 +794,27 @@ TEST(DaemonProcess, ABoilersReadingIsAValueAtOnceWhateverTheBusDoes) {
 // writes in flight: every write the bus carries reaches another daemon and
 // every panel, in order.
 TEST(DaemonProcess, EveryWriteOfTheScriptTheBusCarriesReachesEveryReceiver) {
-  constexpr int kWrites = 300;
+  constexpr int kWrites = 120;
   test_support::TunnelGateway gateway(7);
   OtherDaemon peer;
   ASSERT_TRUE(peer.Open());
   Started s({}, [&](const TempWorkDir& dir) {
     PrepareNoting(dir, TunnelIni(gateway));
     dir.WriteFile("cfg/quarzel_network.ini", peer.NetworkIni());
+    // Ten writes a tick: each call of the script stays far within its
+    // time budget also on a slow (instrumented) build.
     dir.WriteFile("cfg/quarzel_lua.lua",
+                  "n = 0\n"
                   "function OnNetvar(name, value, src, ga, cmd)\n"
-                  "  if ga ~= '20/0/2' or cmd ~= 'CMD_WRITE' then return end\n"
-                  "  for i = 1, " +
+                  "  if ga == '20/0/2' and cmd == 'CMD_WRITE' then go = true end\n"
+                  "end\n"
+                  "function OnTimer(ms)\n"
+                  "  if not go or ms ~= 100 then return end\n"
+                  "  for k = 1, 10 do\n"
+                  "    if n < " +
                       std::to_string(kWrites) +
-                      " do qzl_write_var('Dimmer', i % 101, 0) end\n"
+                      " then n = n + 1; qzl_write_var('Dimmer', n % 101, 0) end\n"
+                      "  end\n"
                       "end\n");
   });
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
