@@ -59,15 +59,19 @@ using ChildPlace = std::shared_ptr<CChildPlace>;
 // The places taken, and the commands started without wait (by argument
 // vector) while they run: started again meanwhile, the command runs once
 // more when it ended (Due), never twice at once.
+// These live as long as the program's last thread: a child's place may be
+// given back by the output pump while the program ends, after static
+// objects went, so they are never destroyed.
 enum class EntryState { Running, RunAgain, Due };
-std::mutex g_places_lock;
+std::mutex& g_places_lock = *new std::mutex();
 int g_places[2] = {0, 0};  // taken, by PlaceKind
 
 int PlacesOf(PlaceKind kind) {
   return kind == PlaceKind::Input ? CSystemCommand::kMaxInputChildren
                                   : CSystemCommand::kMaxChildren;
 }
-std::map<std::vector<std::string>, EntryState> g_entries;
+std::map<std::vector<std::string>, EntryState>& g_entries =
+    *new std::map<std::vector<std::string>, EntryState>();
 
 CChildPlace::~CChildPlace() {
   std::lock_guard<std::mutex> lock(g_places_lock);
@@ -109,12 +113,12 @@ struct DetachedChild {
   pid_t pid;
   ChildPlace place;
 };
-std::mutex g_detached_lock;
-std::vector<DetachedChild> g_detached;
+std::mutex& g_detached_lock = *new std::mutex();
+std::vector<DetachedChild>& g_detached = *new std::vector<DetachedChild>();
 
 // The places of the shells OpenShell started, until CloseShell.
-std::mutex g_shells_lock;
-std::map<pid_t, ChildPlace> g_shells;
+std::mutex& g_shells_lock = *new std::mutex();
+std::map<pid_t, ChildPlace>& g_shells = *new std::map<pid_t, ChildPlace>();
 
 // Longest piece of a child's output written as one log line.
 constexpr size_t kMaxOutputLine = 1024;
