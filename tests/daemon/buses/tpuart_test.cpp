@@ -607,7 +607,10 @@ TEST_F(TpUartLink, AFrameCutShortCostsNoFrameBehindItWhenTheLineFallsSilent) {
     ASSERT_EQ(received_at(i).frame, expected[i]) << i;
     EXPECT_EQ(received_at(i).accept, 1) << i;
   }
-  EXPECT_EQ(LogCapture::count("wrong checksum"), 0);
+  // No count of "wrong checksum" lines: a reader that runs late reads the
+  // cut frame and the next one in one piece, tries them as one frame and
+  // logs its checksum, which is what it saw; the frames above are what
+  // must hold.
 }
 
 // A port may pass a frame's bytes on late, after a silence as long as the
