@@ -5,6 +5,7 @@
 #include <QPolygonF>
 #include <QStringList>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -146,8 +147,13 @@ void QNeedleIndicator::updateSteps() {
   m_value_step = (m_max - m_min) / intervals;
 }
 
+// A value above the maximum points past the end of the scale, but at most
+// halfway into the gap: further on, the needle would come round into the
+// scale and read as a value within it. A full circle has no gap.
 qreal QNeedleIndicator::needleAngle() const {
-  return m_start_angle + (m_shown - m_min) * m_span / (m_max - m_min);
+  const qreal angle = (m_shown - m_min) * m_span / (m_max - m_min);
+  const qreal furthest = m_span + (360 - m_span) / 2;
+  return m_start_angle + std::min(angle, furthest);
 }
 
 QString QNeedleIndicator::numberText(int i) const {

@@ -58,8 +58,18 @@ TEST_F(VisuNeedle, RangeGuardsAndNeedleLimits) {
   gauge.setValue(5);
   EXPECT_EQ(gauge.getValue(), 10);
   EXPECT_FLOAT_EQ(gauge.needleAngle(), 135);
-  gauge.setValue(25);  // past the end of the scale
-  EXPECT_FLOAT_EQ(gauge.needleAngle(), 135 + 270 * 1.5);
+  gauge.setValue(21);  // past the end of the scale, in the gap
+  EXPECT_FLOAT_EQ(gauge.needleAngle(), 135 + 270 * 1.1);
+  // Far past it the needle stays straight down in the gap and never comes
+  // round into the scale, where it would read as a value within it.
+  for (const qreal far : {25.0, 150.0, 670760.0}) {
+    gauge.setValue(far);
+    EXPECT_FLOAT_EQ(gauge.needleAngle(), 135 + 270 + 45) << far;
+  }
+  gauge.setFullCircle(true);  // no gap: the needle stops on the maximum
+  EXPECT_FLOAT_EQ(gauge.needleAngle(), 90 + 360);
+  gauge.setFullCircle(false);
+  gauge.setValue(25);
   gauge.setValue(std::nan(""));
   EXPECT_EQ(gauge.getValue(), 25);
 
