@@ -301,8 +301,32 @@ void CQuarzel_AW_Sim::Handle(const _eib_telegram& tel) {
     r.value = v;
     r.time = static_cast<int64_t>(GetClock().now());
     std::lock_guard<std::recursive_mutex> lock(m_lock);
-    m_records.push_back(r);
+    record_write(r);
   }
+}
+
+void CQuarzel_AW_Sim::record_write(const _log_record& r) {
+  const int64_t minute = r.time / 60;
+  size_t in_minute = 0;
+  size_t of_address = 0;
+  size_t last_of_address = 0;
+  for (size_t i = m_records.size(); i-- > 0 && m_records[i].time / 60 == minute;) {
+    ++in_minute;
+    if (memcmp(m_records[i].dest, r.dest, sizeof(r.dest)) != 0) continue;
+    if (of_address++ == 0) last_of_address = i;
+  }
+  if (of_address >= kRecordsPerAddressMinute ||
+      (of_address > 0 && in_minute >= kRecordsPerMinute)) {
+    m_records.erase(m_records.begin() + static_cast<std::ptrdiff_t>(last_of_address));
+  } else if (in_minute >= kRecordsPerMinute) {
+    if (m_full_minute != minute) {
+      m_full_minute = minute;
+      write_log("CQuarzel_AW_Sim::minute full, %d/%d/%d not recorded\n", r.dest[0], r.dest[1],
+                r.dest[2]);
+    }
+    return;
+  }
+  m_records.push_back(r);
 }
 
 void CQuarzel_AW_Sim::Pass() {

@@ -24,6 +24,10 @@ class CQuarzel_AW_Sim : public CNetvarReceiver {
  public:
   static constexpr int kStopWaits = 2000;  // times 1 ms
   static constexpr int kPassesPerStep = 6;
+  // The bounds of a minute of the recording (see record_write): the replay
+  // sends one record a step, a step every kPassesPerStep passes of 100 ms.
+  static constexpr size_t kRecordsPerAddressMinute = 4;
+  static constexpr size_t kRecordsPerMinute = 60 * 10 / kPassesPerStep;
 
   CQuarzel_AW_Sim(CConfig& config, PanelSend panels, TelegramSend send = RouterSend());
   ~CQuarzel_AW_Sim();
@@ -75,6 +79,15 @@ class CQuarzel_AW_Sim : public CNetvarReceiver {
   void SendSwitchOff(const _eib_unit& unit);
   void SendRecord(const _log_record& r);
   void Handle(const _eib_telegram& tel);
+  // Adds a write to the recording (under m_lock), within the bounds of a
+  // minute: an address keeps at most kRecordsPerAddressMinute records in it
+  // (a further write replaces its last), and the minute no more than the
+  // replay can send in it, one a step (a write of an address with no
+  // record there yet is then left out, with one line). So a device that
+  // floods an address cannot grow the recording without bound, and each
+  // minute still ends on the value its addresses ended with.
+  void record_write(const _log_record& r);
+  int64_t m_full_minute = -1;  // the minute "left out" was logged for
   // Moves the position past the records whose minute of the week lies from
   // the minute from up to (not including) the minute to: their minute
   // passed before their turn (m_lock held).

@@ -319,6 +319,45 @@ TEST_F(AwSimTest, RecordingStaysWithItsConfiguration) {
   EXPECT_EQ(new_file[0].value, 42.0);
 }
 
+// A device that floods recorded addresses: a minute keeps a few writes an
+// address, its last write replacing the one before, and no more than the
+// replay can send in it; so the recording stays bounded and each minute
+// ends on the values it ended with. The next minute starts afresh.
+TEST_F(AwSimTest, FloodedAddressesKeepTheRecordingBounded) {
+  for (int sub = 10; sub < 64 + 2; ++sub) {
+    m_config.m_aw_sim_config.EibUnit[sub] =
+        Unit("P", 2, 0, static_cast<uint8_t>(sub), EIS_COUNTER8);
+  }
+  Enter();
+  Route(Tel(5, 0, 0, CMD_WRITE, EIS_SWITCH, 1));
+  m_clock.set_local(2024, 3, 11, 18, 30, 0);
+  Route(Tel(1, 1, 9, CMD_WRITE, EIS_COUNTER8, 7));
+  for (int i = 0; i < 5000; ++i) Route(Tel(1, 1, 1, CMD_WRITE, EIS_COUNTER8, i % 200));
+  Route(Tel(1, 1, 1, CMD_WRITE, EIS_COUNTER8, 201));
+  auto rec = m_sim->Recording();
+  ASSERT_EQ(rec.size(), 1u + CQuarzel_AW_Sim::kRecordsPerAddressMinute);
+  EXPECT_EQ(rec[0].value, 7.0);
+  EXPECT_EQ(rec[1].value, 0.0);  // the first writes of 1/1/1 stay
+  EXPECT_EQ(rec.back().value, 201.0);
+
+  // Many addresses in the next minute: no more than the replay can send in
+  // it; an address that has records there still ends on its last write.
+  m_clock.advance_ms(60000);
+  const size_t before = rec.size();
+  LogCapture log;
+  for (int round = 0; round < 2; ++round) {
+    for (int sub = 10; sub < 64 + 2; ++sub) Route(Tel(2, 0, sub, CMD_WRITE, EIS_COUNTER8, round));
+  }
+  Route(Tel(1, 1, 9, CMD_WRITE, EIS_COUNTER8, 8));  // left out
+  Route(Tel(1, 1, 1, CMD_WRITE, EIS_COUNTER8, 8));  // left out
+  Route(Tel(2, 0, 10, CMD_WRITE, EIS_COUNTER8, 202));
+  rec = m_sim->Recording();
+  ASSERT_EQ(rec.size(), before + CQuarzel_AW_Sim::kRecordsPerMinute);
+  EXPECT_EQ(rec.back().value, 202.0);
+  EXPECT_EQ(rec.back().dest[2], 10);
+  EXPECT_EQ(log.count("CQuarzel_AW_Sim::minute full"), 1);
+}
+
 TEST_F(AwSimTest, RecordingIsTrimmedToTheRecordDays) {
   m_config.m_aw_sim_config.m_record_days = 1;
   const int64_t t = m_clock.now();
