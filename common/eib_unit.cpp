@@ -234,7 +234,9 @@ void CConfig::ReadEibUnits() {
         write_log("data point name longer than %d characters, used as: %s\n",
                   static_cast<int>(sizeof(unit.Name)) - 1, unit.Name);
       }
-      unit.set_value(debit.GetDouble(kDebitSection, unit.Name, 0.0));
+      // A text starts empty: the saved values hold numbers only, and a
+      // number read as a text would be another text.
+      if (unit.Eis_Typ != EIS_TEXT) unit.set_value(debit.GetDouble(kDebitSection, unit.Name, 0.0));
       unit.Valid = 1;
     }
   }

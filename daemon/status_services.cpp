@@ -85,7 +85,10 @@ bool SaveDebitValues(CConfig& config) {
   };
   std::vector<Saved> saved;
   config.EibUnits().ForEach([&saved](const _eib_unit& u) {
-    if (!u.has_write_addr() || u.Name[0] == '\0' || u.is_constant() || u.Eis_Typ == EIS_NONE)
+    // A text has no number to keep: saved as one it came back as another
+    // text ("18.12.26" as "18.1").
+    if (!u.has_write_addr() || u.Name[0] == '\0' || u.is_constant() || u.Eis_Typ == EIS_NONE ||
+        u.Eis_Typ == EIS_TEXT)
       return;
     saved.push_back({u.Name, u.get_value()});
   });

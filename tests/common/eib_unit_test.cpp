@@ -145,6 +145,21 @@ TEST_F(EibUnitTest, AddressTextsGiveTheAddressOrNone) {
   }
 }
 
+// Saved values are numbers: a text data point starts empty, also where an
+// older file holds a number for it, while a number comes back.
+TEST_F(EibUnitTest, ATextDataPointStartsEmptyWhateverTheSavedValues) {
+  Write("quarzel_eib_units.ini",
+        "[Meldung]\nEis_Typ=15\nAddr_Write=20:6:1\n[SP]\nEis_Typ=5\nAddr_Write=20:8:1\n");
+  Write("quarzel_debit_values.ini", "[Value]\nMeldung=18.100000\nSP=21.500000\n");
+  m_cfg.ReadEibUnits();
+  _eib_unit text, number;
+  ASSERT_TRUE(m_cfg.FindEibUnit("Meldung", text));
+  ASSERT_TRUE(m_cfg.FindEibUnit("SP", number));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(text.Value), sizeof(text.Value)),
+            std::string(sizeof(text.Value), '\0'));
+  EXPECT_DOUBLE_EQ(number.get_value(), 21.5);
+}
+
 // A data-point file saved by a Windows editor (byte order mark) and edited by
 // hand (a blank before a section, blanks around "="): every point keeps its
 // own address and type.

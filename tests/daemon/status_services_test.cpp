@@ -126,11 +126,12 @@ TEST(DaemonStatusSave, SavesNamedTypedDataPointsAndDropsTheOldContent) {
 
   config.EibUnits().Replace({
       Unit("Licht", 1, 1, 1, 1, 1, true),
-      Unit("Temp", 20, 1, 2, 5, 21.5, false),  // never valid: saved all the same
-      Unit("#7", 1, 1, 3, 6, 0, true),         // constant
-      Unit("Ohne", 0, 0, 0, 6, 5, true),       // no write address
-      Unit("Typlos", 1, 1, 4, 0, 0, true),     // no EIS type
-      Unit("", 1, 1, 5, 6, 9, true),           // no name
+      Unit("Temp", 20, 1, 2, 5, 21.5, false),           // never valid: saved all the same
+      Unit("#7", 1, 1, 3, 6, 0, true),                  // constant
+      Unit("Ohne", 0, 0, 0, 6, 5, true),                // no write address
+      Unit("Typlos", 1, 1, 4, 0, 0, true),              // no EIS type
+      Unit("", 1, 1, 5, 6, 9, true),                    // no name
+      Unit("Meldung", 1, 1, 6, EIS_TEXT, 18.12, true),  // a text: no number to keep
   });
   EXPECT_TRUE(SaveDebitValues(config));
   EXPECT_EQ(ReadFile(tmp.path + "cfg/" + DEBIT_VALUES_FILE),
