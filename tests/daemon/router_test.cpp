@@ -688,6 +688,48 @@ TEST_F(RouterRules, AWriteWhoseLengthDoesNotFitItsDataPointIsNoValue) {
       "of length 1 does not fit");
 }
 
+// A telegram whose command is no read, response or write (a controller's
+// 99) is no group telegram: whichever part hands it on, no panel, data point
+// or logic block gets it, and one line names it.
+TEST_F(RouterRules, ATelegramOfAnotherCommandIsNoValueFromAnyPart) {
+  const RouteCase settings = {"", 0, 1, 1, 1, Entry::Part, 0, kBus, W, 0, {}, false, 0, 0, 0, 0};
+  ASSERT_NO_FATAL_FAILURE(StartDaemon(settings));
+  std::mutex lock;
+  std::vector<std::string> lines;
+  daemon->SetLogObserver([&](const char* text) {
+    std::lock_guard<std::mutex> g(lock);
+    lines.push_back(text);
+  });
+  struct Unobserve {
+    CDaemon& d;
+    ~Unobserve() { d.SetLogObserver(nullptr); }
+  } unobserve{*daemon};
+  const auto logged = [&](const std::string& text) {
+    std::lock_guard<std::mutex> g(lock);
+    return std::count(lines.begin(), lines.end(), text);
+  };
+  daemon->SendNetvar(MakeTelegram(kFeedbackBus, W, 21.5), CHANNEL_EIB);
+  ASSERT_EQ(PanelMessages().size(), 1u);
+  const struct {
+    int channel;
+    uint8_t cmd;
+  } cases[] = {{CHANNEL_CSYS, 99}, {CHANNEL_EIB, 3}, {CHANNEL_SCRIPT, CMD_CSYS_ACK}, {0, 255}};
+  double probe = 100;
+  for (const auto& c : cases) {
+    daemon->SendNetvar(MakeTelegram(kFeedbackBus, c.cmd, 30), c.channel);
+    char text[100];
+    snprintf(text, sizeof(text), "SendNetvar - telegram to 1/1/1 with command %u, not taken\n",
+             c.cmd);
+    ASSERT_TRUE(test_support::wait_until([&] { return logged(text) == 1; })) << text;
+    EXPECT_TRUE(PanelMessages().empty()) << text;
+    EXPECT_EQ(UnitValue(*daemon, "FeedbackBus"), 21.5) << text;
+    double in0 = -1, in1 = -1;
+    ASSERT_TRUE(LogicInputs(++probe, in0, in1));
+    EXPECT_EQ(in1, 21.5) << text;
+    PanelMessages();  // the probe
+  }
+}
+
 // A 4-byte float whose bits are NaN or an infinity holds no number: on a
 // 4-byte float point it is no value for anyone, whoever sends it.
 TEST_F(RouterRules, AFloatThatIsNoNumberIsNoValue) {
