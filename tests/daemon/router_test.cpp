@@ -169,6 +169,8 @@ class RouterRules : public ::testing::Test {
     daemon->ReplaceControls({label, page_timer, alarm});
   }
   void TearDown() override {
+    // The daemon outlives the lines: it stops telling them first.
+    if (daemon) daemon->SetLogObserver(nullptr);
     if (udp >= 0) close(udp);
     udp = -1;
     if (daemon) daemon->Quit();
@@ -188,21 +190,7 @@ class RouterRules : public ::testing::Test {
   void ExpectNoSenderGivesAValue(
       const std::function<void(_eib_telegram& tel, size_t row, bool from_script)>& misfit,
       const char* refusal) {
-    std::mutex lock;
-    std::vector<std::string> lines;
-    daemon->SetLogObserver([&](const char* text) {
-      std::lock_guard<std::mutex> g(lock);
-      lines.push_back(text);
-    });
-    // The daemon outlives the lines: it stops telling them first.
-    struct Unobserve {
-      CDaemon& d;
-      ~Unobserve() { d.SetLogObserver(nullptr); }
-    } unobserve{*daemon};
-    const auto logged = [&](const std::string& text) {
-      std::lock_guard<std::mutex> g(lock);
-      return std::count(lines.begin(), lines.end(), text);
-    };
+    ObserveLog();
     enum class Sender { Bus, OtherDaemon, Controller, Panel, Script };
     struct Case {
       Sender sender;
@@ -252,7 +240,7 @@ class RouterRules : public ::testing::Test {
       snprintf(text, sizeof(text),
                "UpdateEibUnits - telegram to %u/%u/%u %s EIS type 9 of \"%s\", not taken\n",
                c.dest.a, c.dest.b, c.dest.c, refusal, c.unit);
-      ASSERT_TRUE(test_support::wait_until([&] { return logged(text) == 1; })) << c.unit;
+      ASSERT_TRUE(test_support::wait_until([&] { return Logged(text) == 1; })) << c.unit;
       EXPECT_TRUE(PanelMessages().empty()) << c.unit;
       EXPECT_EQ(UnitValue(*daemon, c.unit), value);
       double in0 = -1, in1 = -1;
@@ -262,8 +250,20 @@ class RouterRules : public ::testing::Test {
       // Again within the period: counted, not written again.
       daemon->SendNetvar(tel, CHANNEL_EIB);
       EXPECT_TRUE(PanelMessages().empty()) << c.unit;
-      EXPECT_EQ(logged(text), 1) << c.unit;
+      EXPECT_EQ(Logged(text), 1) << c.unit;
     }
+  }
+
+  // Keeps every line the daemon logs from now on.
+  void ObserveLog() {
+    daemon->SetLogObserver([this](const char* text) {
+      std::lock_guard<std::mutex> g(log_lock);
+      log_lines.push_back(text);
+    });
+  }
+  long Logged(const std::string& text) {
+    std::lock_guard<std::mutex> g(log_lock);
+    return std::count(log_lines.begin(), log_lines.end(), text);
   }
 
   // The routed telegrams (message 1) up to the answer of a keep-alive.
@@ -299,6 +299,8 @@ class RouterRules : public ::testing::Test {
 
   std::unique_ptr<TempWorkDir> dir;
   std::string old_cwd;
+  std::mutex log_lock;
+  std::vector<std::string> log_lines;
   std::unique_ptr<CDaemon> daemon;
   std::thread loop;
   TestClient panel;
@@ -694,20 +696,7 @@ TEST_F(RouterRules, AWriteWhoseLengthDoesNotFitItsDataPointIsNoValue) {
 TEST_F(RouterRules, ATelegramOfAnotherCommandIsNoValueFromAnyPart) {
   const RouteCase settings = {"", 0, 1, 1, 1, Entry::Part, 0, kBus, W, 0, {}, false, 0, 0, 0, 0};
   ASSERT_NO_FATAL_FAILURE(StartDaemon(settings));
-  std::mutex lock;
-  std::vector<std::string> lines;
-  daemon->SetLogObserver([&](const char* text) {
-    std::lock_guard<std::mutex> g(lock);
-    lines.push_back(text);
-  });
-  struct Unobserve {
-    CDaemon& d;
-    ~Unobserve() { d.SetLogObserver(nullptr); }
-  } unobserve{*daemon};
-  const auto logged = [&](const std::string& text) {
-    std::lock_guard<std::mutex> g(lock);
-    return std::count(lines.begin(), lines.end(), text);
-  };
+  ObserveLog();
   daemon->SendNetvar(MakeTelegram(kFeedbackBus, W, 21.5), CHANNEL_EIB);
   ASSERT_EQ(PanelMessages().size(), 1u);
   const struct {
@@ -720,7 +709,7 @@ TEST_F(RouterRules, ATelegramOfAnotherCommandIsNoValueFromAnyPart) {
     char text[100];
     snprintf(text, sizeof(text), "SendNetvar - telegram to 1/1/1 with command %u, not taken\n",
              c.cmd);
-    ASSERT_TRUE(test_support::wait_until([&] { return logged(text) == 1; })) << text;
+    ASSERT_TRUE(test_support::wait_until([&] { return Logged(text) == 1; })) << text;
     EXPECT_TRUE(PanelMessages().empty()) << text;
     EXPECT_EQ(UnitValue(*daemon, "FeedbackBus"), 21.5) << text;
     double in0 = -1, in1 = -1;
