@@ -136,6 +136,7 @@ class RouterRules : public ::testing::Test {
     ASSERT_EQ(chdir(dir->path().c_str()), 0);
     dir->WriteFile("cfg/quarzel_eib_units.ini", kUnits);
     dir->WriteFile("cfg/quarzel_logic_gui.ini", kLogic);
+    if (!csysd_ini.empty()) dir->WriteFile("cfg/quarzel_csysd.ini", csysd_ini);
     dir->WriteFile("cfg/quarzel_eibd.ini",
                    "[Global]\nUseEibd=0\nTestLinkedAddress=" + std::to_string(c.linked) + "\n");
     dir->WriteFile("cfg/quarzel_network.ini",
@@ -299,6 +300,7 @@ class RouterRules : public ::testing::Test {
 
   std::unique_ptr<TempWorkDir> dir;
   std::string old_cwd;
+  std::string csysd_ini;  // written when not empty
   std::mutex log_lock;
   std::vector<std::string> log_lines;
   std::unique_ptr<CDaemon> daemon;
@@ -717,6 +719,44 @@ TEST_F(RouterRules, ATelegramOfAnotherCommandIsNoValueFromAnyPart) {
     EXPECT_EQ(in1, 21.5) << text;
     PanelMessages();  // the probe
   }
+}
+
+// A CSYS controller on 127.0.0.1 sends a telegram whose command is 99: the
+// daemon takes it from the datagram and routes it to no panel and no data
+// point; the controller's write after it goes its way.
+TEST_F(RouterRules, AControllersTelegramOfAnotherCommandReachesNoPanel) {
+  const int port = nettest::free_udp_port();
+  ASSERT_GT(port, 0);
+  csysd_ini = "[Global]\nm_fuse_it=1\nUseAck=0\nPortCodeSys=" + std::to_string(port) +
+              "\n[Filter]\nHG_0=1\nHG_IP_0=127.0.0.1\n";
+  const RouteCase settings = {"", 0, 1, 1, 1, Entry::Part, 0, kBus, W, 0, {}, false, 0, 0, 0, 0};
+  ASSERT_NO_FATAL_FAILURE(StartDaemon(settings));
+  ObserveLog();
+  nettest::Fd controller(::socket(AF_INET, SOCK_DGRAM, 0));
+  const auto send = [&](uint8_t cmd, double value) {
+    // The datagram: its head (type 1231, telegram size 24, total 44), then
+    // the telegram record.
+    std::vector<uint8_t> d(44, 0);
+    const uint8_t head[] = {0x00, 0x2D, 0x53, 0x33, 0, 0, 0, 0, 0xCF, 0x04, 0, 0, 24, 0, 44};
+    memcpy(d.data(), head, sizeof(head));
+    const _eib_telegram t = MakeTelegram(kFeedbackBus, cmd, value);
+    memcpy(d.data() + 20, &t, sizeof(t));
+    const sockaddr_in to = nettest::loopback(port);
+    ASSERT_EQ(::sendto(controller.fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                       sizeof(to)),
+              static_cast<ssize_t>(d.size()));
+  };
+  send(99, 30);
+  ASSERT_TRUE(test_support::wait_until(
+      [&] { return Logged("SendNetvar - telegram to 1/1/1 with command 99, not taken\n") == 1; }));
+  EXPECT_TRUE(PanelMessages().empty());
+  EXPECT_EQ(UnitValue(*daemon, "FeedbackBus"), 0);
+
+  send(W, 31);
+  ASSERT_TRUE(test_support::wait_until([&] { return UnitValue(*daemon, "FeedbackBus") == 31; }));
+  const std::vector<Seen> seen = PanelMessages();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].cmd, W);
 }
 
 // A 4-byte float whose bits are NaN or an infinity holds no number: on a
