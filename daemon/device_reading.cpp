@@ -23,6 +23,34 @@ std::string_view trimmed(std::string_view text) {
   return text;
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal number as a device writes one: a sign, digits with at most one
+// decimal point, an exponent. No hexadecimal ("0x20"), no "inf" or "nan".
+bool is_decimal(std::string_view text) {
+  size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  size_t digits = 0;
+  bool point = false;
+  for (; i < text.size(); ++i) {
+    if (is_digit(text[i])) {
+      ++digits;
+    } else if (text[i] == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i == text.size() || !is_digit(text[i])) return false;
+    while (i < text.size() && is_digit(text[i])) ++i;
+  }
+  return i == text.size();
+}
+
 // A number for a log line: its shortest form of up to 15 digits.
 std::string number_shown(double value) {
   char text[32];
@@ -93,9 +121,10 @@ bool ParseDate(std::string_view text, uint8_t out[3]) {
 
 bool ParseReading(std::string_view text, double* value) {
   text = trimmed(text);
+  if (!is_decimal(text)) return false;
   size_t used = 0;
   const double v = text_to_double(text, &used);
-  if (text.empty() || used != text.size() || !std::isfinite(v)) return false;
+  if (used != text.size() || !std::isfinite(v)) return false;
   *value = v;
   return true;
 }

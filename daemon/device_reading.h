@@ -21,9 +21,9 @@
 #include "eib_unit.h"
 
 // The number a device's text holds: the whole text, blanks around it
-// aside, is one number ("65.5", "-3", "+1e3"). False for an empty text, a
-// text with anything else in it ("65.5abc", "abc") and a number that is not
-// finite ("nan", "inf").
+// aside, is one decimal number ("65.5", "-3", "+1e3"). False for an empty
+// text, a text with anything else in it ("65.5abc", "abc"), a hexadecimal
+// one ("0x20") and a number that is not finite ("nan", "inf", "1e999").
 bool ParseReading(std::string_view text, double* value);
 
 // What a device gave for a data point: a number, a text (a state name, a

@@ -25,6 +25,13 @@ int64_t pace_now_ms() { return pace_now() / 1000; }
 CDaemonPart::CDaemonPart(const PartDescriptor& descriptor, const CConfig& config)
     : m_desc(descriptor), m_config(config), m_readings(descriptor.name) {}
 
+bool TakeRoutedValue(const _eib_telegram& tel, _eib_unit& point) {
+  if (tel.cmd != CMD_WRITE && tel.cmd != CMD_RESPONSE) return false;
+  if (point.Eis_Typ == EIS_NONE || !point.has_addr(tel.dest)) return false;
+  tel.get_data(point.Value);
+  return true;
+}
+
 void PartDeleter::operator()(CDaemonPart* part) const {
   if (part == nullptr) return;
   {

@@ -78,6 +78,13 @@ struct PartDescriptor {
   int pause_ms = 100;
 };
 
+// A routed telegram that carries a value for a part's data point: a write
+// or a response to the point's write address or one of its listen
+// addresses, the point having an EIS type. Copies the telegram's data into
+// the point's value and answers true. A read request asks for the value and
+// carries none: it, like any other telegram, leaves the point as it was.
+bool TakeRoutedValue(const _eib_telegram& tel, _eib_unit& point);
+
 class CDaemonPart;
 
 // The owner of a part object. A part lives in a PartPtr; its deleter first

@@ -172,6 +172,17 @@ void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
     write_log("SendNetvar - unknown address 0/0/0\n");
     return;
   }
+  // Only a read, a response or a write is a group telegram: another command
+  // (a controller's garbled or unknown one) is no value for anyone.
+  if (!IsDataCommand(tel.cmd)) {
+    char key[64];
+    snprintf(key, sizeof(key), "SendNetvar - command %u", tel.cmd);
+    if (m_misfit_lines.admit(key, GetClock().monotonic_ms())) {
+      write_log_self_bounded("SendNetvar - telegram to %u/%u/%u with command %u, not taken\n",
+                             tel.dest[0], tel.dest[1], tel.dest[2], tel.cmd);
+    }
+    return;
+  }
   // A reading is a fact a device gave, not anyone's intent (the reading
   // gate made it, CReadingGate::telegram).
   const bool reading = tel.from == FROM_DEVICE_READING && channel != CHANNEL_EIB;

@@ -100,7 +100,14 @@ void CAbi_Comm::thread_abi_reader() {
       continue;
     }
     int tries = 0;
-    const bool sent = send_first_message(msg, &tries);
+    const SendOutcome outcome = send_first_message(msg, &tries);
+    if (outcome == SendOutcome::PanelFirst) {
+      // The panel's message went first; this one stays at the head of the
+      // queue and is sent in the next turn.
+      if (log_write()) write_log("ABI::panel sent first, message stays queued\n");
+      continue;
+    }
+    const bool sent = outcome == SendOutcome::Sent;
     bool drained = false;
     {
       std::lock_guard<std::mutex> g(m_queue_lock);
@@ -123,9 +130,11 @@ void CAbi_Comm::thread_abi_reader() {
   write_log("CAbi_Comm::thread_abi_reader - leave\n");
 }
 
-// Up to three tries; tries: the number of the last try. True when the
-// message counts as sent (or a stop request ended the tries).
-bool CAbi_Comm::send_first_message(const _abi_msg& msg, int* tries) {
+// Up to three tries; tries: the number of the last try. Sent when the
+// message counts as sent (or a stop request ended the tries), PanelFirst
+// when the panel answered the ENQ with its own and its message was served
+// instead, Failed after the last try.
+CAbi_Comm::SendOutcome CAbi_Comm::send_first_message(const _abi_msg& msg, int* tries) {
   int t = 0;
   for (; t < kSendTries && !m_stop.load(); t++) {
     if (!msg.poll && log_write()) {
@@ -136,11 +145,11 @@ bool CAbi_Comm::send_first_message(const _abi_msg& msg, int* tries) {
     uint8_t answer = 0;
     if (read_byte(&answer) != 1) continue;
     if (answer == ABI_ENQ) {
-      // The panel wants to send at the same moment: it goes first, and the
-      // message counts as sent.
+      // The panel wants to send at the same moment: it goes first. It never
+      // saw this message, which is sent after it.
       serve_enq(answer);
       *tries = t;
-      return true;
+      return SendOutcome::PanelFirst;
     }
     if (answer != ABI_ACK) continue;
     m_port.write(msg.wire, msg.wire_count);
@@ -149,15 +158,15 @@ bool CAbi_Comm::send_first_message(const _abi_msg& msg, int* tries) {
     if (confirm == ABI_ENQ) {
       serve_enq(confirm);
       *tries = t;
-      return true;
+      return SendOutcome::Sent;
     }
     if (confirm == ABI_ACK) {
       *tries = t;
-      return true;
+      return SendOutcome::Sent;
     }
   }
   *tries = t;
-  return m_stop.load();
+  return m_stop.load() ? SendOutcome::Sent : SendOutcome::Failed;
 }
 
 int CAbi_Comm::serve_enq(uint8_t byte) {

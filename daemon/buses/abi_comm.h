@@ -142,7 +142,8 @@ class CAbi_Comm {
   void thread_abi_reader();
   int serve_enq(uint8_t byte);
   int receive_message();
-  bool send_first_message(const _abi_msg& msg, int* tries);
+  enum class SendOutcome : uint8_t { Sent, PanelFirst, Failed };
+  SendOutcome send_first_message(const _abi_msg& msg, int* tries);
   bool write_byte(uint8_t byte);
   int read_byte(uint8_t* byte);
   bool log_read() const;

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The highest area or group number a command carries (its byte counts from 0).
+constexpr double kAbiLastNumber = 256;
+
 // What an MC-1200 or MC-1100 sends for a command.
 enum class AltForm : uint8_t {
   Poll,         // poll-form message F, N = n
@@ -116,14 +119,15 @@ void CAbi_Comm::init_command_vars() {
 // The message for command index with the value v; false: nothing to send.
 bool CAbi_Comm::command_message(int index, double v, _abi_msg& msg) {
   if (v == 0.0) return false;
-  // Values are area or group numbers; anything not a plausible integer is
-  // refused before it is converted.
-  if (!std::isfinite(v) || std::fabs(v) > 1e9) {
+  // Values are area or group numbers from 1 to 256, sent as one byte
+  // counted from 0: a wider data point's 259 is no area 3, and a fraction
+  // or a negative number is no area at all.
+  if (!std::isfinite(v) || v < 1 || v > kAbiLastNumber || v != std::floor(v)) {
     write_log("ABI::command value out of range\n");
     return false;
   }
   const long long iv = static_cast<long long>(v);
-  const uint8_t n = static_cast<uint8_t>(static_cast<uint8_t>(iv & 0xFF) - 1);
+  const uint8_t n = static_cast<uint8_t>(iv - 1);
   const AbiCommand& c = CommandTable()[static_cast<size_t>(index)];
   const uint8_t address = m_address.load();
   const uint8_t command[3] = {c.b0, c.b1, c.third_is_n ? n : static_cast<uint8_t>(0)};

@@ -21,8 +21,5 @@ bool CQuarzel_DMX::open_device() {
 
 void CQuarzel_DMX::work(const _eib_telegram& tel) {
   std::lock_guard<std::mutex> lock(m_entries_lock);
-  for (_dmx_unit& e : m_entries) {
-    if (e.eib_name.Eis_Typ != EIS_NONE && e.eib_name.has_addr(tel.dest))
-      tel.get_data(e.eib_name.Value);
-  }
+  for (_dmx_unit& e : m_entries) TakeRoutedValue(tel, e.eib_name);
 }

@@ -11,6 +11,10 @@ namespace {
 // Field widths of the frame after the "W", in slot order.
 const int kFieldWidths[SERIAL_UNIT_COUNT] = {5, 2, 2, 2, 1, 3, 4, 1, 1, 2, 2, 2, 2, 2, 2, 1};
 
+// The yes/no fields (twilight, rain, summer time), in slot order.
+const bool kFlagFields[SERIAL_UNIT_COUNT] = {false, false, false, false, true,  false, false, true,
+                                             false, false, false, false, false, false, false, true};
+
 }  // namespace
 
 CQuarzel_ELSNERD::CQuarzel_ELSNERD(CConfig& config, PartOutlets outlets)
@@ -75,8 +79,11 @@ void CQuarzel_ELSNERD::parse_field(const char* text, int* pos, int width, int sl
   field[w] = 0;
   *pos += width;
 
-  // A flag field (J yes, N no, ? unknown) is the number 1 or 0.
-  if (field[0] == 'J' || field[0] == 'N' || field[0] == '?') {
+  // A flag field (J yes, N no, ? unknown) is the number 1 or 0. A number
+  // field the station cannot measure ("?????", "??.?") is no number and gives
+  // no value, like any other text there.
+  const bool flag = slot_no >= 0 && slot_no < SERIAL_UNIT_COUNT && kFlagFields[slot_no];
+  if (flag && (field[0] == 'J' || field[0] == 'N' || field[0] == '?')) {
     take_reading(slot_no, DeviceValue::Number(field[0] == 'J' ? 1 : 0), false, field);
   } else {
     take_reading(slot_no, DeviceValue::Text(field));

@@ -241,6 +241,14 @@ int CQuarzel_FIAS::read_record() {
       m_in_record = byte == FIAS_STX;
       continue;
     }
+    if (byte == FIAS_STX) {
+      // A record starts before the last one ended: the front office gave up
+      // on the cut one, so its part read is no record and the new one begins.
+      write_log("FIAS::record cut short, dropped: %s\n",
+                PrintableName(m_partial.c_str(), m_partial.size()).c_str());
+      m_partial.clear();
+      continue;
+    }
     if (byte == FIAS_ETX) {
       m_in_record = false;
       m_record.swap(m_partial);

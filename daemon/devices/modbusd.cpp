@@ -378,8 +378,7 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
 
 void CQuarzel_MODBUSD::work(const _eib_telegram& tel) {
   std::lock_guard<std::mutex> lock(m_state);
-  for (_modbus_unit& u : m_units) {
-    if (u.eib_name.Eis_Typ != EIS_NONE && u.eib_name.has_addr(tel.dest))
-      tel.get_data(u.eib_name.Value);
-  }
+  // A write entry writes what a write or response gave its data point; a
+  // read request to it writes nothing.
+  for (_modbus_unit& u : m_units) TakeRoutedValue(tel, u.eib_name);
 }

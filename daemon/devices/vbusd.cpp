@@ -66,13 +66,45 @@ int CQuarzel_VBUSD::read_frame() {
 
   // The sync byte is searched at line speed: a controller sends all the
   // time, and what lies between its frames must not pile up in the line.
+  int looked = 0;
   uint8_t sync = 0;
-  for (int skipped = 0; sync != kSync; ++skipped) {
-    if (skipped == kSyncSearch || port.read(&sync, 1) != 1) return 0;
+  while (sync != kSync) {
+    if (looked++ == kSyncSearch || port.read(&sync, 1) != 1) return 0;
   }
+  // A sync byte inside a frame (no other byte of a frame has its top bit
+  // set) means the frame was cut short: the next one starts there.
+  for (;;) {
+    bool cut = false;
+    const int got = read_frame_after_sync(&cut, &looked);
+    if (!cut) return got;
+    m_log.log("CQuarzel_VBUSD:: frame cut short", GetClock().monotonic_ms(),
+              "CQuarzel_VBUSD:: frame cut short by the next sync byte\n");
+    m_header = VbusHeader();
+    memset(m_payload, 0, sizeof(m_payload));
+    if (looked >= kSyncSearch) return 0;
+  }
+}
 
+int CQuarzel_VBUSD::read_after_sync(uint8_t* out, int count, bool* cut, int* looked) {
+  CSerial_Serial& port = line();
+  int n = 0;
+  while (n < count) {
+    uint8_t byte = 0;
+    if (port.read(&byte, 1) != 1) break;
+    ++*looked;
+    if (byte == kSync) {
+      *cut = true;
+      break;
+    }
+    out[n++] = byte;
+  }
+  return n;
+}
+
+int CQuarzel_VBUSD::read_frame_after_sync(bool* cut, int* looked) {
   uint8_t hdr[kHeaderSize] = {};
-  int n = port.read(hdr, kHeaderSize);
+  int n = read_after_sync(hdr, kHeaderSize, cut, looked);
+  if (*cut) return 0;
   if (n != kHeaderSize) {
     m_log.log("CQuarzel_VBUSD:: error read hdr", GetClock().monotonic_ms(),
               "CQuarzel_VBUSD:: error read hdr estimated 9 byte, got %d\n", n);
@@ -93,7 +125,8 @@ int CQuarzel_VBUSD::read_frame() {
 
   for (int k = 0; k < m_header.frames && k < kMaxFrames; ++k) {
     uint8_t frame[kFrameSize] = {};
-    n = port.read(frame, kFrameSize);
+    n = read_after_sync(frame, kFrameSize, cut, looked);
+    if (*cut) return 0;
     if (n != kFrameSize) {
       m_log.log("CQuarzel_VBUSD:: error read frame", GetClock().monotonic_ms(),
                 "CQuarzel_VBUSD:: error read frame estimated 6 byte, got %d\n", n);

@@ -71,6 +71,14 @@ class CQuarzel_VBUSD : public CSerialDevicePart {
   void close_device() override;
 
  private:
+  // Reads up to count bytes of the frame after its sync byte into out, one
+  // at a time, and counts them in looked; stops at a sync byte (*cut set,
+  // the byte is the next frame's) or when the line stays silent. The count
+  // read.
+  int read_after_sync(uint8_t* out, int count, bool* cut, int* looked);
+  // The header and payload frames after a sync byte: 1 for a valid frame,
+  // 0 otherwise; *cut when a sync byte came inside it.
+  int read_frame_after_sync(bool* cut, int* looked);
   // Signed 16-bit little-endian value of data bytes j, j+1 of frame k.
   int16_t int16_at(int k, int j) const;
 

@@ -136,6 +136,7 @@ class RouterRules : public ::testing::Test {
     ASSERT_EQ(chdir(dir->path().c_str()), 0);
     dir->WriteFile("cfg/quarzel_eib_units.ini", kUnits);
     dir->WriteFile("cfg/quarzel_logic_gui.ini", kLogic);
+    if (!csysd_ini.empty()) dir->WriteFile("cfg/quarzel_csysd.ini", csysd_ini);
     dir->WriteFile("cfg/quarzel_eibd.ini",
                    "[Global]\nUseEibd=0\nTestLinkedAddress=" + std::to_string(c.linked) + "\n");
     dir->WriteFile("cfg/quarzel_network.ini",
@@ -169,6 +170,8 @@ class RouterRules : public ::testing::Test {
     daemon->ReplaceControls({label, page_timer, alarm});
   }
   void TearDown() override {
+    // The daemon outlives the lines: it stops telling them first.
+    if (daemon) daemon->SetLogObserver(nullptr);
     if (udp >= 0) close(udp);
     udp = -1;
     if (daemon) daemon->Quit();
@@ -188,21 +191,7 @@ class RouterRules : public ::testing::Test {
   void ExpectNoSenderGivesAValue(
       const std::function<void(_eib_telegram& tel, size_t row, bool from_script)>& misfit,
       const char* refusal) {
-    std::mutex lock;
-    std::vector<std::string> lines;
-    daemon->SetLogObserver([&](const char* text) {
-      std::lock_guard<std::mutex> g(lock);
-      lines.push_back(text);
-    });
-    // The daemon outlives the lines: it stops telling them first.
-    struct Unobserve {
-      CDaemon& d;
-      ~Unobserve() { d.SetLogObserver(nullptr); }
-    } unobserve{*daemon};
-    const auto logged = [&](const std::string& text) {
-      std::lock_guard<std::mutex> g(lock);
-      return std::count(lines.begin(), lines.end(), text);
-    };
+    ObserveLog();
     enum class Sender { Bus, OtherDaemon, Controller, Panel, Script };
     struct Case {
       Sender sender;
@@ -252,7 +241,7 @@ class RouterRules : public ::testing::Test {
       snprintf(text, sizeof(text),
                "UpdateEibUnits - telegram to %u/%u/%u %s EIS type 9 of \"%s\", not taken\n",
                c.dest.a, c.dest.b, c.dest.c, refusal, c.unit);
-      ASSERT_TRUE(test_support::wait_until([&] { return logged(text) == 1; })) << c.unit;
+      ASSERT_TRUE(test_support::wait_until([&] { return Logged(text) == 1; })) << c.unit;
       EXPECT_TRUE(PanelMessages().empty()) << c.unit;
       EXPECT_EQ(UnitValue(*daemon, c.unit), value);
       double in0 = -1, in1 = -1;
@@ -262,8 +251,20 @@ class RouterRules : public ::testing::Test {
       // Again within the period: counted, not written again.
       daemon->SendNetvar(tel, CHANNEL_EIB);
       EXPECT_TRUE(PanelMessages().empty()) << c.unit;
-      EXPECT_EQ(logged(text), 1) << c.unit;
+      EXPECT_EQ(Logged(text), 1) << c.unit;
     }
+  }
+
+  // Keeps every line the daemon logs from now on.
+  void ObserveLog() {
+    daemon->SetLogObserver([this](const char* text) {
+      std::lock_guard<std::mutex> g(log_lock);
+      log_lines.push_back(text);
+    });
+  }
+  long Logged(const std::string& text) {
+    std::lock_guard<std::mutex> g(log_lock);
+    return std::count(log_lines.begin(), log_lines.end(), text);
   }
 
   // The routed telegrams (message 1) up to the answer of a keep-alive.
@@ -299,6 +300,9 @@ class RouterRules : public ::testing::Test {
 
   std::unique_ptr<TempWorkDir> dir;
   std::string old_cwd;
+  std::string csysd_ini;  // written when not empty
+  std::mutex log_lock;
+  std::vector<std::string> log_lines;
   std::unique_ptr<CDaemon> daemon;
   std::thread loop;
   TestClient panel;
@@ -686,6 +690,73 @@ TEST_F(RouterRules, AWriteWhoseLengthDoesNotFitItsDataPointIsNoValue) {
         if (from_script) on.eis = EIS_SWITCH;
       },
       "of length 1 does not fit");
+}
+
+// A telegram whose command is no read, response or write (a controller's
+// 99) is no group telegram: whichever part hands it on, no panel, data point
+// or logic block gets it, and one line names it.
+TEST_F(RouterRules, ATelegramOfAnotherCommandIsNoValueFromAnyPart) {
+  const RouteCase settings = {"", 0, 1, 1, 1, Entry::Part, 0, kBus, W, 0, {}, false, 0, 0, 0, 0};
+  ASSERT_NO_FATAL_FAILURE(StartDaemon(settings));
+  ObserveLog();
+  daemon->SendNetvar(MakeTelegram(kFeedbackBus, W, 21.5), CHANNEL_EIB);
+  ASSERT_EQ(PanelMessages().size(), 1u);
+  const struct {
+    int channel;
+    uint8_t cmd;
+  } cases[] = {{CHANNEL_CSYS, 99}, {CHANNEL_EIB, 3}, {CHANNEL_SCRIPT, CMD_CSYS_ACK}, {0, 255}};
+  double probe = 100;
+  for (const auto& c : cases) {
+    daemon->SendNetvar(MakeTelegram(kFeedbackBus, c.cmd, 30), c.channel);
+    char text[100];
+    snprintf(text, sizeof(text), "SendNetvar - telegram to 1/1/1 with command %u, not taken\n",
+             c.cmd);
+    ASSERT_TRUE(test_support::wait_until([&] { return Logged(text) == 1; })) << text;
+    EXPECT_TRUE(PanelMessages().empty()) << text;
+    EXPECT_EQ(UnitValue(*daemon, "FeedbackBus"), 21.5) << text;
+    double in0 = -1, in1 = -1;
+    ASSERT_TRUE(LogicInputs(++probe, in0, in1));
+    EXPECT_EQ(in1, 21.5) << text;
+    PanelMessages();  // the probe
+  }
+}
+
+// A CSYS controller on 127.0.0.1 sends a telegram whose command is 99: the
+// daemon takes it from the datagram and routes it to no panel and no data
+// point; the controller's write after it goes its way.
+TEST_F(RouterRules, AControllersTelegramOfAnotherCommandReachesNoPanel) {
+  const int port = nettest::free_udp_port();
+  ASSERT_GT(port, 0);
+  csysd_ini = "[Global]\nm_fuse_it=1\nUseAck=0\nPortCodeSys=" + std::to_string(port) +
+              "\n[Filter]\nHG_0=1\nHG_IP_0=127.0.0.1\n";
+  const RouteCase settings = {"", 0, 1, 1, 1, Entry::Part, 0, kBus, W, 0, {}, false, 0, 0, 0, 0};
+  ASSERT_NO_FATAL_FAILURE(StartDaemon(settings));
+  ObserveLog();
+  nettest::Fd controller(::socket(AF_INET, SOCK_DGRAM, 0));
+  const auto send = [&](uint8_t cmd, double value) {
+    // The datagram: its head (type 1231, telegram size 24, total 44), then
+    // the telegram record.
+    std::vector<uint8_t> d(44, 0);
+    const uint8_t head[] = {0x00, 0x2D, 0x53, 0x33, 0, 0, 0, 0, 0xCF, 0x04, 0, 0, 24, 0, 44};
+    memcpy(d.data(), head, sizeof(head));
+    const _eib_telegram t = MakeTelegram(kFeedbackBus, cmd, value);
+    memcpy(d.data() + 20, &t, sizeof(t));
+    const sockaddr_in to = nettest::loopback(port);
+    ASSERT_EQ(::sendto(controller.fd, d.data(), d.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                       sizeof(to)),
+              static_cast<ssize_t>(d.size()));
+  };
+  send(99, 30);
+  ASSERT_TRUE(test_support::wait_until(
+      [&] { return Logged("SendNetvar - telegram to 1/1/1 with command 99, not taken\n") == 1; }));
+  EXPECT_TRUE(PanelMessages().empty());
+  EXPECT_EQ(UnitValue(*daemon, "FeedbackBus"), 0);
+
+  send(W, 31);
+  ASSERT_TRUE(test_support::wait_until([&] { return UnitValue(*daemon, "FeedbackBus") == 31; }));
+  const std::vector<Seen> seen = PanelMessages();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].cmd, W);
 }
 
 // A 4-byte float whose bits are NaN or an infinity holds no number: on a

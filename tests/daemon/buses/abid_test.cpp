@@ -444,6 +444,42 @@ TEST_F(AbiCommands, EachFamilyGetsItsOwnMessage) {
   }
 }
 
+// An area or group number is 1 to 256 (one byte counted from 0): a wider
+// data point's 259 is not area 3, nor is a fraction or a negative number
+// any area; each is refused with a line.
+TEST_F(AbiCommands, ANumberNoByteCarriesIsRefusedWithALine) {
+  config.EibUnits().Replace({
+      Unit("ABI_Befehl_SB_Extern_Scharf", 2, 0, 8, 10),  // 2-byte counter
+      Unit("ABI_Befehl_SB_Intern_Scharf", 2, 0, 9, 9),   // 4-byte float
+  });
+  struct Case {
+    uint8_t sub;
+    double v;
+    std::vector<Bytes> expect;
+  };
+  const Case cases[] = {
+      {8, 259, {}},
+      {8, 256, {frame(0x00, 0x88, 0, {0x10, 0x2A, 0xFF})}},
+      {8, 3, {frame(0x00, 0x88, 0, {0x10, 0x2A, 0x02})}},
+      {9, -1, {}},
+      {9, 2.5, {}},
+      {9, 257, {}},
+      {9, 1, {frame(0x00, 0x88, 0, {0x10, 0x29, 0x00})}},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    std::unique_ptr<CAbi_Comm> link = make_link(0);
+    const uint8_t group[3] = {2, 0, c.sub};
+    const uint8_t src[3] = {1, 1, 50};
+    _eib_telegram t;
+    t.init(CMD_WRITE, group, src, c.sub == 8 ? 10 : 9, c.v);
+    link->OnTelegram(t);
+    EXPECT_EQ(queued_wires(*link), c.expect) << c.v;
+    EXPECT_EQ(LogCapture::count("ABI::command value out of range\n"), c.expect.empty() ? 1 : 0)
+        << c.v;
+  }
+}
+
 TEST_F(AbiCommands, TogglesAlternateAndStartOverAfterInitVars) {
   std::unique_ptr<CAbi_Comm> link = make_link(2);
   for (int i = 0; i < 3; i++) link->OnTelegram(write_value(2, 0, 2, 1));
@@ -565,10 +601,14 @@ TEST_F(AbiLink, AnUnpluggedLineIsLoggedOnceWhileItIsGone) {
   EXPECT_EQ(LogCapture::lines().size() - LogCapture::count("thread_abi_reader - enter"), 2u);
 }
 
-TEST_F(AbiLink, PanelSendingAtTheSameMomentGoesFirst) {
+// The panel answers the daemon's ENQ with its own: its message goes first,
+// and the daemon's command, which the panel never saw, follows it.
+TEST_F(AbiLink, PanelSendingAtTheSameMomentGoesFirstAndTheCommandFollows) {
+  LogCapture log;
+  config.m_daemon_config.LogSerialWrite = 1;
   config.EibUnits().Replace({Unit("ABI_Stoerung_Netzspannung", 3, 0, 1, 1)});
   comm.init_vars();
-  comm.queue_poll(0x97, 0, 0, nullptr);
+  comm.queue_command(0x10, 0x22, 0x02);
   ASSERT_EQ(pty.read(1), Bytes{0x05});
   ASSERT_TRUE(pty.write({0x05}));  // the panel's own ENQ
   ASSERT_EQ(pty.read(1), Bytes{0x06});
@@ -577,9 +617,17 @@ TEST_F(AbiLink, PanelSendingAtTheSameMomentGoesFirst) {
   ASSERT_TRUE(wait_until([&] { return router.count() == 1; }));
   EXPECT_EQ(router.at(0).t.dest[0], 3);
   EXPECT_EQ(router.at(0).channel, 17);
-  ASSERT_TRUE(wait_until([&] { return comm.queue_size() == 0; }));
-  EXPECT_TRUE(pty.silent(300));  // the daemon's message counts as sent
   EXPECT_EQ(comm.rx_count(), 1);
+  EXPECT_EQ(LogCapture::count("ABI::OK"), 0);
+
+  // The command comes after the panel's message, as it would have.
+  ASSERT_EQ(pty.read(1), Bytes{0x05});
+  ASSERT_TRUE(pty.write({0x06}));
+  EXPECT_EQ(pty.read(12), frame(0x00, 0x88, 0, {0x10, 0x22, 0x02}));
+  ASSERT_TRUE(pty.write({0x06}));
+  EXPECT_TRUE(LogCapture::wait_for("ABI::OK, trys: 0\n"));
+  EXPECT_EQ(comm.queue_size(), 0u);
+  EXPECT_TRUE(pty.silent(300));
 }
 
 TEST_F(AbiLink, EveryByteAfterAMessageIsAnsweredAndTheNextMessageReceived) {

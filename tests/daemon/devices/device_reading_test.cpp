@@ -37,10 +37,13 @@ TEST(ParseReading, TakesOnlyAWholeFiniteNumber) {
     bool ok;
     double value;
   } cases[] = {
-      {"65.5", true, 65.5}, {" -3 ", true, -3},  {"+1e3", true, 1000}, {"0", true, 0},
-      {"", false, 0},       {"  ", false, 0},    {"nan", false, 0},    {"-nan", false, 0},
-      {"inf", false, 0},    {"1e999", false, 0}, {"abc", false, 0},    {"65.5abc", false, 0},
-      {"12 13", false, 0},  {"12,5", false, 0},  {"--1", false, 0},    {"0x", false, 0},
+      {"65.5", true, 65.5}, {" -3 ", true, -3},  {"+1e3", true, 1000},   {"0", true, 0},
+      {"", false, 0},       {"  ", false, 0},    {"nan", false, 0},      {"-nan", false, 0},
+      {"inf", false, 0},    {"1e999", false, 0}, {"abc", false, 0},      {"65.5abc", false, 0},
+      {"12 13", false, 0},  {"12,5", false, 0},  {"--1", false, 0},      {"0x", false, 0},
+      {"0x20", false, 0},   {"0X1A", false, 0},  {"0x1p3", false, 0},    {"-0x20", false, 0},
+      {".5", true, 0.5},    {"5.", true, 5},     {"2E-1", true, 0.2},    {".", false, 0},
+      {"1e", false, 0},     {"1.2.3", false, 0}, {"infinity", false, 0},
   };
   for (const auto& c : cases) {
     double v = -1;
@@ -385,16 +388,19 @@ struct Link {
   const char* link;
   const char* gate;
   LinkRun run;
+  bool text;  // the device writes its numbers as texts
 };
 
 std::vector<Link> links() {
   return {
       {"Herz boiler", "CQuarzel_HERZ",
        boiler(CQuarzel_HERZ::kProtocolHerz,
-              [](const std::string& r) { return "16.12.26 10:15 " + r + "\r\n"; })},
+              [](const std::string& r) { return "16.12.26 10:15 " + r + "\r\n"; }),
+       true},
       {"Froeling boiler", "CQuarzel_HERZ",
        boiler(CQuarzel_HERZ::kProtocolFroeling,
-              [](const std::string& r) { return "REO2;" + r + "\r\n"; })},
+              [](const std::string& r) { return "REO2;" + r + "\r\n"; }),
+       true},
       {"weather station", "CQuarzel_ELSNERD",
        [](uint8_t eis, const std::vector<std::string>& readings) {
          return run_serial<CQuarzel_ELSNERD>(
@@ -402,16 +408,19 @@ std::vector<Link> links() {
                enable_serial(c.m_serial_config, 0, path, 0, eis);
              },
              elsner_frame, eis, readings);
-       }},
+       },
+       true},
       {"M-Bus meter on the serial line", "CQuarzel_MBUSD",
        [](uint8_t eis, const std::vector<std::string>& readings) {
          return run_mbus(false, eis, readings);
-       }},
+       },
+       false},
       {"M-Bus meter behind a gateway", "CQuarzel_MBUSD",
        [](uint8_t eis, const std::vector<std::string>& readings) {
          return run_mbus(true, eis, readings);
-       }},
-      {"Modbus slave", "CQuarzel_MODBUSD", run_modbus},
+       },
+       false},
+      {"Modbus slave", "CQuarzel_MODBUSD", run_modbus, false},
   };
 }
 
@@ -426,6 +435,21 @@ TEST(DeviceReadings, EveryLinkPublishesOnlyNumbers) {
     EXPECT_EQ(published, (std::vector<double>{65.5, 66.5}));
     EXPECT_EQ(log.count(std::string(l.gate) + " - value "), 1) << "one line for the outage";
     EXPECT_EQ(log.count(" is no number: nan\n"), 1);
+  }
+}
+
+// A number written in hexadecimal ("0x20" where a decimal is due) is no
+// reading: nothing is published (not 32), one line names it, and the next
+// decimal reading is published as it is.
+TEST(DeviceReadings, EveryLinkWithTextsTakesOnlyDecimalNumbers) {
+  for (const Link& l : links()) {
+    if (!l.text) continue;
+    SCOPED_TRACE(l.link);
+    LogCapture log;
+    const std::vector<double> published = l.run(EIS_FLOAT4, {"12", "0x20", "13"});
+    EXPECT_EQ(published, (std::vector<double>{12, 13}));
+    EXPECT_EQ(log.count(std::string(l.gate) + " - value "), 1);
+    EXPECT_EQ(log.count(" is no number: 0x20\n"), 1);
   }
 }
 

@@ -61,14 +61,22 @@ TEST_F(DmxPart, TelegramsToTheDataPointReplaceTheStoredValue) {
   EXPECT_EQ(value(0, 13), 23);
   EXPECT_EQ(value(1, 13), 23);
 
-  // Any command is taken; a listen address counts like the write address.
+  // A response is taken too; a listen address counts like the write address.
   part->OnNetvar(telegram_to(2, 0, 9, CMD_RESPONSE, 40));
   ASSERT_TRUE(wait_until([&] { return value(1, 0) == 40; }));
   EXPECT_EQ(value(0, 0), 10);
 
+  // A read request carries no value: no channel changes, whatever its bytes
+  // (the response after it shows that the part has worked it).
+  part->OnNetvar(telegram_to(2, 1, 1, CMD_READ, 90));
+  part->OnNetvar(telegram_to(2, 0, 9, CMD_RESPONSE, 60));
+  ASSERT_TRUE(wait_until([&] { return value(1, 0) == 60; }));
+  EXPECT_EQ(value(0, 0), 10);
+  EXPECT_EQ(value(0, 13), 23);
+
   // An entry without EIS type never changes.
   part->OnNetvar(telegram_to(2, 1, 3, CMD_WRITE, 70));
-  ASSERT_TRUE(wait_until([&] { return part->taken_count() == 3; }));
+  ASSERT_TRUE(wait_until([&] { return part->taken_count() == 5; }));
   EXPECT_EQ(value(2, 0), 0);
   EXPECT_TRUE(part->reports_running());
 }

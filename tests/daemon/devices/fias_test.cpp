@@ -217,6 +217,26 @@ TEST_F(Fias, ARecordArrivingInPiecesAcrossReadsIsKept) {
   EXPECT_EQ(r[0].value, 0);
 }
 
+// A record cut short and followed by a whole one: the cut part is dropped
+// with a line, and only the whole record counts.
+TEST_F(Fias, AStartInsideARecordDropsThePartReadAndBeginsANewRecord) {
+  LogCapture log;
+  ASSERT_EQ(part->start(), 1);
+  Fd conn;
+  ASSERT_EQ(link_up(conn), 1);
+  const std::string bytes = "\x02GO|RN101\x02GI|RN102|\x03";
+  ASSERT_TRUE(nettest::send_bytes(conn.fd, bytes.data(), bytes.size()));
+  send_record(conn.fd, "GO|RN101|");  // a record after it still counts
+  ASSERT_TRUE(wait_until([&] { return routed_copy().size() >= 2; }));
+  std::vector<Routed> r = routed_copy();
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].room, 6);  // room 102 checks in
+  EXPECT_EQ(r[0].value, 0);
+  EXPECT_EQ(r[1].room, 5);
+  EXPECT_EQ(r[1].value, 1);
+  EXPECT_EQ(LogCapture::count_line("FIAS::record cut short, dropped: GO|RN101\n"), 1);
+}
+
 TEST_F(Fias, OnlyARecordStartingWithLsStartsTheLink) {
   ASSERT_EQ(part->start(), 1);
   Fd conn(nettest::tcp_accept(listener.fd));

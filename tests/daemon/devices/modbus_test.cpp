@@ -228,6 +228,40 @@ TEST_F(ModbusPart, ServesReadAndWriteEntriesOverRtu) {
   for (const Routed& x : recorder.all()) EXPECT_EQ(x.t.dest[2], 1);
 }
 
+// A read request to a write entry's data point asks for the value and
+// carries none: the slave's register keeps what the last write or response
+// gave it.
+TEST_F(ModbusPart, AReadRequestToAWriteEntryWritesNothingNew) {
+  ASSERT_TRUE(pty.ok());
+  ModbusSlave slave(pty.master.fd, 5);
+  const _eib_unit target = point(9, 2);
+  set_entry(0, 5, 6, 20, target, 0);  // write every second
+  make_part();
+  ASSERT_EQ(part->open(), 1);
+  ASSERT_TRUE(wait_until([&] { return slave.requests() == 1; }));  // the first turn's write
+  const uint8_t sender[3] = {1, 1, 77};
+  const auto routed = [&](uint8_t cmd, double value) {
+    _eib_telegram t;
+    t.init(cmd, target.Addr_Write, sender, 9, value);
+    const uint64_t taken = part->taken_count();
+    part->OnNetvar(t);
+    ASSERT_TRUE(wait_until([&] { return part->taken_count() > taken; }));
+  };
+  const auto served = [&](uint16_t expect) {
+    const int asked = slave.requests();
+    next_second();
+    ASSERT_TRUE(wait_until([&] { return slave.requests() > asked; }));
+    EXPECT_EQ(slave.reg(20), expect);
+  };
+  routed(CMD_WRITE, 7);
+  ASSERT_NO_FATAL_FAILURE(served(7));
+  routed(CMD_READ, 0);
+  ASSERT_NO_FATAL_FAILURE(served(7));
+  EXPECT_EQ(part->entry(0).eib_name.get_value(), 7);
+  routed(CMD_RESPONSE, 9);
+  ASSERT_NO_FATAL_FAILURE(served(9));
+}
+
 // What a slave holds reaches the panels as that value, in the data point's
 // type, and what a panel writes reaches the slave as written: the value is
 // encoded once, never decoded and encoded again on its way.

@@ -209,6 +209,31 @@ TEST_F(SerialDevicePart, FrameFieldsBecomeWriteTelegramsOnChannel46) {
   EXPECT_EQ(recorder.to(1, 0, 7)[0].data[0], 1);
 }
 
+// A station that cannot measure a number sends "?" in its field: that is no
+// value (a wind of 0 would call off the wind protection); only the yes/no
+// fields read "?" as 0.
+TEST_F(SerialDevicePart, UnknownNumberFieldsGiveNoValue) {
+  config.m_serial_config.Unit[5] = data_point(9, 0, 5);  // daylight
+  ASSERT_EQ(start(), 1);
+  send(frame(Weather()));
+  ASSERT_TRUE(wait_until([&] { return recorder.to(1, 0, 15).size() == 1; }));
+  Weather unknown;
+  unknown.temp = "?????";
+  unknown.wind = "??.?";
+  unknown.daylight = "???";
+  unknown.summer = "?";
+  send(frame(unknown));
+  ASSERT_TRUE(wait_until([&] { return recorder.to(1, 0, 15).size() == 2; }));
+  EXPECT_EQ(recorder.to(1, 0, 15)[1].data[0], 0);
+  ASSERT_TRUE(quiet(200));
+  EXPECT_EQ(recorder.to(1, 0, 0).size(), 1u);
+  EXPECT_EQ(recorder.to(1, 0, 5).size(), 1u);
+  EXPECT_EQ(recorder.to(1, 0, 6).size(), 1u);
+  EXPECT_DOUBLE_EQ(part->slot(0).get_value(), 21.5);
+  EXPECT_DOUBLE_EQ(part->slot(5).get_value(), 999);
+  EXPECT_FLOAT_EQ(static_cast<float>(part->slot(6).get_value()), 3.4f);
+}
+
 TEST_F(SerialDevicePart, GarbageBeforeTheStartAndZeroBytesDoNotShiftTheFrame) {
   ASSERT_EQ(start(), 1);
   std::string f = frame(Weather());

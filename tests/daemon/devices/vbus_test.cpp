@@ -214,6 +214,31 @@ TEST_F(VbusPart, BytesBetweenFramesAreSkippedAtLineSpeed) {
   EXPECT_FLOAT_EQ(float_at(recorder.to(1, 1, 0)[0]), 21.5f);
 }
 
+// A frame cut short, in its header or in its payload, is followed at once by
+// a whole one: the whole one is read from its sync byte on (no other byte
+// of a frame has the top bit set), the cut one is dropped with a line.
+TEST_F(VbusPart, AFrameCutShortDoesNotSwallowTheNextOne) {
+  ASSERT_EQ(start(), 1);
+  part->peer_log().set_period_ms(0);
+  const Bytes whole = controller_frame(0, 0, 1);
+  const struct {
+    const char* what;
+    Bytes cut;
+  } cases[] = {
+      {"in the header", Bytes(whole.begin(), whole.begin() + 5)},
+      {"in the payload", Bytes(whole.begin(), whole.begin() + 10 + 6 * 3 + 2)},
+  };
+  uint8_t speed = 10;
+  for (const auto& c : cases) {
+    LogCapture log;
+    ++speed;
+    send_bytes(c.cut + controller_frame(0, 0, speed));
+    ASSERT_TRUE(wait_until([&] { return part->slot(10).get_value() == speed; })) << c.what;
+    EXPECT_EQ(LogCapture::count("CQuarzel_VBUSD:: frame cut short by the next sync byte\n"), 1)
+        << c.what;
+  }
+}
+
 // Headers that announce fewer payload frames than the controller's values
 // need: the values whose frames did not come keep what they were and send
 // nothing (no 0.0 from frames that never came).
