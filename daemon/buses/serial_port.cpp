@@ -15,6 +15,7 @@
 
 #include "descriptor.h"
 #include "log.h"
+#include "peer_wait.h"
 
 namespace {
 
@@ -143,15 +144,19 @@ SetupStep setup_line(int fd, const SerialLine& line) {
 // What read_some gives besides a count: the wait ended early without data
 // (a close woke it, a signal came); the time that passed counts.
 constexpr int kWaitCut = -2;
+// The read's thread is inside a turn that a reload of the settings waits
+// for: the read ends with what it has.
+constexpr int kGaveWay = -3;
 
 // Waits up to wait_ms for fd to become readable, or for wake, and reads
 // what is there, at most count bytes. The number read, 0 when nothing came
-// within the wait, kWaitCut, or -1 on an error or a hang-up of the other
-// end.
+// within the wait, kWaitCut, kGaveWay, or -1 on an error or a hang-up of
+// the other end.
 int read_some(int fd, int wake_fd, uint8_t* buf, int count, int64_t wait_ms) {
   pollfd pfd[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
   const int timeout = static_cast<int>(std::min<int64_t>(wait_ms, INT_MAX));
-  int ready = poll(pfd, wake_fd >= 0 ? 2 : 1, timeout);
+  int ready = PeerPoll(pfd, wake_fd >= 0 ? 2 : 1, timeout);
+  if (ready == kPeerGaveWay) return kGaveWay;
   if (ready == 0) return 0;
   if (ready < 0) return errno == EINTR ? kWaitCut : -1;
   if (pfd[0].revents == 0) return kWaitCut;       // woken: the port is closing
@@ -330,6 +335,7 @@ int CSerialPort::read(uint8_t* buf, int count, const SerialReadBudget& budget) {
       if (fd < 0) break;  // closed meanwhile
       n = read_some(fd, m_close_wake.fd(), buf + total, count - total, waits * attempt_ms);
     }
+    if (n == kGaveWay) break;
     const int64_t passed = attempt_ms > 0 ? (steady_ms() - began) / attempt_ms : 0;
     if (n == kWaitCut) {
       attempt += std::min(passed, waits - 1);

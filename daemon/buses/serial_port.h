@@ -135,7 +135,8 @@ class CSerialPort {
   // failed write.
   int write(const uint8_t* data, int count);
   // Reads up to count bytes within the budget; the number read (0 when
-  // closed).
+  // closed). A read inside a part's turn ends with what it has when a
+  // reload of the settings waits for the turn (PeerPoll).
   int read(uint8_t* buf, int count, const SerialReadBudget& budget);
 
  private:
