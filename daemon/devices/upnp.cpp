@@ -188,7 +188,7 @@ void CQuarzel_UPNP::send_text(const _upnp_config& entry, const std::string& text
   addr.sin_port = htons(static_cast<uint16_t>(entry.Port));
   const bool addr_ok =
       inet_pton(AF_INET, dotted, &addr.sin_addr) == 1 && entry.Port >= 0 && entry.Port <= 65535;
-  const size_t size = text.size() + 1;  // with the terminating zero
+  const size_t size = text.size();  // the text alone, no terminating zero
 
   if (udp) {
     ssize_t sent = -1;
