@@ -121,7 +121,8 @@ class CSerialPort {
   // Whether the device is gone (see open): a link that logs its own line
   // for a failed open writes it when this turns true, not at every try.
   bool lost() const { return m_lost.load(); }
-  // Closes the descriptor; true when one was open.
+  // Closes the descriptor; true when one was open (or its device was gone
+  // while the port stayed open).
   bool close();
   // Opens the port on bytes in memory instead of a device: reads take them
   // in order, writes are taken and dropped; the first read after the last
