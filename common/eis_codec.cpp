@@ -116,8 +116,10 @@ bool EisLengthFits(uint8_t eis, int len, EisLengthFrom from) {
 
 bool EisDataIsNumber(uint8_t eis, int len, const uint8_t* data) {
   if (eis != EIS_FLOAT4 || len != GetEisLength(EIS_FLOAT4)) return true;
-  return std::isfinite(ReadFloat32BE(data));
+  return EisValueIsNumber(ReadFloat32BE(data));
 }
+
+bool EisValueIsNumber(double value) { return std::isfinite(value); }
 
 bool SameEisValue(double a, double b) {
   if (a == b) return true;

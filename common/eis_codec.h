@@ -56,6 +56,11 @@ bool EisLengthFits(uint8_t eis, int len, EisLengthFrom from);
 // number, so no value. The bytes of every other type, and of a length that
 // does not fit the type (EisLengthFits tells), spell one.
 bool EisDataIsNumber(uint8_t eis, int len, const uint8_t* data);
+// Whether a value computed or configured for a data point is a number at
+// all (not NaN, not an infinity): no EIS type carries another, and each
+// but the 4-byte float would turn it into 0 or its limit. The check of
+// EisDataIsNumber, for a value before it is encoded.
+bool EisValueIsNumber(double value);
 
 // The values a data point of an EIS type carries: lo to hi, a whole type
 // after the fraction is dropped toward zero (so 65535.9 is a 2-byte

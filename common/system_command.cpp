@@ -247,14 +247,16 @@ class COutputPump {
 };
 
 // The name a child's output lines carry: the program, or for a command
-// line of the shell its first word.
+// line of the shell its first word (inside the parentheses of a line that
+// opens a subshell), or the shell when the line begins with no word.
 std::string OutputName(const std::vector<std::string>& argv) {
   std::string name = argv[0];
   if (argv.size() >= 3 && name == CSystemCommand::kShell && argv[1] == "-c") {
     const std::string& line = argv[2];
-    const size_t begin = line.find_first_not_of(" \t");
+    const size_t begin = line.find_first_not_of(" \t\n(");
     if (begin == std::string::npos) return name;
-    name = line.substr(begin, line.find_first_of(" \t;&|<>()\n", begin) - begin);
+    const std::string word = line.substr(begin, line.find_first_of(" \t;&|<>()\n", begin) - begin);
+    if (!word.empty()) name = word;
   }
   const size_t slash = name.rfind('/');
   return slash == std::string::npos || slash + 1 == name.size() ? name : name.substr(slash + 1);

@@ -1,8 +1,10 @@
 // The configuration watcher: re-reads each changed configuration file and
 // restarts the part that uses it.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "daemon.h"
@@ -59,18 +61,24 @@ void LogChanged(const char* file) { write_log("%s changed, reloading...\n", file
 // settings and the change is taken. With reinit the re-initialisation flag
 // is raised before the hold (and lowered again when the hold fails). A
 // change found while a thread still reads the settings stays unseen and is
-// found again at the next look.
+// found again at the next look; put_off holds the files put off so, each
+// logged once until its reload runs.
 bool TakeChange(CConfig& config, const char* file, std::optional<CSettingsReload>& reload,
-                bool reinit = false) {
+                std::vector<std::string>& put_off, bool reinit = false) {
   if (!config.FileChanged(file, false)) return false;
   if (reinit) g_reinit.store(true);
   reload.emplace();
+  const auto listed = std::find(put_off.begin(), put_off.end(), file);
   if (!*reload) {
     reload.reset();
     if (reinit) g_reinit.store(false);
-    write_log("%s changed, reload put off: a thread still reads the settings\n", file);
+    if (listed == put_off.end()) {
+      put_off.emplace_back(file);
+      write_log("%s changed, reload put off: a thread still reads the settings\n", file);
+    }
     return false;
   }
+  if (listed != put_off.end()) put_off.erase(listed);
   config.FileChanged(file, true);
   return true;
 }
@@ -86,7 +94,7 @@ void CDaemon::CheckConfigChanged() {
     // hold still; every file is read while no thread reads the settings.
     const char* const file = SettingsFileName(id);
     const bool timers = id == SETTINGS_FILE_TIMERS;
-    if (!TakeChange(m_config, file, reload, timers)) continue;
+    if (!TakeChange(m_config, file, reload, m_reloads_put_off, timers)) continue;
     any = true;
     LogChanged(file);
     if (id == SETTINGS_FILE_EIB_UNITS) {

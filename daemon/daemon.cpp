@@ -404,8 +404,11 @@ void CDaemon::InitAll() {
     CSettingsReload reload;
     if (!reload) {
       g_reinit.store(false);
+      // Logged once; tried again every second until it runs.
+      if (!m_init_pending) {
+        write_log("InitAll: a thread still reads the settings, tried again in a second\n");
+      }
       m_init_pending = true;
-      write_log("InitAll: a thread still reads the settings, tried again in a second\n");
       return;
     }
     m_init_pending = false;

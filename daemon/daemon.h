@@ -464,7 +464,10 @@ class CDaemon {
   int m_script_failures = 0;
   std::atomic<int> m_init_count{0};  // read by tests while the main loop runs
   bool m_init_pending = false;       // InitAll was put off (a reader did not leave)
-  bool m_waiting_for_port = false;   // Start found the server port taken: nothing started yet
+  // Settings files whose reload is put off (a reader did not leave): each
+  // is logged once, and tried again at every look until it is read.
+  std::vector<std::string> m_reloads_put_off;
+  bool m_waiting_for_port = false;  // Start found the server port taken: nothing started yet
 
   std::atomic<int32_t> m_logic_ticks{0};
   std::atomic<int32_t> m_script_ticks{0};

@@ -1,11 +1,13 @@
 #include "logic_services.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "clock.h"
 #include "config.h"
 #include "daemon.h"
 #include "daemon_flags.h"
+#include "eis_codec.h"
 #include "knx_time.h"
 #include "log.h"
 #include "logic/logic_files.h"
@@ -220,11 +222,17 @@ void CQuarzel_LOGIC::evaluate_channel(int i, int j, const char* when,
     const _eib_unit& unit = t.EibUnit[j];
     const bool sends =
         unit.has_write_addr() && t.LockState[j] == 0 && (on || t.Use_Off_Value[j] != 0);
-    if (sends) {
+    const double value = on ? t.Eib_Value[j] : t.Eib_Value_Off[j];
+    if (sends && !EisValueIsNumber(value)) {
+      // A value the file holds as "nan" or "inf": encoded it would read 0
+      // or a limit.
+      write_log("%s: %d/%d(%s-%s) - value %s holds no number, not sent\n",
+                on ? "TIMER_ON" : "TIMER_OFF", i, j, t.Caption, t.Caption_On_Off[j],
+                std::isnan(value) ? "nan" : "inf");
+    } else if (sends) {
       const Addresses addr = addresses();
       _eib_telegram tel;
-      tel.init(CMD_WRITE, unit.Addr_Write, addr.sender, unit.Eis_Typ,
-               on ? t.Eib_Value[j] : t.Eib_Value_Off[j]);
+      tel.init(CMD_WRITE, unit.Addr_Write, addr.sender, unit.Eis_Typ, value);
       out.push_back(tel);
     }
   }

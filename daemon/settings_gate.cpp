@@ -4,6 +4,11 @@
 
 #include "daemon_flags.h"
 
+namespace {
+// The turns the calling thread is inside.
+thread_local int t_turns = 0;
+}  // namespace
+
 CSettingsGate& SettingsGate() {
   // Never destroyed: when the daemon ends itself with exit(), its worker
   // threads still run and may take a turn while static objects go away.
@@ -17,10 +22,12 @@ bool CSettingsGate::Enter() {
   // alone to pause the threads.
   if (m_holds > 0 || g_reinit.load()) return false;
   ++m_inside;
+  ++t_turns;
   return true;
 }
 
 void CSettingsGate::Leave() {
+  --t_turns;
   bool last = false;
   {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -42,6 +49,10 @@ bool CSettingsGate::Waiting() {
   std::lock_guard<std::mutex> guard(m_lock);
   return m_holds > 0 || g_reinit.load();
 }
+
+bool CSettingsGate::TurnGivesWay() { return t_turns > 0 && Waiting(); }
+
+bool CSettingsGate::InTurn() const { return t_turns > 0; }
 
 void CSettingsGate::Release() {
   std::lock_guard<std::mutex> guard(m_lock);

@@ -33,6 +33,12 @@ class CSettingsGate {
   // the re-initialisation flag is set): a turn that may take long, such as
   // one waiting for a silent line, ends early then.
   bool Waiting();
+  // True when the calling thread is inside a turn and a reload waits for
+  // the turns inside: every wait of a part for its peer (PeerPoll, the
+  // pauses between requests) ends then, and the turn leaves early.
+  bool TurnGivesWay();
+  // Whether the calling thread is inside a turn.
+  bool InTurn() const;
 
  private:
   std::mutex m_lock;               // both counts

@@ -449,8 +449,11 @@ int CEibMessage_Uart_Local::take_piece(const TpUartPiece& piece, CEibMessage_Uar
   switch (piece.kind) {
     case TpUartPieceKind::Byte:
       msg.frame()[0] = b[0];
-      if (b[0] != TPUART_CONFIRM_NEGATIVE && b[0] != TPUART_CONFIRM_POSITIVE &&
-          !IsTpUartStateIndication(b[0])) {
+      if (b[0] == TPUART_RESET_INDICATION) {
+        m_log_limit.log(kLogKeyReset, log_now(),
+                        "TP-UART reset indication: the coupler was reset\n");
+      } else if (b[0] != TPUART_CONFIRM_NEGATIVE && b[0] != TPUART_CONFIRM_POSITIVE &&
+                 !IsTpUartStateIndication(b[0])) {
         // Noise: a wrong speed, another device on the port.
         m_log_limit.log(kLogKeyNoise, log_now(), "WRONG CONTROL BYTE: 0x%x\n", b[0]);
       }

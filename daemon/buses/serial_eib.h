@@ -252,6 +252,7 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   // The reader's lines about what the line brought, each kind once a
   // period (the rest counted).
   static constexpr const char* kLogKeyNoise = "TP-UART: bytes that start no frame";
+  static constexpr const char* kLogKeyReset = "TP-UART: reset indications";
   static constexpr const char* kLogKeyShortHeader = "TP-UART: frame headers cut short";
   static constexpr const char* kLogKeyShortFrame = "TP-UART: frames cut short";
   static constexpr const char* kLogKeyChecksum = "TP-UART: frames with a wrong checksum";

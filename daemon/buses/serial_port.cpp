@@ -15,6 +15,7 @@
 
 #include "descriptor.h"
 #include "log.h"
+#include "peer_wait.h"
 
 namespace {
 
@@ -83,6 +84,15 @@ bool is_pseudo_terminal(int fd) {
   return dev_major >= 136 && dev_major <= 143;
 }
 
+// Whether a device that went away may be opened again by its path: not a
+// pseudo-terminal named by its own node, whose number goes to the next
+// terminal opened anywhere once it has gone (a link to one is followed).
+bool reopens_by_path(const char* path, int fd) {
+  struct stat st;
+  if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) return true;
+  return !is_pseudo_terminal(fd);
+}
+
 // Raw line set-up: parity checking and break ignoring on input, no input or
 // output processing, receiver on, hang-up on close, modem lines ignored, no
 // flow control, no echo or signals; the line's character size, parity,
@@ -143,22 +153,33 @@ SetupStep setup_line(int fd, const SerialLine& line) {
 // What read_some gives besides a count: the wait ended early without data
 // (a close woke it, a signal came); the time that passed counts.
 constexpr int kWaitCut = -2;
+// The read's thread is inside a turn that a reload of the settings waits
+// for: the read ends with what it has.
+constexpr int kGaveWay = -3;
+// The device went away: end of file, or an error of a vanished device.
+constexpr int kGone = -4;
+
+bool device_vanished(int error) { return error == EIO || error == ENXIO || error == ENODEV; }
 
 // Waits up to wait_ms for fd to become readable, or for wake, and reads
 // what is there, at most count bytes. The number read, 0 when nothing came
-// within the wait, kWaitCut, or -1 on an error or a hang-up of the other
-// end.
+// within the wait, kWaitCut, kGaveWay, kGone, or -1 on another error.
 int read_some(int fd, int wake_fd, uint8_t* buf, int count, int64_t wait_ms) {
   pollfd pfd[2] = {{fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
   const int timeout = static_cast<int>(std::min<int64_t>(wait_ms, INT_MAX));
-  int ready = poll(pfd, wake_fd >= 0 ? 2 : 1, timeout);
+  int ready = PeerPoll(pfd, wake_fd >= 0 ? 2 : 1, timeout);
+  if (ready == kPeerGaveWay) return kGaveWay;
   if (ready == 0) return 0;
   if (ready < 0) return errno == EINTR ? kWaitCut : -1;
-  if (pfd[0].revents == 0) return kWaitCut;       // woken: the port is closing
-  if ((pfd[0].revents & POLLIN) == 0) return -1;  // hang-up, error or closed
+  if (pfd[0].revents == 0) return kWaitCut;  // woken: the port is closing
+  if ((pfd[0].revents & POLLIN) == 0) {
+    // A hang-up: the device went away.
+    return (pfd[0].revents & (POLLHUP | POLLERR)) != 0 ? kGone : -1;
+  }
   ssize_t n = ::read(fd, buf, static_cast<size_t>(count));
-  if (n < 0) return (errno == EINTR || errno == EAGAIN) ? kWaitCut : -1;
-  if (n == 0) return -1;  // end of file: the other end is gone
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return kWaitCut;
+  if (n < 0) return device_vanished(errno) ? kGone : -1;
+  if (n == 0) return kGone;  // end of file: the device went away
   return static_cast<int>(n);
 }
 
@@ -227,7 +248,10 @@ int CSerialPort::open(const char* device, const SerialLine& line) {
   // Back (or another device): its lines are written again.
   if (gone) write_log("%s::open %s\n", m_name, name);
   m_lost.store(false);
+  m_gone.store(false);
   m_device = name;
+  m_line = line;
+  m_reopens = reopens_by_path(name, fd);
   // Wake-ups of closes before this open are done with.
   if (m_closers.load() == 0) m_close_wake.Drain();
   m_fd.store(fd);
@@ -257,6 +281,7 @@ void CSerialPort::open_memory(const uint8_t* bytes, size_t count) {
 }
 
 bool CSerialPort::close_locked(bool quiet) {
+  const bool was_gone = m_gone.exchange(false);
   const bool was_memory = m_in_memory.exchange(false);
   m_memory.clear();
   m_memory_pos = 0;
@@ -268,19 +293,65 @@ bool CSerialPort::close_locked(bool quiet) {
     write_log("%s::close m_fd_write\n", m_name);
   }
   if (fd >= 0) ::close(fd);
-  return fd >= 0 || was_memory;
+  return fd >= 0 || was_memory || was_gone;
+}
+
+void CSerialPort::lose_device(int fd) {
+  std::unique_lock<std::shared_mutex> lock(m_lock);
+  if (m_fd.load() != fd) return;  // closed or opened again meanwhile
+  m_fd.store(-1);
+  ::close(fd);
+  m_gone.store(true);
+  m_reopen_at.store(steady_ms() + kReopenPaceMs);
+  {
+    // Lost as well: opens of the link while it is gone are quiet too.
+    std::lock_guard<std::mutex> g(m_lost_lock);
+    m_lost_device = m_device;
+    m_lost.store(true);
+  }
+  write_log("%s::%s is gone, opened again when it is back\n", m_name, m_device.c_str());
+}
+
+bool CSerialPort::reopen() {
+  if (!m_gone.load() || steady_ms() < m_reopen_at.load()) return false;
+  std::unique_lock<std::shared_mutex> lock(m_lock);
+  if (!m_gone.load() || !m_reopens || m_fd.load() >= 0 || m_closers.load() > 0) return false;
+  m_reopen_at.store(steady_ms() + kReopenPaceMs);
+  const int fd = open_device(m_device.c_str());
+  if (fd < 0) return false;
+  if (setup_line(fd, m_line) != SetupStep::Ok) {
+    ::close(fd);
+    return false;
+  }
+  m_close_wake.Drain();
+  m_fd.store(fd);
+  m_gone.store(false);
+  m_lost.store(false);
+  write_log("%s::%s is back\n", m_name, m_device.c_str());
+  return true;
 }
 
 int CSerialPort::write(const uint8_t* data, int count) {
   std::lock_guard<std::mutex> writer(m_write_lock);
   std::shared_lock<std::shared_mutex> lock(m_lock);
   if (m_in_memory.load()) return count;
+  if (m_gone.load()) {
+    lock.unlock();
+    // A device that went away takes nothing until it is back.
+    if (!reopen()) return -1;
+    lock.lock();
+  }
   const int fd = m_fd.load();
   if (fd < 0) {
     write_log("%s::write - INVALID_HANDLE_VALUE\n", m_name);
     return 0;
   }
   const ssize_t n = ::write(fd, data, static_cast<size_t>(count));
+  if (n < 0 && device_vanished(errno)) {
+    lock.unlock();
+    lose_device(fd);
+    return -1;
+  }
   if (n != count) {
     // The device went: one line until a write goes through again.
     std::lock_guard<std::mutex> g(m_lost_lock);
@@ -317,6 +388,14 @@ int CSerialPort::read(uint8_t* buf, int count, const SerialReadBudget& budget) {
     const int64_t limit = budget.per_missing_byte ? int64_t{budget.attempts} * (count - total)
                                                   : int64_t{budget.attempts};
     if (attempt >= limit || m_closers.load() > 0) break;
+    if (m_gone.load() && !reopen()) {
+      // Gone: each attempt fails at once and pauses (a close ends the
+      // pause); the device is tried at its own pace.
+      ++attempt;
+      pollfd wake{m_close_wake.fd(), POLLIN, 0};
+      if (PeerPoll(&wake, 1, pause_ms) == kPeerGaveWay || budget.stop_when_empty) break;
+      continue;
+    }
     // The attempts left are waited for in one wait (one attempt when the
     // first empty one ends the read): nothing to look at in between. Data
     // ends the wait and uses up the attempts whose time passed and the one
@@ -324,11 +403,17 @@ int CSerialPort::read(uint8_t* buf, int count, const SerialReadBudget& budget) {
     const int64_t waits = budget.stop_when_empty ? 1 : limit - attempt;
     const int64_t began = steady_ms();
     int n;
+    int fd_used = -1;
     {
       std::shared_lock<std::shared_mutex> lock(m_lock);
-      const int fd = m_fd.load();
-      if (fd < 0) break;  // closed meanwhile
-      n = read_some(fd, m_close_wake.fd(), buf + total, count - total, waits * attempt_ms);
+      fd_used = m_fd.load();
+      if (fd_used < 0) break;  // closed meanwhile
+      n = read_some(fd_used, m_close_wake.fd(), buf + total, count - total, waits * attempt_ms);
+    }
+    if (n == kGaveWay) break;
+    if (n == kGone) {
+      lose_device(fd_used);
+      continue;
     }
     const int64_t passed = attempt_ms > 0 ? (steady_ms() - began) / attempt_ms : 0;
     if (n == kWaitCut) {

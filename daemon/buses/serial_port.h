@@ -121,26 +121,47 @@ class CSerialPort {
   // Whether the device is gone (see open): a link that logs its own line
   // for a failed open writes it when this turns true, not at every try.
   bool lost() const { return m_lost.load(); }
-  // Closes the descriptor; true when one was open.
+  // Closes the descriptor; true when one was open (or its device was gone
+  // while the port stayed open).
   bool close();
   // Opens the port on bytes in memory instead of a device: reads take them
   // in order, writes are taken and dropped; the first read after the last
   // byte brings nothing and closes the port, as a device that went away.
   // This is how the fuzzing harnesses feed a link's reader.
   void open_memory(const uint8_t* bytes, size_t count);
-  bool is_open() const { return m_fd.load() >= 0 || m_in_memory.load(); }
+  // Open also while its device is gone after it was opened (see read).
+  bool is_open() const { return m_fd.load() >= 0 || m_in_memory.load() || m_gone.load(); }
+  // The device went away after it was opened (a USB adapter unplugged):
+  // its descriptor is closed and it is opened again when it is back.
+  bool gone() const { return m_gone.load(); }
   // The open descriptor, -1 when closed.
   int fd() const { return m_fd.load(); }
   // count when all bytes were written, 0 when closed, -1 on a short or
   // failed write.
   int write(const uint8_t* data, int count);
   // Reads up to count bytes within the budget; the number read (0 when
-  // closed).
+  // closed). A device that went away (end of file, EIO, ENXIO, a hang-up)
+  // is closed with one line and, while the port stays open, opened again
+  // every kReopenPaceMs by the reads (and writes) until it is back, with
+  // one line then (a pseudo-terminal named by its own node is not: its
+  // number goes to another terminal); meanwhile a read pauses as for a
+  // failed attempt and a write fails. A read inside a part's
+  // turn ends with what it has when a reload of the settings waits for the turn (PeerPoll).
   int read(uint8_t* buf, int count, const SerialReadBudget& budget);
+
+  // The pace at which a device that went away is opened again.
+  static constexpr int kReopenPaceMs = 1000;
 
  private:
   // quiet: without the close lines (a device that is gone closes quietly).
   bool close_locked(bool quiet = false);
+  // A read of the descriptor fd found end of file, or a read or write a
+  // vanished device: closed, the device gone (unless the port was closed or opened again
+  // meanwhile).
+  void lose_device(int fd);
+  // A gone device is opened again when its pace allows; true when it is
+  // back.
+  bool reopen();
 
   const char* m_name;
   const bool m_names_device;
@@ -160,4 +181,9 @@ class CSerialPort {
   std::mutex m_lost_lock;
   std::string m_lost_device;  // under m_lost_lock
   std::string m_device;       // the open device's path (exclusive lock)
+  SerialLine m_line;          // its line settings (exclusive lock)
+  bool m_reopens = true;      // it is opened again when gone (exclusive lock)
+  // The open device went away; the next try to open it again (steady ms).
+  std::atomic<bool> m_gone{false};
+  std::atomic<int64_t> m_reopen_at{0};
 };

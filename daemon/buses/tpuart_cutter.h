@@ -33,6 +33,8 @@
 // TP-UART octets that are read alone.
 constexpr uint8_t TPUART_CONFIRM_POSITIVE = 0x8B;
 constexpr uint8_t TPUART_CONFIRM_NEGATIVE = 0x0B;
+// The coupler was reset (powered up, plugged in, or asked to).
+constexpr uint8_t TPUART_RESET_INDICATION = 0x03;
 // The control field of a TP1 data frame reads 1 0 x 1 x x 0 0 for a
 // standard frame and 0 0 x 1 x x 0 0 for an extended frame (long or
 // secured telegrams): bit 7 tells the two apart.

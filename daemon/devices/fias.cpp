@@ -16,6 +16,8 @@
 #include "link_path.h"
 #include "log.h"
 #include "parts.h"
+#include "peer_wait.h"
+#include "settings_gate.h"
 
 namespace {
 
@@ -162,7 +164,10 @@ int CQuarzel_FIAS::open() {
     return 1;
   }
   close();
-  write_log("CQuarzel_FIAS::error connect to %s:%d\n", dotted, port);
+  // Given way to a reload of the settings: connected again after it.
+  if (!SettingsGate().TurnGivesWay()) {
+    write_log("CQuarzel_FIAS::error connect to %s:%d\n", dotted, port);
+  }
   return 0;
 }
 
@@ -195,8 +200,14 @@ int CQuarzel_FIAS::send_msg(const std::string& text) {
   pollfd p{fd, POLLOUT, 0};
   int ready;
   do {
-    ready = poll(&p, 1, m_send_wait_ms.load());
-  } while (ready < 0 && errno == EINTR);
+    ready = PeerPoll(&p, 1, m_send_wait_ms.load());
+  } while (ready < 0 && ready != kPeerGaveWay && errno == EINTR);
+  if (ready == kPeerGaveWay) {
+    // A front office that takes nothing while a reload of the settings
+    // waits: the link is set up again after the reload.
+    lose_link();
+    return 0;
+  }
   if (ready == 0) {
     write_log("CQuarzel_FIAS::send_msg - send timeout\n");
     lose_link();
@@ -225,8 +236,8 @@ int CQuarzel_FIAS::read_record() {
     // office sends a record in as many pieces as the network makes of it.
     if (left <= 0) return 0;
     pollfd p{fd, POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(left));
-    if (ready == 0) return 0;
+    const int ready = PeerPoll(&p, 1, left);
+    if (ready == 0 || ready == kPeerGaveWay) return 0;
     if (ready < 0 && errno == EINTR) continue;
     uint8_t byte = 0;
     const ssize_t rc = ready > 0 ? recv(fd, &byte, 1, 0) : -1;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "peer_wait.h"
+
 bool ConnectBounded(int fd, const sockaddr_in& addr, int timeout_ms) {
   const int flags = fcntl(fd, F_GETFL, 0);
   if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) != 0) return false;
@@ -15,7 +17,7 @@ bool ConnectBounded(int fd, const sockaddr_in& addr, int timeout_ms) {
   if (rc != 0 && errno == EINPROGRESS) {
     pollfd p{fd, POLLOUT, 0};
     int error = ETIMEDOUT;
-    if (poll(&p, 1, timeout_ms) == 1) {
+    if (PeerPoll(&p, 1, timeout_ms) == 1) {
       socklen_t length = sizeof(error);
       if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0) error = EIO;
     }

@@ -23,6 +23,7 @@
 #include "log.h"
 #include "msg_ids.h"
 #include "parts.h"
+#include "settings_gate.h"
 #include "status_services.h"
 
 namespace {
@@ -66,9 +67,11 @@ void CMBus_Comm::abort() {
   m_port_open.store(false);
 }
 
+bool CMBus_Comm::cut() const { return m_abort.load() || SettingsGate().TurnGivesWay(); }
+
 bool CMBus_Comm::wait_ms(int ms) {
   const auto end = SteadyClock::now() + std::chrono::milliseconds(ms);
-  while (!m_abort.load()) {
+  while (!cut()) {
     const int left = ms_left(end);
     if (left <= 0) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min(left, kSliceMs)));
@@ -191,8 +194,10 @@ DeviceHeard CMBus_Comm::serial_exchange(const _mbus_frame& out) {
   if (read_message(in, accepted) != 0) {
     report(MSG_MBUS_FRAME_IN, in);
     if (accepted) OnMessageRead(in);
-  } else if (m_abort.load()) {
-    heard = DeviceHeard::Nothing;  // the stop closed the port under the read
+  } else if (cut()) {
+    // The stop closed the port under the read, or a reload of the settings
+    // waits for the turn: the meter was not asked.
+    heard = DeviceHeard::Nothing;
   } else {
     if (!m_quiet) write_log("error no answer from meter\n");
     heard = DeviceHeard::Silent;
@@ -225,9 +230,9 @@ void CMBus_Comm::set_node_addr(uint8_t old_address, uint8_t new_address) {
   serial_exchange(set_address_frame(old_address, new_address));
 }
 
-void CMBus_Comm::read_all(uint8_t c) {
+bool CMBus_Comm::read_all(uint8_t c) {
   const _mbus_config& cfg = m_config.m_mbus_config;
-  for (int unit = 0; unit < MBUS_METER_COUNT && !m_abort.load(); ++unit) {
+  for (int unit = 0; unit < MBUS_METER_COUNT && !cut(); ++unit) {
     if (cfg.Id[unit] <= 0) continue;
     if (m_silent.waiting(unit, steady_ms())) continue;
     m_quiet = m_out.meter_in_outage && m_out.meter_in_outage(unit);
@@ -238,7 +243,7 @@ void CMBus_Comm::read_all(uint8_t c) {
       heard = request_data(static_cast<uint8_t>(cfg.Id[unit] & 0xFF), c);
     }
     m_quiet = false;
-    if (m_abort.load()) heard = DeviceHeard::Nothing;
+    if (cut()) heard = DeviceHeard::Nothing;
     if (heard == DeviceHeard::Silent) {
       m_silent.not_answered(unit, steady_ms());
     } else if (heard == DeviceHeard::Answered) {
@@ -247,6 +252,7 @@ void CMBus_Comm::read_all(uint8_t c) {
     if (m_out.meter_heard) m_out.meter_heard(unit, heard);
     if (!is_gateway(unit)) wait_ms(m_timing.poll_pause_ms);
   }
+  return !cut();
 }
 
 // ----------------------------------------------------------- answers
@@ -306,7 +312,7 @@ int CMBus_Comm::socket_open(const std::string& host, int port) {
     bool done = false;
     while (ok && !done) {
       const int left = ms_left(end);
-      if (left <= 0 || m_abort.load()) {
+      if (left <= 0 || cut()) {
         ok = false;
         break;
       }
@@ -334,7 +340,7 @@ int CMBus_Comm::socket_read_data(int sock, uint8_t* buffer, int size, bool* whol
   const auto end = SteadyClock::now() + std::chrono::milliseconds(m_timing.tcp_receive_ms);
   int got = 0;
   bool complete = false;
-  while (!m_abort.load() && got < size) {
+  while (!cut() && got < size) {
     const size_t frame = frame_size(buffer, static_cast<size_t>(got));
     if (got > 0 && frame != 0 && static_cast<size_t>(got) >= frame) {
       complete = true;
@@ -354,7 +360,7 @@ int CMBus_Comm::socket_read_data(int sock, uint8_t* buffer, int size, bool* whol
   }
   if (whole != nullptr) *whole = complete || got >= size;
   if (got <= 0) {
-    if (!m_quiet) write_log("CMBus_Comm::socket read data - Error\n");
+    if (!m_quiet && !cut()) write_log("CMBus_Comm::socket read data - Error\n");
     return 0;
   }
   return got;
@@ -436,7 +442,7 @@ DeviceHeard CMBus_Comm::tcp_request_data(int unit, uint8_t c) {
   // The meter answers when a data request is answered: a gateway may
   // confirm the select itself, for a meter that never answers behind it.
   DeviceHeard heard = DeviceHeard::Silent;
-  for (int round = 0; selected && whole && round < 3 && !m_abort.load(); ++round) {
+  for (int round = 0; selected && whole && round < 3 && !cut(); ++round) {
     const _mbus_frame request = request_frame(id, c);
     report(MSG_MBUS_FRAME_OUT, request);
     trace_frame(request, "MBUS->: ");

@@ -88,12 +88,13 @@ class CMBus_Comm : public CMBus_Frames, public CMBus_Records {
 
   // Polls every unit with an Id above 0, in index order: gateway units by
   // their TCP read-out, the others by a serial data request followed by
-  // the poll pause. Ends early on abort. Each meter's answer or silence
+  // the poll pause. Ends early when cut (false then; true when the poll
+  // went through). Each meter's answer or silence
   // goes to meter_heard; the poll of a meter known not to answer logs no
   // line about the missing answer. A meter (or its gateway) that did not
   // answer is silent: the polls leave it out, without its time-out and
   // pause, until silent_retry_ms after its last request.
-  void read_all(uint8_t c);
+  bool read_all(uint8_t c);
 
   // Reads one answer from the serial port into rec. 1 when a frame was
   // read (accepted or not: a long frame is always returned for the panels
@@ -137,7 +138,11 @@ class CMBus_Comm : public CMBus_Frames, public CMBus_Records {
   void tcp_single(int unit, const _mbus_frame& out, bool trace_out);
   int open_unit_socket(int unit);
   void report(int32_t id, const _mbus_frame& frame);
-  // Sleeps ms, or less when aborted; false when aborted.
+  // The exchange in progress ends: the part stops (abort), or a reload of
+  // the settings waits for the turn this runs in (the meters are asked
+  // again after it).
+  bool cut() const;
+  // Sleeps ms, or less when cut; false when cut.
   bool wait_ms(int ms);
 
   const CConfig& m_config;

@@ -143,8 +143,9 @@ void CQuarzel_MBUSD::turn() {
   if (now != m_last_second.load() && thread_flag()) {
     m_last_second.store(now);
     if (m_seconds.load() > cfg.m_intervall) {
-      m_comm.read_all(MBUS_C_REQUEST);
-      m_seconds.store(0);
+      // A poll cut short by a reload of the settings runs again whole in
+      // the next second.
+      if (m_comm.read_all(MBUS_C_REQUEST)) m_seconds.store(0);
     } else {
       ++m_seconds;
     }

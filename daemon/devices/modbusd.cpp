@@ -316,7 +316,7 @@ void CQuarzel_MODBUSD::turn() {
     // A reload of the settings waits for this turn: the entries left are
     // served in the next second (a slave that does not answer costs each
     // of them its time-out).
-    if (SettingsGate().Waiting()) return;
+    if (SettingsGate().TurnGivesWay()) return;
     serve_entry(i);
   }
 }

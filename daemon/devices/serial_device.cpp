@@ -101,7 +101,7 @@ int CSerialDevicePart::read_bytes(const std::function<ByteStep(uint8_t byte)>& o
   while (m_port.is_open()) {
     // A reload of the settings waits for this turn: the line is read again
     // after it (a silent line would keep it waiting for 22 misses).
-    if (SettingsGate().Waiting()) return 0;
+    if (SettingsGate().TurnGivesWay()) return 0;
     uint8_t byte = 0;
     if (m_port.read(&byte, 1) != 1) {
       if (!m_port.is_open()) return 0;  // closed meanwhile: no wait for more

@@ -14,6 +14,7 @@
 #include "devices/host_lookup.h"
 #include "log.h"
 #include "parts.h"
+#include "settings_gate.h"
 #include "system_command.h"
 
 namespace {
@@ -144,6 +145,8 @@ bool CQuarzel_UPNP::connect_device(int fd, const sockaddr_in& addr, const char* 
   // Its outage was logged once: the text goes without a line.
   if (m_silent.waiting(device, now)) return false;
   if (!ConnectBounded(fd, addr, m_connect_timeout_ms.load())) {
+    // Given way to a reload of the settings: the device was not asked.
+    if (SettingsGate().TurnGivesWay()) return false;
     write_log("CQuarzel_UPNP::Error connect to: %s\n", dotted);
     if (m_silent.not_answered(device, now)) {
       write_log(
@@ -185,7 +188,7 @@ void CQuarzel_UPNP::send_text(const _upnp_config& entry, const std::string& text
   addr.sin_port = htons(static_cast<uint16_t>(entry.Port));
   const bool addr_ok =
       inet_pton(AF_INET, dotted, &addr.sin_addr) == 1 && entry.Port >= 0 && entry.Port <= 65535;
-  const size_t size = text.size() + 1;  // with the terminating zero
+  const size_t size = text.size();  // the text alone, no terminating zero
 
   if (udp) {
     ssize_t sent = -1;

@@ -5,6 +5,7 @@
 #include "clock.h"
 #include "daemon.h"
 #include "daemon_flags.h"
+#include "settings_gate.h"
 
 static_assert(WR_SMA_UNIT_COUNT == WR_KOSTAL_UNIT_COUNT,
               "the SMA and Kostal parts share one instantiation");
@@ -36,7 +37,10 @@ void CWrPart<N>::interrupt_device() {
 
 template <int N>
 bool CWrPart<N>::may_continue(int i) const {
-  return !m_closing.load() && !g_reinit.load() && !g_stop.load() && inverter_enabled(i);
+  // A reload of the settings that waits for the turn ends the poll too:
+  // the inverter is asked again after it.
+  return !m_closing.load() && !g_reinit.load() && !g_stop.load() &&
+         !SettingsGate().TurnGivesWay() && inverter_enabled(i);
 }
 
 template <int N>

@@ -10,23 +10,31 @@ void CLogic_GUI_Control_Gate::calc() {
   const bool result = evaluate();
   ctrl.BlockState[0] = result ? 1 : 0;
   ctrl.OutputValue[0] = result ? ctrl.ValueOutOn : ctrl.ValueOutOff;
-  if (result != previous) write_all_outputs(true);
+  if (result != previous) {
+    write_all_outputs(true);
+    m_flip_sent = true;
+  }
   write_all_outputs(false);
 }
 
 void CLogic_GUI_Control_Gate::start() {
   if (ctrl.Param[0] != 0.0) {
+    // Every output is written once with force: by calc when the result
+    // flips, else here.
+    m_flip_sent = false;
     calc();
-    write_all_outputs(true);
+    if (!m_flip_sent) write_all_outputs(true);
   }
 }
 
 bool CLogic_GUI_Control_Gate::on_telegram(_eib_telegram tel) {
   const double before = ctrl.OutputValue[0];
+  m_flip_sent = false;
   const bool handled = CLogic_GUI_Control::on_telegram(tel);
   if (tel.cmd == CMD_WRITE && ctrl.Param[0] != 0.0 && ctrl.OutputValue[0] != before) {
+    // A1 is written once with force: a flip of the result wrote it already.
     calc();
-    write_output(0, true);
+    if (!m_flip_sent) write_output(0, true);
   }
   return handled;
 }

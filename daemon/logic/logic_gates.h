@@ -20,6 +20,9 @@ class CLogic_GUI_Control_Gate : public CLogic_GUI_Control_Calc1s {
   virtual bool evaluate() const = 0;
 
   int input_count;
+  // calc wrote every output with force since the flag was cleared (the
+  // result flipped): the force option writes them no second time.
+  bool m_flip_sent = false;
 };
 
 class CLogic_GUI_Control_AND : public CLogic_GUI_Control_Gate {

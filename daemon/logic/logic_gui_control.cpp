@@ -197,7 +197,7 @@ void CLogic_GUI_Control::write_output(int i, bool force) {
   const bool locked = m_has_lock && ctrl.LockValue != 0.0;
   if (!force && !locked && ctrl.OutputValue[i] == ctrl.OutputSent[i]) return;
   if (!ctrl.Active || !sends_output(i)) return;
-  if (!std::isfinite(ctrl.OutputValue[i])) {
+  if (!EisValueIsNumber(ctrl.OutputValue[i])) {
     // No bus or wire takes such a result: the output keeps the value it
     // last sent.
     if ((m_non_finite_logged & (1u << i)) == 0) {

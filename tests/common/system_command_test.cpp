@@ -116,6 +116,8 @@ TEST(SystemCommand, WhatAChildWritesReachesTheLogLineByLine) {
   EXPECT_EQ(command.Run({"/bin/echo", "background_out"}, false), 0);
   EXPECT_EQ(command.RunWithInput({"cat"}, input), 0);
   EXPECT_EQ(command.RunShell("printf no_line_break", CSystemCommand::Shell::Wait), 0);
+  // A subshell's lines carry the first word inside its parentheses.
+  EXPECT_EQ(command.RunShell(" ( (echo grouped_out) )", CSystemCommand::Shell::Wait), 0);
   EXPECT_EQ(command.RunShell("head -c 2100 /dev/zero | tr '\\0' x", CSystemCommand::Shell::Wait),
             0);
   pid_t pid = 0;
@@ -130,7 +132,8 @@ TEST(SystemCommand, WhatAChildWritesReachesTheLogLineByLine) {
        {std::string("sh: run_out\n"), std::string("sh: run_err\n"),
         std::string("echo: background_out\n"), std::string("cat: input_line\n"),
         std::string("printf: no_line_break\n"), "head: " + x + "\n",
-        "head: " + std::string(2100 - 2 * 1024, 'x') + "\n", std::string("echo: piped_err\n")})
+        "head: " + std::string(2100 - 2 * 1024, 'x') + "\n", std::string("echo: piped_err\n"),
+        std::string("echo: grouped_out\n")})
     EXPECT_TRUE(log.wait_for(line)) << line << log.text();
   EXPECT_EQ(log.count_line("head: " + x + "\n"), 2);
   EXPECT_FALSE(log.contains("piped_out")) << log.text();

@@ -1216,42 +1216,71 @@ TEST_F(DaemonDispatcher, RepeatedRestartsFromAPanelWriteFewLinesAndUnchangedValu
 }
 
 // A thread that does not leave its settings turn does not stop the main
-// loop: a file's reload and a whole restart are put off and run later.
+// loop: a file's reload and a whole restart are put off, logged once however
+// often they are tried again, and run once the thread has left.
 TEST_F(DaemonDispatcher, ReloadsArePutOffWhileAReaderStaysInside) {
   before_run = [&] { CaptureLog(); };
   Start();
-  const int herz = daemon->part(PART_HERZ).started_count();
   std::atomic<bool> inside{false};
   std::atomic<bool> leave{false};
-  std::thread reader([&] {
-    CSettingsTurn turn;
-    inside.store(turn ? true : false);
-    while (!leave.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  });
-  ASSERT_TRUE(wait_until([&] { return inside.load(); }));
-  dir->WriteFile("cfg/quarzel_herz.ini", "[Global]\nm_fuse_it=1\n");
-  client.Send(503);  // reload at once
-  client.Send(1000);
+  std::thread reader;
+  const auto enter = [&] {
+    inside.store(false);
+    leave.store(false);
+    reader = std::thread([&] {
+      CSettingsTurn turn;
+      inside.store(turn ? true : false);
+      while (!leave.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    return wait_until([&] { return inside.load(); });
+  };
+  const auto count = [&](const std::string& line) {
+    const std::string log = Log();
+    int n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
+    return n;
+  };
   Message m;
-  const bool answered = client.ReceiveId(1000, m, 5000);
+
+  const int herz = daemon->part(PART_HERZ).started_count();
+  ASSERT_TRUE(enter());
+  dir->WriteFile("cfg/quarzel_herz.ini", "[Global]\nm_fuse_it=1\n");
+  bool answered = true;
+  for (int look = 0; look < 3; ++look) {
+    client.Send(503);  // reload at once
+    client.Send(1000);
+    answered = answered && client.ReceiveId(1000, m, 5000);
+  }
   EXPECT_EQ(daemon->part(PART_HERZ).started_count(), herz);
-  // A whole restart (500) likewise.
-  const int inits = daemon->init_count();
-  client.Send(500);
-  client.Send(1000);
-  const bool answered_500 = answered && client.ReceiveId(1000, m, 5000);
-  EXPECT_EQ(daemon->init_count(), inits);
   leave.store(true);
   reader.join();
   ASSERT_TRUE(answered) << "the main loop waited for the reader";
+  const std::string put_off =
+      "quarzel_herz.ini changed, reload put off: a thread still reads the settings\n";
+  EXPECT_EQ(count(put_off), 1) << Log();
+  client.Send(503);
+  EXPECT_TRUE(wait_until([&] { return daemon->part(PART_HERZ).started_count() > herz; }))
+      << "the reload ran at a later look";
+  EXPECT_EQ(count("quarzel_herz.ini changed, reloading...\n"), 1) << Log();
+
+  // A whole restart (500) likewise, also when asked for again.
+  ASSERT_TRUE(enter());
+  const int inits = daemon->init_count();
+  bool answered_500 = true;
+  for (int ask = 0; ask < 3; ++ask) {
+    client.Send(500);
+    client.Send(1000);
+    answered_500 = answered_500 && client.ReceiveId(1000, m, 5000);
+  }
+  const std::string init_put_off =
+      "InitAll: a thread still reads the settings, tried again in a second\n";
+  EXPECT_EQ(daemon->init_count(), inits);
+  leave.store(true);
+  reader.join();
   ASSERT_TRUE(answered_500) << "the main loop waited for the reader";
-  EXPECT_NE(Log().find("InitAll: a thread still reads the settings, tried again in a second\n"),
-            std::string::npos);
   EXPECT_TRUE(wait_until([&] { return daemon->init_count() == inits + 1; }))
       << "the restart ran at a later second";
-  EXPECT_NE(Log().find("quarzel_herz.ini changed, reload put off: a thread still reads the "
-                       "settings\n"),
-            std::string::npos);
+  EXPECT_EQ(count(init_put_off), 1) << Log();
 }
 
 TEST_F(DaemonDispatcher, HookMessagesLeaveNoUnknownLine) {

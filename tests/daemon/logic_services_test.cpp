@@ -342,6 +342,31 @@ TEST_F(LogicServicesTest, FirstEvaluationIsTheSixteenthCall) {
   EXPECT_EQ(Count(Log(), "TIMER_ON: 0/1"), 0u);
 }
 
+// A time program whose value the file holds as no number ("nan", "inf")
+// sends nothing to its data point, where a switch would read it as 0 or 1,
+// and says so.
+TEST_F(LogicServicesTest, AValueThatIsNoNumberIsNotSent) {
+  for (const char* bad : {"nan", "inf"}) {
+    SCOPED_TRACE(bad);
+    routed_.clear();
+    log_.reset();
+    log_ = std::make_unique<LogCapture>();
+    Channel ch;  // on now, sent at the first evaluation
+    std::string text = ProgramText(0, {ch});
+    const std::string key = "Eib_Value_0=1\n";
+    text.replace(text.find(key), key.size(), std::string("Eib_Value_0=") + bad + "\n");
+    WriteTimers(text);
+    logic_.reset();
+    Start();
+    Clock(20);
+    EXPECT_TRUE(To(LICHT).empty());
+    EXPECT_EQ(Count(Log(), std::string("TIMER_ON: 0/0(Flur-Kanal0) - value ") + bad +
+                               " holds no number, not sent\n"),
+              1u)
+        << Log();
+  }
+}
+
 TEST_F(LogicServicesTest, CyclicResendInTheOnAndOffState) {
   Channel on;  // on all day, every 60 s
   on.update_on_restart = 0;

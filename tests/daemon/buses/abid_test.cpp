@@ -588,15 +588,16 @@ TEST_F(AbiLink, ASilentPanelIsLoggedOnceUntilAMessageGoesThroughAgain) {
 }
 
 // An unplugged line: every message the link sends fails, for as long as it
-// is gone. The log grows by the line of the port that went and the one of
-// the panel that stays silent, not by a line per try.
+// is gone. The log grows by the line of the port that went (its device is
+// closed and opened again when it is back) and the one of the panel that
+// stays silent, not by a line per try.
 TEST_F(AbiLink, AnUnpluggedLineIsLoggedOnceWhileItIsGone) {
   LogCapture log;
   comm.port().set_read_attempts(3);
   pty.master.reset();  // unplugged
   for (int i = 0; i < 10; ++i) comm.queue_poll(static_cast<uint8_t>(0x90 + i), 0, 0, nullptr);
   ASSERT_TRUE(wait_until([&] { return comm.queue_size() == 0; }));
-  EXPECT_EQ(LogCapture::count("CSerial_Abi::write - error\n"), 1);
+  EXPECT_EQ(LogCapture::count(" is gone, opened again when it is back\n"), 1);
   EXPECT_EQ(LogCapture::count("\nerror write mesage, giving up after 3 trys\n\n"), 1);
   EXPECT_EQ(LogCapture::lines().size() - LogCapture::count("thread_abi_reader - enter"), 2u);
 }

@@ -304,10 +304,10 @@ TEST(SerialPort, ADeviceThatIsGoneIsLoggedWhenItGoesAndWhenItComesBack) {
   ASSERT_EQ(1, port.open(link.c_str(), SerialLine{}));
   EXPECT_FALSE(port.lost());
   EXPECT_EQ(2, port.write(b, 2));
-  EXPECT_EQ(
-      Lines({"CSerial_X::open tty_link\n", "CSerial_X::open - OK\n", "CSerial_X::write - error\n",
-             "CSerial_X::close\n", "CSerial_X::open tty_link\n", "CSerial_X::open - OK\n"}),
-      LogCapture::lines());
+  EXPECT_EQ(Lines({"CSerial_X::open tty_link\n", "CSerial_X::open - OK\n",
+                   "CSerial_X::tty_link is gone, opened again when it is back\n",
+                   "CSerial_X::close\n", "CSerial_X::open tty_link\n", "CSerial_X::open - OK\n"}),
+            LogCapture::lines());
 
   LogCapture::clear();
   CSerialPort missing("CSerial_X", true, SerialCloseLog::Always);

@@ -804,6 +804,8 @@ TEST_F(TpUartLink, NoiseOnTheLineIsLoggedOncePerPeriodWithACount) {
   ASSERT_TRUE(wait_until([&] { return received_count() == noise.size(); }));
   EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE: "), 1);
   EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE: 0x42\n"), 1);
+  // The coupler's reset indication is no noise: its own line.
+  EXPECT_EQ(LogCapture::count("TP-UART reset indication: the coupler was reset\n"), 1);
 
   // A frame from the bus, then noise again in the same period: counted.
   pty.write(bus_frame(0xBC, CMD_WRITE, {0x01}, 1));
@@ -813,10 +815,12 @@ TEST_F(TpUartLink, NoiseOnTheLineIsLoggedOncePerPeriodWithACount) {
 
   // The period ends: the count of the rest, then a new line.
   clock.advance_ms(local.log_limit().period_ms());
-  EXPECT_TRUE(LogCapture::wait_for("TP-UART: bytes that start no frame ... and 31 more\n"));
+  EXPECT_TRUE(LogCapture::wait_for("TP-UART: bytes that start no frame ... and 21 more\n"));
+  EXPECT_TRUE(LogCapture::wait_for("TP-UART: reset indications ... and 9 more\n"));
   pty.write({0x55});
   ASSERT_TRUE(wait_until([&] { return received_count() == noise.size() + 4; }));
   EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE: 0x55\n"), 1);
+  EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE: 0x3\n"), 0);
   local.stop_reader();
   SetClock(nullptr);
 }

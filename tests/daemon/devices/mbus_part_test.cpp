@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "devices/mbusd.h"
 #include "settings_files.h"
 #include "settings_meters.h"
+#include "settings_gate.h"
 
 using bustest::LogCapture;
 using bustest::wait_until;
@@ -376,6 +378,51 @@ TEST_F(MbusPart, AMeterThatDoesNotAnswerTurnsTheLampOffUntilItAnswersAgain) {
     EXPECT_TRUE(part->reports_running());
     EXPECT_EQ(LogCapture::count_line("CQuarzel_MBUSD::meter 1 (address 3) answers again\n"), 1);
     EXPECT_EQ(LogCapture::count_line(c.read_error), 1);
+    part.reset();
+  }
+}
+
+// A reload of the settings (a file saved from a panel) waits for the part's
+// turn only briefly while a meter stays silent, on the serial master (the
+// answer wait, the read, the pause after the meter) or behind a gateway
+// that takes the request and never answers: the turn gives way, the meter
+// counts as not asked, and the poll runs again after the reload.
+TEST_F(MbusPart, ASilentMeterDoesNotKeepAReloadWaiting) {
+  SetClock(&clock);
+  struct Case {
+    const char* what;
+    bool gateway;
+  };
+  const Case cases[] = {{"serial master", false}, {"TCP gateway", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const mbustest::Script silent = [](const Bytes&) { return Bytes(); };
+    ScriptedMeter meter(silent);
+    ScriptedGateway gw(silent);
+    ASSERT_TRUE(meter.ok());
+    config.m_mbus_config.m_intervall = 0;
+    CopyText(config.m_mbus_config.IPAddress[1], MBUS_IP_SIZE,
+             c.gateway ? ("127.0.0.1:" + std::to_string(gw.port())).c_str() : "");
+    make_part(meter.path(), MbusTiming{});  // the waits of a real bus
+    LogCapture log;
+    ASSERT_EQ(part->start(), 1);
+    ASSERT_TRUE(LogCapture::wait_for("CQuarzel_MBUSD::thread_mbusd_write - Enter"));
+    clock.advance_ms(1000);
+    ASSERT_TRUE(wait_until([&] { return part->seconds_counter() == 1; }));
+    clock.advance_ms(1000);
+    // The request is out: the turn waits for the meter's answer.
+    ASSERT_TRUE(wait_until([&] { return meter.count() + gw.count() == 1; }));
+    const auto began = std::chrono::steady_clock::now();
+    {
+      CSettingsReload reload;
+      EXPECT_TRUE(reload) << "the reload was put off";
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::milliseconds(1000));
+    // Not asked is no silence: nothing about a missing answer.
+    EXPECT_EQ(LogCapture::count_line("CQuarzel_MBUSD::meter 1 (address 3) does not answer\n"), 0);
+    // The poll that gave way runs again in the next second.
+    clock.advance_ms(1000);
+    EXPECT_TRUE(wait_until([&] { return meter.count() + gw.count() >= 2; }));
     part.reset();
   }
 }

@@ -313,6 +313,43 @@ TEST_F(SerialDevicePart, ASilentLineDoesNotKeepAReloadWaiting) {
   ASSERT_TRUE(wait_until([&] { return recorder.to(1, 0, 6).size() == 1; }));
 }
 
+// A station whose adapter is unplugged (the device goes away under the
+// open port) and plugged in again under the same name: the port is closed
+// with one line, opened again once the device is back (one line), and the
+// station's frames reach the data points again.
+TEST_F(SerialDevicePart, AnUnpluggedAdapterIsOpenedAgainWhenItIsBack) {
+  const char* const link = "station-tty";  // the name the adapter gets
+  ::unlink(link);
+  ASSERT_EQ(::symlink(pty.slave_path.c_str(), link), 0);
+  CopyText(config.m_serial_config.m_comm_port, sizeof(config.m_serial_config.m_comm_port), link);
+  LogCapture log;
+  ASSERT_EQ(start(), 1);
+  send(frame(Weather()));
+  ASSERT_TRUE(wait_until([&] { return recorder.to(1, 0, 0).size() == 1; }));
+
+  pty.master.reset();  // unplugged
+  ASSERT_TRUE(
+      LogCapture::wait_for("CSerial_Serial::station-tty is gone, opened again when it is back\n"));
+  bustest::PtyPair back;  // plugged in again
+  ASSERT_TRUE(back.ok());
+  ::unlink(link);
+  ASSERT_EQ(::symlink(back.slave_path.c_str(), link), 0);
+  ASSERT_TRUE(LogCapture::wait_for("CSerial_Serial::station-tty is back\n"));
+
+  Weather w;
+  w.temp = "+18.0";
+  bool flows = false;
+  for (int i = 0; i < 20 && !flows; ++i) {
+    ASSERT_TRUE(back.write(devtest::bytes_of(frame(w))));
+    flows = wait_until([&] { return recorder.to(1, 0, 0).size() == 2; }, 500);
+  }
+  ASSERT_TRUE(flows);
+  EXPECT_FLOAT_EQ(float_value(recorder.to(1, 0, 0)[1]), 18.0f);
+  EXPECT_EQ(LogCapture::count("is gone, opened again"), 1);
+  EXPECT_EQ(LogCapture::count("station-tty is back"), 1);
+  EXPECT_TRUE(part->thread_flag());
+}
+
 TEST_F(SerialDevicePart, RoutedTelegramsAreNeverTaken) {
   ASSERT_EQ(start(), 1);
   _eib_telegram t(CMD_WRITE);

@@ -145,8 +145,8 @@ TEST_F(UpnpPart, RisingEdgeSendsValueAsDatagramWithTerminatingZero) {
   entry(0, peer.port(), 1, UPNP_EDGE_RISING, "GET /x?v=%d");
   ASSERT_EQ(part->start(), 1);
   for (double v : {0.0, 21.7, 21.7, 0.0, 5.0}) offer(CMD_WRITE, v);
-  EXPECT_EQ(text_of(peer.receive()), std::string("GET /x?v=21\0", 12));
-  EXPECT_EQ(text_of(peer.receive()), std::string("GET /x?v=5\0", 11));
+  EXPECT_EQ(text_of(peer.receive()), std::string("GET /x?v=21"));
+  EXPECT_EQ(text_of(peer.receive()), std::string("GET /x?v=5"));
   EXPECT_TRUE(peer.receive(150).empty());
 }
 
@@ -158,7 +158,7 @@ TEST_F(UpnpPart, OnlyWriteTelegramsAreEvaluated) {
   EXPECT_EQ(config.m_upnp_config[0].LastValue, 0.0);
   EXPECT_TRUE(peer.receive(100).empty());
   offer(CMD_WRITE, 1);  // still a rising edge from 0
-  EXPECT_EQ(text_of(peer.receive()), std::string("on\0", 3));
+  EXPECT_EQ(text_of(peer.receive()), std::string("on"));
 }
 
 TEST_F(UpnpPart, EntriesOfOneDataPointActInIndexOrderPastFailures) {
@@ -174,8 +174,8 @@ TEST_F(UpnpPart, EntriesOfOneDataPointActInIndexOrderPastFailures) {
   constant.EIB_Unit.set_name("#1");
   ASSERT_EQ(part->start(), 1);
   offer(CMD_WRITE, 1);
-  EXPECT_EQ(text_of(peer.receive()), std::string("first\0", 6));
-  EXPECT_EQ(text_of(peer.receive()), std::string("second\0", 7));
+  EXPECT_EQ(text_of(peer.receive()), std::string("first"));
+  EXPECT_EQ(text_of(peer.receive()), std::string("second"));
   EXPECT_TRUE(peer.receive(150).empty());
   EXPECT_EQ(LogCapture::count("CQuarzel_UPNP::Error connect to: 127.0.0.1"), 1);
 }
@@ -187,10 +187,12 @@ TEST_F(UpnpPart, TcpEntryConnectsSendsTextAndCloses) {
   part->OnNetvar(value_telegram(CMD_WRITE, kAddr, 7));
   nettest::Fd conn(nettest::tcp_accept(listener.fd));
   ASSERT_GE(conn.fd, 0);
-  char got[6] = {};
+  char got[5] = {};
   ASSERT_TRUE(nettest::recv_bytes(conn.fd, got, sizeof(got)));
-  EXPECT_EQ(std::string(got, sizeof(got)), std::string("a\nb=7\0", 6));
-  EXPECT_TRUE(nettest::wait_closed(conn.fd));
+  EXPECT_EQ(std::string(got, sizeof(got)), "a\nb=7");
+  // The text alone: no terminating zero follows it before the close.
+  char after = 0;
+  EXPECT_FALSE(nettest::recv_bytes(conn.fd, &after, 1)) << int{after};
 }
 
 TEST_F(UpnpPart, CommandEntryRunsContentAsStoredThroughShellInBackground) {
@@ -436,7 +438,7 @@ TEST_F(UpnpPart, ADeviceThatTakesNoConnectionHoldsNoOtherEntry) {
   const auto start = std::chrono::steady_clock::now();
   for (int n = 1; n <= kWrites; n++) part->OnNetvar(value_telegram(CMD_WRITE, kAddr, n));
   for (int n = 1; n <= kWrites; n++) {
-    const std::string expected = "alive=" + std::to_string(n) + std::string(1, '\0');
+    const std::string expected = "alive=" + std::to_string(n);
     ASSERT_EQ(text_of(peer.receive(kWrites * kTimeoutMs + nettest::kWaitMs)), expected);
   }
   // One time-out, not one per write (kWrites of them), with room for a
@@ -460,9 +462,9 @@ TEST_F(UpnpPart, ADeviceThatTakesNoConnectionHoldsNoOtherEntry) {
   part->OnNetvar(value_telegram(CMD_WRITE, kAddr, kWrites + 1));
   nettest::Fd conn(nettest::tcp_accept(listener.fd));
   ASSERT_GE(conn.fd, 0);
-  char got[5] = {};
+  char got[4] = {};
   ASSERT_TRUE(nettest::recv_bytes(conn.fd, got, sizeof(got)));
-  EXPECT_EQ(std::string(got, sizeof(got)), std::string("dead\0", 5));
+  EXPECT_EQ(std::string(got, sizeof(got)), "dead");
   EXPECT_TRUE(LogCapture::wait_for("CQuarzel_UPNP::" + device + " takes connections again\n"));
-  EXPECT_EQ(text_of(peer.receive()), "alive=" + std::to_string(kWrites + 1) + std::string(1, '\0'));
+  EXPECT_EQ(text_of(peer.receive()), "alive=" + std::to_string(kWrites + 1));
 }

@@ -60,17 +60,30 @@ TEST(BlockGates, LockSendsOutputsOnceAsZeroAndReleaseSendsAgain) {
   EXPECT_EQ(h.Last(kA1), 1.0);
 }
 
-TEST(BlockGates, ForceOptionSendsAFlipTwice) {
+// The force option writes the output with force at the start and on every
+// change, once each: a flip is not sent a second time.
+TEST(BlockGates, ForceOptionSendsEachChangeOnce) {
   LogicHarness h;
   _logic_gui_control rec = SwitchAnd();
   rec.Param[0] = 1;
   h.Load({rec});
-  ASSERT_EQ(h.SentTo(kA1).size(), 1u);  // start: calc, then all outputs forced
+  ASSERT_EQ(h.SentTo(kA1).size(), 1u);  // start: all outputs forced
   h.Send(kE1, EIS_SWITCH, 1);
   h.Send(kE2, EIS_SWITCH, 1);
-  EXPECT_EQ(h.SentTo(kA1).size(), 3u);
+  ASSERT_EQ(h.SentTo(kA1).size(), 2u);
+  EXPECT_EQ(h.Last(kA1), 1.0);
   h.Send(kE2, EIS_SWITCH, 1);  // no change: nothing more
-  EXPECT_EQ(h.SentTo(kA1).size(), 3u);
+  EXPECT_EQ(h.SentTo(kA1).size(), 2u);
+  h.Send(kE1, EIS_SWITCH, 0);
+  ASSERT_EQ(h.SentTo(kA1).size(), 3u);
+  EXPECT_EQ(h.Last(kA1), 0.0);
+
+  // A result that is on at the start (an inverted input) is sent once too.
+  LogicHarness on;
+  rec.InvertInput[0] = rec.InvertInput[1] = 1;
+  on.Load({rec});
+  ASSERT_EQ(on.SentTo(kA1).size(), 1u);
+  EXPECT_EQ(on.Last(kA1), 1.0);
 }
 
 struct GateCase {
