@@ -171,6 +171,10 @@ void FormatEisNumber(char* out, size_t size, uint8_t eis, const uint8_t data[EIS
     default:
       break;
   }
+  if (std::isnan(value)) {
+    snprintf_c(out, size, "%s", VALUE_TEXT_NO_NUMBER);
+    return;
+  }
 
   // The value the type shows, and its whole number: a percentage is
   // limited to 0..100 first; a counter's whole number is what the bus

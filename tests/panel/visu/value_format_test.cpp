@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -77,6 +78,13 @@ TEST(VisuValueFormat, EisTable) {
       {9, "%.2lf kW", 51.1, {}, "51.10 kW"},  // older page files write doubles with "l"
       {5, "%.2lf kW", 51.1, {}, "51.10 kW"},
       {9, "%.1le", 1500, {}, "1.5e+03"},
+      // A value that is no number shows the placeholder, mask or not.
+      {9, "", NAN, {}, "---"},
+      {9, "%.2f kW", NAN, {}, "---"},
+      {5, "", NAN, {}, "---"},
+      {6, "", NAN, {}, "---"},
+      {11, "", NAN, {}, "---"},
+      {1, "%d", NAN, {}, "---"},
   };
   for (const FormatCase& c : cases) {
     EXPECT_EQ(Format(c.eis, c.mask, c.value, c.bytes), c.expected)
