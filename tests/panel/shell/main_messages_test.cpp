@@ -80,6 +80,19 @@ class PanelMainMessages : public MainWindowTest {
   }
 };
 
+// The configuration's network settings hold the password key empty: the
+// password given in the start dialog is the one the panel logs on with.
+TEST_F(PanelMainMessages, AnEmptyConfiguredPasswordLogsOnWithTheStartDialogsPassword) {
+  g_config.m_network_config.PasswordServer[0] = 0;
+  strcpy(g_config.PasswordServer, "geheim");
+  FakeDaemon daemon;
+  Show();
+  Connect(daemon);
+  std::string password;
+  ASSERT_TRUE(daemon.wait_msg(MSG_PASSWORD, &password));
+  EXPECT_EQ(password, std::string("geheim") + std::string(58, '\0'));
+}
+
 TEST_F(PanelMainMessages, HandshakeSendsPasswordThenAsksForTheDaemonState) {
   strcpy(g_config.m_network_config.PasswordServer, "geheim");
   FakeDaemon daemon;
