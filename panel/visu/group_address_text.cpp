@@ -40,9 +40,9 @@ GroupAddressFault ParseAddress(const QString& text, uint8_t addr[3]) {
     addr[0] = addr[1] = addr[2] = 0;
     return GroupAddressFault::None;
   }
-  // An address starts with its main group: a leading separator is a sign
-  // ("-1/2/3") or a part left out, never dropped to give another address.
-  if (IsAddressSeparator(work.trimmed().front())) return GroupAddressFault::NotAnAddress;
+  // A leading "-" is the sign of a negative number ("-1/2/3"), never a
+  // separator dropped to give another address.
+  if (work.trimmed().startsWith(QLatin1Char('-'))) return GroupAddressFault::NotAnAddress;
   if (parts.size() < 2) {
     for (const QChar ch : parts[0]) {
       if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) return GroupAddressFault::NotAnAddress;
