@@ -280,8 +280,8 @@ TEST_F(PanelSendPath, TheOfflineNoteGoesOnceTheKeptFilesAreSent) {
   EXPECT_EQ(AnswerRequests(daemon, 1, [](const std::string&) { return nullptr; }),
             std::vector<std::string>({"quarzel_eib_names.ini"}));
   ASSERT_TRUE(WaitFor([&] { return m_window->m_unsent_files.names().isEmpty(); }));
-  EXPECT_TRUE(WaitFor([&] { return note.isNull() || !note->isVisible(); }));
-  EXPECT_EQ(ShownNote(), nullptr);
+  // Closed, and gone with the next turn of the event loop.
+  EXPECT_TRUE(WaitFor([&] { return note.isNull() && ShownNote() == nullptr; }));
 }
 
 // A file kept unsent, and the panel started anew before the logon: at the
