@@ -103,6 +103,11 @@ double SinglePrecision(double value) {
 
 bool InRange(double value, double lo, double hi) { return value >= lo && value <= hi; }
 
+ValueRange ControlValueRange(const _eib_control& control) {
+  return {std::min(control.MinValue, control.MaxValue),
+          std::max(control.MinValue, control.MaxValue)};
+}
+
 void PutLatin1Field(char* field, size_t size, const QString& text, size_t limit) {
   if (size == 0) return;
   const QByteArray bytes = text.toLatin1();

@@ -66,6 +66,15 @@ int TruncToInt(double value, int lo, int hi);
 double SinglePrecision(double value);
 // True when value lies in lo .. hi (NaN never).
 bool InRange(double value, double lo, double hi);
+// The range a value control (slider, spin box) moves in: MinValue ..
+// MaxValue with its ends in order. A record whose minimum lies above its
+// maximum (an honest slip in the options) gives the two swapped, so the
+// control still moves over the whole span instead of sticking to one value.
+struct ValueRange {
+  double lo = 0;
+  double hi = 0;
+};
+ValueRange ControlValueRange(const _eib_control& control);
 // Writes text as Latin-1 into a field of size bytes: at most limit
 // characters (and never more than size - 1), the rest zeroed.
 void PutLatin1Field(char* field, size_t size, const QString& text, size_t limit);

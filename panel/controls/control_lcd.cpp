@@ -77,7 +77,12 @@ void CQFrame_Eib_Control_LCD::show_number() {
   const QString too_long(m_lcd->digitCount(), QLatin1Char('-'));
   if (c.Param_Float[0] == 0) {
     m_shown_text.clear();
-    if (m_lcd->checkOverflow(x)) {
+    if (std::isnan(x)) {
+      // No number: the placeholder every value text shows, not the "A" the
+      // digits would make of "nan".
+      m_shown_text = QString::fromLatin1(VALUE_TEXT_NO_NUMBER);
+      m_lcd->display(m_shown_text);
+    } else if (m_lcd->checkOverflow(x)) {
       m_lcd->display(too_long);
     } else {
       m_lcd->display(x);

@@ -115,7 +115,8 @@ void CQFrame_Eib_Control_Slider::apply_orientation() {
 void CQFrame_Eib_Control_Slider::update_params() {
   CQFrame_Eib_Control::update_params();
   _eib_control& c = m_eib_control;
-  m_slider->setRange(Trunc(c.MinValue), Trunc(c.MaxValue));
+  const ValueRange range = ControlValueRange(c);
+  m_slider->setRange(Trunc(range.lo), Trunc(range.hi));
   if (c.Decimals == 0 && !(c.Step >= 1)) {
     c.Step = 1;
   } else if (c.Step == 0) {

@@ -163,7 +163,8 @@ void CQFrame_Eib_Control_Spinbox::update_params() {
   // than a double carries, nor fewer than none.
   c.Decimals = std::clamp<int32_t>(c.Decimals, 0, MAX_DECIMALS);
   m_spin_box->setDecimals(c.Decimals);
-  m_spin_box->setRange(c.MinValue, c.MaxValue);
+  const ValueRange range = ControlValueRange(c);
+  m_spin_box->setRange(range.lo, range.hi);
   if (c.Decimals == 0 && c.Step < 1) {
     c.Step = 1;
   } else if (c.Step == 0) {
@@ -241,11 +242,11 @@ void CQFrame_Eib_Control_Spinbox::on_timer() {
   if (m_busy) return;
   if (m_repeat_plus) {
     slot_button_plus_clicked();
-    if (m_spin_box->value() >= m_eib_control.MaxValue) m_repeat_plus = false;
+    if (m_spin_box->value() >= m_spin_box->maximum()) m_repeat_plus = false;
   }
   if (m_repeat_minus) {
     slot_button_minus_clicked();
-    if (m_spin_box->value() <= m_eib_control.MinValue) m_repeat_minus = false;
+    if (m_spin_box->value() <= m_spin_box->minimum()) m_repeat_minus = false;
   }
 }
 

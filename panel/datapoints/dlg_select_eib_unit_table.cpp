@@ -530,12 +530,11 @@ bool CDlg_Select_Eib_Unit_Table::refuse_unfinished_address(QWidget* editor) {
 }
 
 bool CDlg_Select_Eib_Unit_Table::unfinished_address(const QString& text) {
-  if (text.isEmpty()) return false;
-  for (const QChar ch : text) {
-    if (!ch.isDigit() && !QStringLiteral("/-.,; ").contains(ch)) return false;
-  }
-  uint8_t addr[3];
-  return eib_addr_from_string(text, addr) == 0;
+  // Only an address still being typed or with a number out of range stays
+  // in the editor; any other text that is no address ("-1/2/3", "Licht")
+  // goes into the cell, marked, and stops the save.
+  const GroupAddressFault fault = eib_addr_fault(text);
+  return fault == GroupAddressFault::Unfinished || fault == GroupAddressFault::OutOfRange;
 }
 
 void CDlg_Select_Eib_Unit_Table::slot_table_commitData(QWidget* editor) {

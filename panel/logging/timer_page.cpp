@@ -6,6 +6,7 @@
 #include <QBitmap>
 #include <QCursor>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -301,6 +302,9 @@ void CQFrame_Timer::slot_change_name_clicked() {
   CDlg_Keyboard keyboard(this, true, QString());
   keyboard.m_text = m_label_name->text();
   keyboard.m_label->setText(tr("Name"));
+  // The name is stored with at most this many characters: the keyboard
+  // takes no more and says so, instead of the name being cut unseen.
+  keyboard.m_edit->setMaxLength(TEXT_LIMIT);
   if (keyboard.exec() != 1) return;
   QString name = keyboard.m_text;
   if (name.isEmpty()) name = tr("Schaltuhr_%1").arg(m_act_timer + 1);

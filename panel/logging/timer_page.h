@@ -47,6 +47,8 @@ class CQFrame_Timer : public CQFrame_FKey {
   static constexpr int KEY_COPY = 7;
   static constexpr int KEY_RESET = 8;
   static constexpr int WEEKDAYS = 7;
+  // Characters of a program's name or a channel's description.
+  static constexpr int TEXT_LIMIT = TIMER_TEXT_SIZE - 1;
 
   explicit CQFrame_Timer(QWidget* parent);
   ~CQFrame_Timer() override;

@@ -26,7 +26,6 @@
 namespace {
 
 constexpr int BUTTON_HEIGHT = 28;
-constexpr int TEXT_LIMIT = TIMER_TEXT_SIZE - 1;  // characters of a name or description
 const char kCalendarIcon[] = ":/images/images_intern/icon_calender.png";
 const char kYellow[] = "background-color: rgb(255,255,0);";
 const char kRed[] = "background-color: rgb(255,0,0);";
@@ -224,6 +223,9 @@ void CQFrame_Timer::BuildChannel(int k) {
 
   grid->addWidget(label(tr("Beschreibung"), Qt::AlignRight | Qt::AlignVCenter), 6, 0);
   ch.caption = new CQLineEdit(f);
+  // The description is stored with at most this many characters: the field
+  // (and its on-screen keyboard, which says so) takes no more.
+  ch.caption->setMaxLength(TEXT_LIMIT);
   grid->addWidget(ch.caption, 6, 1, 1, 8);
   connect(ch.caption, &QLineEdit::textChanged, this, &CQFrame_Timer::slot_name_textChanged);
   for (CQDoubleSpinBox* box : {ch.on_hour, ch.on_minute, ch.off_hour, ch.off_minute, ch.on_value,

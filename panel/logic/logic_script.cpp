@@ -1,5 +1,8 @@
 #include "logic_script.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
@@ -27,6 +30,29 @@
 #include "shell/base/prompt.h"
 #include "shell/base/qtable.h"
 #include "shell/base/shell_globals.h"
+
+extern "C" {
+#include <lauxlib.h>
+#include <lua.h>
+#include <lualib.h>
+}
+
+ScriptSyntax CheckScriptSyntax(const std::string& text) {
+  ScriptSyntax result;
+  lua_State* L = luaL_newstate();
+  if (L == nullptr) return result;
+  const std::string chunk = std::string("=") + LUA_SCRIPT_FILE_NAME;
+  if (luaL_loadbuffer(L, text.data(), text.size(), chunk.c_str()) != 0) {
+    result.ok = false;
+    const char* message = lua_tostring(L, -1);
+    result.message = message ? message : "";
+    // "<file>:<line>: <what>"
+    const size_t colon = result.message.find(':');
+    if (colon != std::string::npos) result.line = std::atoi(result.message.c_str() + colon + 1);
+  }
+  lua_close(L);
+  return result;
+}
 
 namespace {
 
@@ -293,6 +319,16 @@ bool CQFrame_Logic_Script::save_script() {
     return false;
   }
   const std::string text = plain.toLatin1().toStdString();
+  // A script the daemon cannot load stops it: the editor says where, and
+  // the script is still saved (the work is not lost).
+  const ScriptSyntax syntax = CheckScriptSyntax(text);
+  if (!syntax.ok) {
+    QTextCursor cursor(m_edit->document()->findBlockByNumber(std::max(0, syntax.line - 1)));
+    m_edit->setTextCursor(cursor);
+    ShowInfoBox(tr("Das Script hat einen Fehler und läuft so nicht:\n%1")
+                    .arg(QString::fromLatin1(syntax.message.c_str())),
+                60);
+  }
   const std::string path = QFile::encodeName(script_path()).toStdString();
   // Notes the file as another panel may have saved it since the page read it.
   CEditorSave save(m_file);
@@ -319,6 +355,7 @@ bool CQFrame_Logic_Script::save_script() {
   LinkSend(MSG_LOGIC_DEBUG_ENABLE);
   m_table_output->setNumRows(0);
   m_table_watch->setNumRows(0);
+  if (!syntax.ok) add_output_line(QString::fromLatin1(syntax.message.c_str()));
   return true;
 }
 

@@ -7,6 +7,8 @@
 // message, shown or hidden. GUI thread only.
 #pragma once
 
+#include <string>
+
 #include <QFont>
 #include <QString>
 
@@ -24,6 +26,16 @@ class QTextEdit;
 
 // Name of the script file in the configuration directory.
 constexpr const char* LUA_SCRIPT_FILE_NAME = SettingsFileName(SETTINGS_FILE_LUA);
+
+// Whether a script's text loads in the Lua the daemon runs it with: false
+// with Lua's message ("quarzel_lua.lua:<line>: <what>") and its line
+// (counted from 1; 0 when the message names none).
+struct ScriptSyntax {
+  bool ok = true;
+  int line = 0;
+  std::string message;
+};
+ScriptSyntax CheckScriptSyntax(const std::string& text);
 // The output table keeps at most this many rows and sheds this many
 // oldest ones at once.
 constexpr int SCRIPT_OUTPUT_MAX_ROWS = 500;

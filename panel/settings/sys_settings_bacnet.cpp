@@ -138,25 +138,58 @@ void CQFrame_Sys_Settings_BacNet::AfterLoad() {
   m_table->resizeRowsToContents();
 }
 
+QString CQFrame_Sys_Settings_BacNet::CellText(int row, int column) const {
+  const QTableWidgetItem* item = m_table->item(row, column);
+  return item ? item->text() : QString();
+}
+
+bool CQFrame_Sys_Settings_BacNet::CellNumber(int row, int column, int32_t& value) const {
+  const QString text = CellText(row, column).trimmed();
+  if (text.isEmpty()) {
+    value = 0;
+    return true;
+  }
+  bool ok = false;
+  if (column == COL_CYCLE) {
+    // The interval is signed: -1 (never read) stays -1.
+    value = text.toInt(&ok);
+  } else {
+    value = static_cast<int32_t>(text.toUInt(&ok));
+  }
+  return ok;
+}
+
+bool CQFrame_Sys_Settings_BacNet::InputsAccepted() {
+  for (int i = 0; i < BACNET_ENTRY_COUNT; ++i) {
+    for (int column = COL_DEVICE; column < kColumns; ++column) {
+      int32_t value = 0;
+      if (CellNumber(i, column, value)) continue;
+      // Never stored as 0: the save is refused, naming the cell.
+      m_table->setCurrentCell(i, column);
+      const QString header = tr(kHeaders[column]).replace(QLatin1Char('\n'), QLatin1Char(' '));
+      ShowInfoBox(tr("Keine Zahl in Zeile %1, Spalte \"%2\": %3")
+                      .arg(i + 1)
+                      .arg(header, CellText(i, column)),
+                  60);
+      return false;
+    }
+  }
+  return true;
+}
+
 void CQFrame_Sys_Settings_BacNet::BeforeWrite() {
   _bacnet_config& cfg = g_config.m_bacnet_config;
-  auto text = [this](int row, int column) {
-    const QTableWidgetItem* item = m_table->item(row, column);
-    return item ? item->text() : QString();
-  };
-  auto number = [&](int row, int column) {
-    return static_cast<int32_t>(text(row, column).trimmed().toUInt());
-  };
   for (int i = 0; i < BACNET_ENTRY_COUNT; ++i) {
-    PutLatin1Field(cfg.Name[i], sizeof(cfg.Name[i]), text(i, COL_NAME), sizeof(cfg.Name[i]) - 1);
-    PutLatin1Field(cfg.Unit[i].Name, EIB_UNIT_NAME_SIZE, text(i, COL_UNIT), EIB_UNIT_NAME_SIZE - 1);
-    cfg.Device_Address[i] = number(i, COL_DEVICE);
-    cfg.Read_Write[i] = number(i, COL_RW);
-    cfg.Object_Type[i] = number(i, COL_TYPE);
-    cfg.Object_Property[i] = number(i, COL_PROPERTY);
-    cfg.Object_Index[i] = number(i, COL_INDEX);
-    // The interval is signed: -1 (never read) stays -1.
-    cfg.Zyklisch[i] = text(i, COL_CYCLE).trimmed().toInt();
+    PutLatin1Field(cfg.Name[i], sizeof(cfg.Name[i]), CellText(i, COL_NAME),
+                   sizeof(cfg.Name[i]) - 1);
+    PutLatin1Field(cfg.Unit[i].Name, EIB_UNIT_NAME_SIZE, CellText(i, COL_UNIT),
+                   EIB_UNIT_NAME_SIZE - 1);
+    CellNumber(i, COL_DEVICE, cfg.Device_Address[i]);
+    CellNumber(i, COL_RW, cfg.Read_Write[i]);
+    CellNumber(i, COL_TYPE, cfg.Object_Type[i]);
+    CellNumber(i, COL_PROPERTY, cfg.Object_Property[i]);
+    CellNumber(i, COL_INDEX, cfg.Object_Index[i]);
+    CellNumber(i, COL_CYCLE, cfg.Zyklisch[i]);
   }
   m_table->resizeColumnsToContents();
   m_table->resizeRowsToContents();

@@ -63,10 +63,17 @@ class CQFrame_Sys_Settings_BacNet : public CQFrame_Sys_Settings_Form {
  protected:
   void AfterBuild(QGridLayout* grid) override;
   void AfterLoad() override;
+  // A number cell holding text that is no number (or a sign where an
+  // unsigned number is due) refuses the save with a notice naming the cell.
+  bool InputsAccepted() override;
   void BeforeWrite() override;
   // The object table typed stays when the page is left.
 
  private:
+  QString CellText(int row, int column) const;
+  // The number of a number cell (an empty cell is 0); false when the text
+  // is none.
+  bool CellNumber(int row, int column, int32_t& value) const;
   // A name typed into the table that its field cannot hold as typed (too
   // long, a character beyond Latin-1) is refused as the cell is confirmed:
   // the installer is told why and the cell shows the stored name again.

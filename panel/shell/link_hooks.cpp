@@ -65,10 +65,15 @@ void ForgetTypedPassword() {
 }
 }  // namespace
 
+const char* LinkLogonPassword() {
+  const char* configured = g_config.m_network_config.PasswordServer;
+  return configured[0] != 0 ? configured : g_config.PasswordServer;
+}
+
 void UpdateLinkPassword() {
   std::lock_guard<std::mutex> lock(LinkPostLock());
   char password[PASSWORD_PAYLOAD_SIZE] = {};
-  CopyText(password, sizeof(password), g_config.m_network_config.PasswordServer);
+  CopyText(password, sizeof(password), LinkLogonPassword());
   if (std::memcmp(password, s_password, sizeof(password)) != 0) ForgetTypedLocked();
   std::memcpy(s_password, password, sizeof(password));
 }

@@ -48,9 +48,14 @@ void ConfigureLinkServer(CNetwork_Client& client);
 // "127.0.0.1" or "localhost" exactly.
 bool IsLocalServerAddress(const char* address);
 
-// Copies PasswordServer of the network settings for the password message
-// the reader thread sends on every connection (GUI thread; after loading).
-// A changed one replaces a typed one.
+// The password the panel logs on with: PasswordServer of the
+// configuration's network settings; when that is empty (the key missing or
+// stored empty), the password given in the start dialog (PasswordServer of
+// the main settings), so the start dialog's password is never ignored.
+const char* LinkLogonPassword();
+// Copies LinkLogonPassword for the password message the reader thread
+// sends on every connection (GUI thread; after loading). A changed one
+// replaces a typed one.
 void UpdateLinkPassword();
 
 // The server password the installer is asked for when the daemon refused

@@ -326,7 +326,7 @@ void CDlg_Quarzel_Main::OnPasswordRequired(uint32_t size, const char* data) {
   CPromptTurn turn(kTopicPassword);
   if (!turn) return;
   CDlg_Keyboard keyboard(this, true, QString());
-  keyboard.m_text = QString::fromLatin1(g_config.m_network_config.PasswordServer);
+  keyboard.m_text = QString::fromLatin1(LinkLogonPassword());
   keyboard.m_edit->setEchoMode(QLineEdit::Password);
   keyboard.m_label->setText(tr("Bitte geben Sie das Serverpasswort an:"));
   setEnabled(false);

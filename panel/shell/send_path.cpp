@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSet>
 #include <QTimer>
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -225,7 +226,13 @@ void CUnsentFiles::drop(const QString& name) {
     if (m_kept[i].dir != dir || m_kept[i].name != name) continue;
     m_kept.removeAt(i);
     store();
-    return;
+    break;
+  }
+  // The note that saves went nowhere is no longer true once every file it
+  // could name has gone.
+  if (m_note && std::none_of(m_kept.begin(), m_kept.end(),
+                             [&dir](const Kept& kept) { return kept.dir == dir; })) {
+    m_note->close();
   }
 }
 
@@ -334,6 +341,7 @@ void CUnsentFiles::tell() {
   QStringList shown = names.mid(0, kNoticeNamesShown);
   if (names.size() > kNoticeNamesShown) shown << "...";
   ShowNote(text.arg(shown.join(", ")), kNoteSeconds);
+  m_note = ShownNote();
 }
 
 void CUnsentFiles::send_again() {

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -18,6 +19,8 @@
 #include <string>
 
 #include "eib_telegram.h"
+
+class QWidget;
 
 class CEibUnitTable;
 
@@ -192,6 +195,9 @@ class CUnsentFiles {
   bool m_told = false;
   // Kept since the note was asked for, for the note.
   QStringList m_note_names;
+  // The note told, while it shows: it goes once nothing of the open
+  // configuration waits to be sent any more.
+  QPointer<QWidget> m_note;
   // Texts of the bases a save may start from, by digest: those of the
   // daemon's copies, the folder's and the files sent and not yet answered.
   QHash<QByteArray, QByteArray> m_texts;

@@ -40,6 +40,9 @@ GroupAddressFault ParseAddress(const QString& text, uint8_t addr[3]) {
     addr[0] = addr[1] = addr[2] = 0;
     return GroupAddressFault::None;
   }
+  // A leading "-" is the sign of a negative number ("-1/2/3"), never a
+  // separator dropped to give another address.
+  if (work.trimmed().startsWith(QLatin1Char('-'))) return GroupAddressFault::NotAnAddress;
   if (parts.size() < 2) {
     for (const QChar ch : parts[0]) {
       if (ch < QLatin1Char('0') || ch > QLatin1Char('9')) return GroupAddressFault::NotAnAddress;

@@ -16,7 +16,8 @@ QString eib_addr_to_string(const uint8_t addr[3]);
 // 1/2/3). Stores the address and returns 1; an empty (or blank) text gives
 // 0/0/0 and 1. A single number, a number above 255 (above 65535 for the
 // second number of the two-level form), a used part that is not wholly
-// digits, or a three-level address still missing a part ("20/3/", "20//3")
+// digits, a text that starts with a minus sign ("-1/2/3"), or a
+// three-level address still missing a part ("20/3/", "20//3")
 // give 0 and leave addr unchanged: such a text is no address and is never
 // taken as 0/0/0 (nor "20/3/" as the two-level 20/3).
 int eib_addr_from_string(const QString& text, uint8_t addr[3]);

@@ -171,16 +171,21 @@ void FormatEisNumber(char* out, size_t size, uint8_t eis, const uint8_t data[EIS
     default:
       break;
   }
+  if (std::isnan(value)) {
+    snprintf_c(out, size, "%s", VALUE_TEXT_NO_NUMBER);
+    return;
+  }
 
   // The value the type shows, and its whole number: a percentage is
   // limited to 0..100 first; a counter's whole number is what the bus
-  // carries (a 2-byte counter stops at 65535, a 4-byte counter is signed).
+  // carries, unsigned (a 2-byte counter stops at 65535, a 4-byte counter
+  // shows its four bytes as 0 .. 4294967295, as the bus monitor does).
   const double shown = rule.plain == PlainText::Percent ? Clamp100(value) : value;
   double whole = WholeNumber(shown);
   if (rule.plain == PlainText::Counter) {
     uint8_t bytes[EIS_DATA_SIZE] = {};
     EncodeEisValue(value, eis, bytes);
-    whole = DecodeEisValue(eis, bytes);
+    whole = eis == EIS_COUNTER32 ? ReadUInt32BE(bytes) : DecodeEisValue(eis, bytes);
   }
 
   const _value_mask checked = ParseValueMask(mask.c_str(), mask.size() + 1);

@@ -34,9 +34,15 @@ _value_mask ParseValueMask(const char* mask, size_t max_len);
 void ApplyValueMask(const char* mask, const _value_mask& checked, double number, char* out,
                     size_t size);
 
+// What a control shows for a value that is no number (NaN): a clear
+// placeholder instead of the "nan" a number format would make of it.
+constexpr char VALUE_TEXT_NO_NUMBER[] = "---";
+
 // The value text of one data point (the control's number text): eis and
 // data are the type and 14 value bytes of the data point, value the scaled
 // value (raw x Factor + Offset), mask the Caption_Mask field (64 bytes, may
-// be empty). out receives at most size - 1 bytes and a terminator.
+// be empty). out receives at most size - 1 bytes and a terminator. A value
+// that is no number gives VALUE_TEXT_NO_NUMBER whatever the type and mask
+// (time, date and text, which show their bytes, excepted).
 void FormatEisNumber(char* out, size_t size, uint8_t eis, const uint8_t data[EIS_DATA_SIZE],
                      const char* mask, size_t mask_size, double value);

@@ -34,7 +34,7 @@ void CDlg_Keyboard_Button::slot_clicked() {
   m_edit->deselect();
   switch (m_code) {
     case KEY_PASTE:
-      m_edit->setText(QApplication::clipboard()->text());
+      put(QApplication::clipboard()->text());
       break;
     case KEY_OK:
       if (m_keyboard) m_keyboard->done(1);
@@ -43,7 +43,7 @@ void CDlg_Keyboard_Button::slot_clicked() {
       if (m_keyboard) m_keyboard->done(0);
       break;
     case KEY_SPACE:
-      m_edit->setText(m_edit->text() + QLatin1Char(' '));
+      put(m_edit->text() + QLatin1Char(' '));
       break;
     case KEY_COPY:
       QApplication::clipboard()->clear();
@@ -58,13 +58,29 @@ void CDlg_Keyboard_Button::slot_clicked() {
       break;
     }
     default:
-      if (m_keyboard && m_keyboard->m_first_key) m_edit->setText(QString());
-      m_edit->setText(m_edit->text() + text());
+      put((m_keyboard && m_keyboard->m_first_key ? QString() : m_edit->text()) + text());
       break;
   }
   if (m_keyboard) m_keyboard->m_first_key = false;
   const int length = m_edit->text().length();
   if (length > 0) m_edit->setSelection(length - 1, 1);
+}
+
+// The entry holds at most the field's length: a key or paste beyond it
+// leaves the entry as it was and the info line says why.
+void CDlg_Keyboard_Button::put(const QString& wanted) {
+  if (wanted.size() > m_edit->maxLength()) {
+    if (m_keyboard) m_keyboard->show_length_limit(m_edit->maxLength());
+    return;
+  }
+  m_edit->setText(wanted);
+}
+
+void CDlg_Keyboard::show_length_limit(int max_chars) {
+  const QString note = tr("Höchstens %1 Zeichen").arg(max_chars);
+  if (m_label->text().endsWith(note)) return;
+  m_label->setText(m_label->text().isEmpty() ? note : m_label->text() + QLatin1Char('\n') + note);
+  m_label->setMaximumHeight(std::max(kInfoHeight, m_label->sizeHint().height()));
 }
 
 CDlg_Keyboard::CDlg_Keyboard(QWidget*, bool full, const QString& text)
@@ -219,7 +235,10 @@ bool CQDoubleSpinBox::eventFilter(QObject* watched, QEvent* event) {
         // decimal becomes 2.3.
         bool is_number = false;
         const float number = keyboard.m_text.toFloat(&is_number);
-        if (m_refuse_out_of_range && (!is_number || number < minimum() || number > maximum())) {
+        // An entry that is no number is refused in every field (it would
+        // store 0 or the minimum unasked), one out of range where clamping
+        // would store what was not entered.
+        if (!is_number || (m_refuse_out_of_range && (number < minimum() || number > maximum()))) {
           refuse_entry(keyboard.m_text);
         } else {
           setValue(static_cast<double>(number));

@@ -36,6 +36,9 @@ class CDlg_Keyboard_Button : public QPushButton {
 
  public slots:
   void slot_clicked();
+
+ private:
+  void put(const QString& wanted);
 };
 
 class CDlg_Keyboard : public QDialog {
@@ -57,6 +60,9 @@ class CDlg_Keyboard : public QDialog {
 
   void done(int result) override;
   void accept() override;
+  // A key refused because the entry holds at most max_chars characters:
+  // the info line says so (once) below the caller's info.
+  void show_length_limit(int max_chars);
 
   QString m_text;  // start text; after the run the typed text or empty
   QLabel* m_label;
@@ -92,10 +98,11 @@ class CQDoubleSpinBox : public QDoubleSpinBox {
   void fixup(QString& text) const override;
 
   bool m_no_keyboard = false;
-  // Set where a clamped value would store something the user did not enter
-  // (the times of a time program): a number-pad entry that is no number or
-  // lies outside the range is refused with a log line and a notice, and the
-  // value stays; so is such a number typed into the field.
+  // A number-pad entry that is no number is refused with a log line and a
+  // notice in every field, and the value stays. Set where a clamped value
+  // would store something the user did not enter (the times of a time
+  // program): an entry outside the range is refused the same way; so is
+  // such a number typed into the field.
   bool m_refuse_out_of_range = false;
 
  private:

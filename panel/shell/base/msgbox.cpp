@@ -217,6 +217,8 @@ void ShowInfoBox(const QString& text, int seconds) {
 
 namespace {
 QPointer<QLabel> s_note;
+// The space a note leaves to the window's sides.
+constexpr int kNoteWindowMargin = 8;
 }  // namespace
 
 namespace {
@@ -268,8 +270,19 @@ void ShowNote(const QString& text, int seconds) {
   note->setStyleSheet(
       "QLabel { background-color: rgb(255,255,225); color: black; "
       "border: 1px solid black; }");
-  note->adjustSize();
-  if (QWidget* main = MainWidget()) note->move(NotePlace(main, note->size()));
+  // The size the text needs on one line per line (adjustSize would hold a
+  // window to two thirds of the screen and cut the text). A text wider than
+  // the main window wraps at its width: a note is read whole, never cut.
+  note->ensurePolished();
+  QSize size = note->sizeHint();
+  QWidget* main = MainWidget();
+  const int widest = main ? main->width() - 2 * kNoteWindowMargin : 0;
+  if (widest > 0 && size.width() > widest) {
+    note->setWordWrap(true);
+    size = QSize(widest, note->heightForWidth(widest));
+  }
+  note->setFixedSize(size);
+  if (main) note->move(NotePlace(main, note->size()));
   note->show();
   QTimer::singleShot(Prompt()->timer_ms(seconds * 1000), note, &QWidget::close);
 }

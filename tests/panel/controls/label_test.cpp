@@ -177,6 +177,20 @@ TEST_F(PanelControlLabel, SplitLabelDrawsDefaultBoxesAndStoresTheDefaults) {
 
 // The value display shows its value whole at its opening size with the
 // fonts pages commonly use: the value's colour spans the value's width.
+// A 4-byte counter past 2^31 shows as the count the bus carries, never
+// as a negative number.
+TEST_F(PanelControlLabel, AFourByteCounterShowsItsLargeCountUnsigned) {
+  _eib_control c = Record(29, 0, 0, 175, 37);
+  CopyText(c.Caption, sizeof(c.Caption), "Zaehler");
+  SetUnit(c, 0, "count", EIS_COUNTER32, 1, 2, 3);
+  auto* split = Make<CQFrame_Eib_Control_Label_Splitt>(c);
+  _eib_telegram t = RawTelegram(CMD_WRITE, 1, 2, 3, {0xB2, 0xD0, 0x5E, 0x00});
+  t.eis = EIS_COUNTER32;
+  t.len = GetEisLength(EIS_COUNTER32);
+  split->on_eib_telegram(t);
+  EXPECT_EQ(split->value_text().trimmed(), "3000000000");
+}
+
 TEST_F(PanelControlLabel, SplitLabelShowsItsValueWhole) {
   struct Case {
     int size, weight;

@@ -88,6 +88,22 @@ TEST_F(PanelControlLcd, TextModeShowsValueTextWithPointForComma) {
   EXPECT_EQ(lcd->m_shown_text, QString("4.5,7")) << "only the first comma becomes a point";
 }
 
+// A 4-byte float whose bits are no number shows the placeholder in both
+// modes, never the "A" the digits make of "nan".
+TEST_F(PanelControlLcd, AValueThatIsNoNumberShowsThePlaceholder) {
+  for (double mode : {0.0, 1.0}) {
+    SCOPED_TRACE(mode);
+    _eib_control c = LcdRecord(EIS_FLOAT4);
+    c.Param_Float[0] = mode;
+    auto* lcd = Lcd(c);
+    _eib_telegram t = RawTelegram(CMD_WRITE, 1, 2, 3, {0x7F, 0xC0, 0x00, 0x00});
+    t.eis = EIS_FLOAT4;
+    t.len = GetEisLength(EIS_FLOAT4);
+    lcd->on_eib_telegram(t);
+    EXPECT_EQ(lcd->m_shown_text, QString("---"));
+  }
+}
+
 TEST_F(PanelControlLcd, ConstantFactorZeroAndReadTelegrams) {
   _eib_control c = LcdRecord(0);
   SetUnit(c, 0, "#12.5", 0, 0, 0, 0);

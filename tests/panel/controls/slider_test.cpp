@@ -283,6 +283,22 @@ TEST_F(PanelControlSlider, StepButtonsStepOnceOrRepeatWhileHeld) {
   EXPECT_EQ(s->m_slider->value(), 8) << "a second right press stops the run";
 }
 
+// A minimum set above the maximum in the options still gives the whole
+// span: the handle moves instead of sticking to one end.
+TEST_F(PanelControlSlider, AnInvertedRangeStillMovesOverTheWholeSpan) {
+  _eib_control c = SliderRecord();
+  c.MinValue = 12;
+  c.MaxValue = 0;
+  auto* s = Slider(c);
+  EXPECT_EQ(s->m_slider->minimum(), 0);
+  EXPECT_EQ(s->m_slider->maximum(), 12);
+  Press(s, s->m_rect_plus, Qt::LeftButton);
+  Release(s, s->m_rect_plus, Qt::LeftButton);
+  std::vector<double> values;
+  for (const SentValue& v : m_sent) values.push_back(v.value);
+  EXPECT_EQ(values, (std::vector<double>{1}));
+}
+
 TEST_F(PanelControlSlider, AMoveThePasswordRefusesPutsTheHandleBack) {
   _eib_control c = SliderRecord();
   CopyText(c.Password, sizeof(c.Password), "Pin");

@@ -155,6 +155,21 @@ TEST_F(PanelControlSpinbox, HeldPlusRepeatsFromTheEighthTickUntilTheMaximum) {
   EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(1, 2, 3, 9, 2)})) << "a short click is one step";
 }
 
+// A minimum set above the maximum in the options still gives the whole
+// span: the field steps and takes typed values instead of sticking to one end.
+TEST_F(PanelControlSpinbox, AnInvertedRangeStillStepsOverTheWholeSpan) {
+  _eib_control c = SpinRecord(1, 0);
+  c.MinValue = 100;
+  c.MaxValue = 0;
+  auto* spin = Spin(c);
+  QTest::mouseClick(spin, Qt::LeftButton, {}, QPoint(190, 17));
+  EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(1, 2, 3, 9, 1)}));
+  m_sent.clear();
+  Type(spin, "55");
+  QTest::keyClick(Edit(spin), Qt::Key_Return);
+  EXPECT_EQ(m_sent, (std::vector<SentValue>{Sent(1, 2, 3, 9, 55)}));
+}
+
 TEST_F(PanelControlSpinbox, RightPressOnMinusResendsAndRunsDownToTheMinimum) {
   auto* spin = Spin(SpinRecord(1, 0));
   spin->on_eib_telegram(Telegram(CMD_WRITE, 1, 2, 3, 9, 2));

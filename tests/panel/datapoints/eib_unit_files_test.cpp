@@ -153,6 +153,37 @@ TEST_F(PanelEibUnitFiles, CsvImportTakesWholeLinesWithTheirNamesAsTheyAre) {
   EXPECT_TRUE(LastNotice().startsWith(QString::fromUtf8("Fehler beim Öffnen der Datei:\n")));
 }
 
+// An address with a sign or a part left out in front is refused as every
+// other text that is no address: shown as the file has it, marked, and the
+// save names it once and writes nothing.
+TEST_F(PanelEibUnitFiles, CsvImportRefusesAnAddressWithASignAndTheSaveNamesItOnce) {
+  Edit();
+  WriteFile(m_files + "/import.csv",
+            "Kopf\n"
+            "Aussen\tWetter\tWind\t-1/2/3\t\t\t\t\t0\t1\t0\t\n"
+            "Aussen\tWetter\tRegen\t3/1/3\t/2/4\t\t\t\t0\t1\t0\t\n");
+  ChooseFile(m_files + "/import.csv");
+  m_frame->import_csv();
+  EXPECT_EQ(LastNotice(), CsvSummary(0, 0, 2));
+  const int wind = Row("Wind");
+  const int regen = Row("Regen");
+  EXPECT_EQ(Cell(wind, Table::COL_WRITE), QStringLiteral("-1/2/3"));
+  EXPECT_EQ(m_frame->m_table->item(wind, Table::COL_WRITE)->background().color(),
+            Table::refused_cell_color());
+  EXPECT_EQ(Cell(regen, Table::COL_LISTEN_1), QStringLiteral("/2/4"));
+
+  m_prompt.clear();
+  const QString units = QString::fromStdString(g_config.GetConfigDir()) + Table::UNITS_FILE;
+  const QByteArray before = ReadFile(units);
+  QTest::mouseClick(m_frame->m_button_save, Qt::LeftButton);
+  const std::vector<QString> notices = NoticeTexts(m_prompt);
+  ASSERT_EQ(notices.size(), 1u);
+  const QString notice = notices[0];
+  EXPECT_EQ(notice.count(QStringLiteral("-1/2/3")), 1) << notice.toStdString();
+  EXPECT_EQ(notice.count(QStringLiteral("/2/4")), 1) << notice.toStdString();
+  EXPECT_EQ(ReadFile(units), before) << "nothing written";
+}
+
 // The shipped configuration's list, exported and imported into an empty
 // book, comes back under the same names (the pages name them so).
 TEST_F(PanelEibUnitFiles, CsvOfTheShippedListImportsWithTheSameNames) {

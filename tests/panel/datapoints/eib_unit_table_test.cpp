@@ -167,6 +167,7 @@ TEST_F(PanelEibUnitTable, AddressCellsAreNormalisedWhenTheyParse) {
       {"1 2 3", Addr(1, 2, 3)},   {"1;2;3", Addr(1, 2, 3)}, {"1 / 2 / 3", Addr(1, 2, 3)},
       {"", Addr(0, 0, 0)},        {"Licht", "Licht"},       {"300/1/1", "300/1/1"},
       {"1/2/3/4", Addr(1, 2, 3)}, {"21/0/300", "21/0/300"}, {"7", "7"},
+      {"-1/2/3", "-1/2/3"},       {"/2/3", "/2/3"},
   };
   for (const Case& c : cases) {
     Item(0, Table::COL_LISTEN_1)->setText(QString::fromLatin1(c.typed));

@@ -489,6 +489,32 @@ TEST_F(TimerPage, DataPointsNamesAndTestSwitching) {
   EXPECT_EQ(m_page->m_tab->tabText(2), QString("3: Keller"));
 }
 
+// A program's name longer than its field is never cut unseen: the
+// keyboard refuses the key beyond the limit and says so, and what is shown
+// is what is stored.
+TEST_F(TimerPage, ANameLongerThanItsFieldIsRefusedAndTheLimitSaid) {
+  const int limit = CQFrame_Timer::TEXT_LIMIT;
+  QString info;
+  m_prompt.push_fn([&info, limit](QDialog* dlg) {
+    auto* keyboard = static_cast<CDlg_Keyboard*>(dlg);
+    keyboard->m_edit->clear();
+    QTest::keyClicks(keyboard->m_edit, QString(limit, QLatin1Char('a')));
+    for (auto* key : dlg->findChildren<CDlg_Keyboard_Button*>()) {
+      if (key->text() == "B") QTest::mouseClick(key, Qt::LeftButton);
+    }
+    info = keyboard->m_label->text();
+    keyboard->accept();
+    return 1;
+  });
+  QTest::mouseClick(m_page->m_button_change_name, Qt::LeftButton);
+  EXPECT_TRUE(info.contains(QString("Höchstens %1 Zeichen").arg(limit))) << info.toStdString();
+  const std::string stored(static_cast<size_t>(limit), 'a');
+  EXPECT_EQ(m_page->m_label_name->text().toStdString(), stored);
+  EXPECT_TRUE(FileHas("Caption=" + stored));
+
+  EXPECT_EQ(Ch(0).caption->maxLength(), limit) << "a channel's description is held alike";
+}
+
 TEST_F(TimerPage, LockColourFollowsTheLockValue) {
   const QString yellow = "background-color: rgb(255,255,0);";
   const QString red = "background-color: rgb(255,0,0);";

@@ -139,6 +139,37 @@ TEST_F(LogicScriptTest, ACharacterBeyondLatin1IsNamedAndNothingSaved) {
   EXPECT_EQ(page->m_edit->textCursor().position(), 25) << "the cursor at the character";
 }
 
+// A script Lua cannot load is still saved, but the editor says so: the
+// notice with Lua's line, the cursor on that line, the line in the output.
+TEST_F(LogicScriptTest, AScriptThatDoesNotLoadIsSavedAndItsErrorShown) {
+  CQFrame_Logic_Script* page = MakePage();
+  page->m_edit->setPlainText("a = 1\nfunction f(\n  b = = 2\nend\n");
+  QPushButton* save = nullptr;
+  for (QPushButton* key : page->m_fkey) {
+    if (key != nullptr && key->text() == "Speichern") save = key;
+  }
+  ASSERT_NE(save, nullptr);
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_EQ(ReadConfigFile(LUA_SCRIPT_FILE_NAME),
+            QByteArray("a = 1\nfunction f(\n  b = = 2\nend\n"));
+  ASSERT_FALSE(m_prompt.asked().empty());
+  const QString notice = m_prompt.asked().back().text;
+  EXPECT_TRUE(
+      notice.startsWith(QString::fromUtf8("Das Script hat einen Fehler und läuft so nicht:\n"
+                                          "quarzel_lua.lua:3:")))
+      << notice.toStdString();
+  EXPECT_EQ(page->m_edit->textCursor().blockNumber(), 2) << "the cursor on line 3";
+  ASSERT_EQ(page->m_table_output->numRows(), 1);
+  EXPECT_TRUE(page->m_table_output->text(0, 0).startsWith("quarzel_lua.lua:3:"));
+
+  // A script that loads says nothing.
+  m_prompt.clear();
+  page->m_edit->setPlainText("a = 1\n");
+  QTest::mouseClick(save, Qt::LeftButton);
+  EXPECT_TRUE(m_prompt.asked().empty());
+  EXPECT_EQ(page->m_table_output->numRows(), 0);
+}
+
 // "Zurück" asks only when the script was edited since it was loaded or
 // saved; "Speichern" of an unchanged script leaves the file alone but
 // sends and announces it each time (the daemon may not have it).

@@ -529,6 +529,24 @@ class BacnetPage : public DevicePageTest<Bacnet> {
   void Set(int row, int column, const QString& text) {
     m_page->m_table->setItem(row, column, new QTableWidgetItem(text));
   }
+  // Types text into a cell as the installer does: F2, the text, Return.
+  void Type(int row, int column, const QString& text) {
+    QTableWidget* table = m_page->m_table;
+    table->setCurrentCell(row, column);
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_F2);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* edit : table->viewport()->findChildren<QLineEdit*>()) {
+      if (edit->isVisible()) editor = edit;
+    }
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The commit, then the notice once the editor has closed.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+  }
 };
 
 TEST_F(BacnetPage, EmptyFileAndMenuCodesAndSave) {
@@ -552,7 +570,6 @@ TEST_F(BacnetPage, EmptyFileAndMenuCodesAndSave) {
   m_page->slot_bacnet_eib_unit_selected("Temperatur");
   Set(4, Bacnet::COL_DEVICE, "1234");
   Set(4, Bacnet::COL_CYCLE, "-1");
-  Set(5, Bacnet::COL_DEVICE, "-3");
   m_page->m_port->setValue(65535);
   m_page->m_save->click();
 
@@ -565,8 +582,7 @@ TEST_F(BacnetPage, EmptyFileAndMenuCodesAndSave) {
   EXPECT_EQ(read.Object_Property[4], 85);
   EXPECT_EQ(read.Object_Index[4], 0);
   EXPECT_EQ(read.Device_Address[4], 1234);
-  EXPECT_EQ(read.Device_Address[5], 0);  // a sign is no unsigned number
-  EXPECT_EQ(read.Zyklisch[4], -1);       // never read, and stays so
+  EXPECT_EQ(read.Zyklisch[4], -1);  // never read, and stays so
   EXPECT_STREQ(read.Unit[4].Name, "Temperatur");
   EXPECT_EQ(read.Port, 65535);
   EXPECT_TRUE(ReadConfig("quarzel_bacnet.ini").contains("Object_Type_4=45"));
@@ -590,23 +606,7 @@ TEST_F(BacnetPage, EmptyFileAndMenuCodesAndSave) {
 // name: it is never cut at the save while the table shows it whole.
 TEST_F(BacnetPage, ARowNameTooLongIsRefusedWhenTyped) {
   ShowPage();
-  const auto type = [this](int row, const QString& text) {
-    QTableWidget* table = m_page->m_table;
-    table->setCurrentCell(row, Bacnet::COL_NAME);
-    table->setFocus();
-    QTest::keyClick(table, Qt::Key_F2);
-    QLineEdit* editor = nullptr;
-    for (QLineEdit* edit : table->viewport()->findChildren<QLineEdit*>()) {
-      if (edit->isVisible()) editor = edit;
-    }
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The commit, then the notice once the editor has closed.
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-  };
+  const auto type = [this](int row, const QString& text) { Type(row, Bacnet::COL_NAME, text); };
   const QString too_long(64, QChar('n'));
   type(2, too_long);
   EXPECT_EQ(Asked(),
@@ -621,6 +621,41 @@ TEST_F(BacnetPage, ARowNameTooLongIsRefusedWhenTyped) {
   DaemonConfig(daemon);
   daemon.ReadSettingsFile("quarzel_bacnet.ini");
   EXPECT_EQ(QString::fromLatin1(daemon.m_bacnet_config.Name[2]), longest);
+}
+
+// A number cell holding text is never saved as 0: the save is refused with
+// a notice naming the cell, nothing is written or sent; corrected, it saves.
+TEST_F(BacnetPage, TextInANumberCellRefusesTheSaveNamingTheCell) {
+  ShowPage();
+  struct Case {
+    int column;
+    const char* text;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {Bacnet::COL_DEVICE, "abc",
+       "Keine Zahl in Zeile 5, Spalte \"Device Instance (Address)\": abc"},
+      {Bacnet::COL_DEVICE, "-3", "Keine Zahl in Zeile 5, Spalte \"Device Instance (Address)\": -3"},
+      {Bacnet::COL_CYCLE, "10s", "Keine Zahl in Zeile 5, Spalte \"Zyklisch lesen [s]\": 10s"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    m_prompt.clear();
+    Type(4, k.column, QString::fromLatin1(k.text));
+    m_page->m_save->click();
+    EXPECT_EQ(Asked(), std::vector<QString>{QString::fromUtf8(k.notice)});
+    EXPECT_TRUE(m_rec.sent_files.empty());
+    EXPECT_FALSE(ReadConfig("quarzel_bacnet.ini").contains("_4=")) << "nothing written";
+    EXPECT_EQ(m_page->m_table->currentRow(), 4);
+    EXPECT_EQ(m_page->m_table->currentColumn(), k.column);
+    Type(4, k.column, "0");
+  }
+  Type(4, Bacnet::COL_DEVICE, "1234");
+  m_page->m_save->click();
+  CConfig daemon;
+  DaemonConfig(daemon);
+  daemon.ReadSettingsFile("quarzel_bacnet.ini");
+  EXPECT_EQ(daemon.m_bacnet_config.Device_Address[4], 1234);
 }
 
 }  // namespace

@@ -74,20 +74,29 @@ class PanelMainMessages : public MainWindowTest {
   bool Reloaded() {
     return WaitFor([this] { return !m_window->reload_pending(); });
   }
+  // Shows the window, connects it to daemon and gives the password
+  // message's payload.
+  std::string LogonPassword(FakeDaemon& daemon) {
+    Show();
+    Connect(daemon);
+    std::string password;
+    EXPECT_TRUE(daemon.wait_msg(MSG_PASSWORD, &password));
+    return password;
+  }
   QByteArray ReadConfigFile(const QString& name) {
     QFile file(ConfigPath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
   }
 };
 
+// The configuration's network password, or, where its key is missing or
+// stored empty, the password given in the start dialog (the main
+// settings'): the panel logs on with it.
 TEST_F(PanelMainMessages, HandshakeSendsPasswordThenAsksForTheDaemonState) {
   strcpy(g_config.m_network_config.PasswordServer, "geheim");
+  strcpy(g_config.PasswordServer, "anders");
   FakeDaemon daemon;
-  Show();
-  Connect(daemon);
-  std::string password;
-  ASSERT_TRUE(daemon.wait_msg(MSG_PASSWORD, &password));
-  EXPECT_EQ(password, std::string("geheim") + std::string(58, '\0'));
+  EXPECT_EQ(LogonPassword(daemon), std::string("geheim") + std::string(58, '\0'));
 
   daemon.clear();
   daemon.send(MSG_PASSWORD_OK);
@@ -96,6 +105,13 @@ TEST_F(PanelMainMessages, HandshakeSendsPasswordThenAsksForTheDaemonState) {
   ids.erase(std::remove(ids.begin(), ids.end(), MSG_KEEP_ALIVE), ids.end());
   EXPECT_EQ(ids, (std::vector<int>{MSG_VERSION_GET, MSG_CONFIG_NAME_GET, MSG_SERVICE_STATUS,
                                    MSG_PAGE_COUNT}));
+}
+
+TEST_F(PanelMainMessages, AnEmptyConfiguredPasswordLogsOnWithTheStartDialogsPassword) {
+  g_config.m_network_config.PasswordServer[0] = 0;
+  strcpy(g_config.PasswordServer, "geheim");
+  FakeDaemon daemon;
+  EXPECT_EQ(LogonPassword(daemon), std::string("geheim") + std::string(58, '\0'));
 }
 
 TEST_F(PanelMainMessages, PasswordRequiredAsksOnTheKeyboardOrStopsTheLink) {

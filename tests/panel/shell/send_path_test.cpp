@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPointer>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -262,6 +263,25 @@ TEST_F(PanelSendPath, FilesSavedWithoutALinkAreSaidOncePerPeriodAndSentWhenItIsB
   delete ShownNote();
   EXPECT_EQ(LinkSendFile("quarzel_eib_names.ini"), 0);
   ASSERT_TRUE(WaitFor([&] { return ShownNote() != nullptr; }));
+}
+
+// The note that a save went nowhere goes once the kept files were sent when
+// the link came back: it no longer stands over a panel whose saves arrived.
+TEST_F(PanelSendPath, TheOfflineNoteGoesOnceTheKeptFilesAreSent) {
+  Show();  // the link is down
+  WriteFile("config_test/quarzel_eib_names.ini", "[Global]\n");
+  EXPECT_EQ(LinkSendFile("quarzel_eib_names.ini"), 0);
+  ASSERT_TRUE(WaitFor([&] { return ShownNote() != nullptr; }));
+  QPointer<QWidget> note = ShownNote();
+
+  FakeDaemon daemon;
+  Connect(daemon);
+  daemon.send(MSG_PASSWORD_OK);
+  EXPECT_EQ(AnswerRequests(daemon, 1, [](const std::string&) { return nullptr; }),
+            std::vector<std::string>({"quarzel_eib_names.ini"}));
+  ASSERT_TRUE(WaitFor([&] { return m_window->m_unsent_files.names().isEmpty(); }));
+  // Closed, and gone with the next turn of the event loop.
+  EXPECT_TRUE(WaitFor([&] { return note.isNull() && ShownNote() == nullptr; }));
 }
 
 // A file kept unsent, and the panel started anew before the logon: at the

@@ -26,6 +26,8 @@ TEST(VisuGroupAddressText, ReadsAddressesAndRefusesWhatIsNone) {
       {"1;2;3", 1, 1, 2, 3, GroupAddressFault::None},
       {"1 2 3", 1, 1, 2, 3, GroupAddressFault::None},
       {"/1/2/3", 1, 1, 2, 3, GroupAddressFault::None},
+      {"-1/2/3", 0, 9, 9, 9, GroupAddressFault::NotAnAddress},  // a sign, not a separator
+      {" -1.2.3", 0, 9, 9, 9, GroupAddressFault::NotAnAddress},
       {"1/2/3/4", 1, 1, 2, 3, GroupAddressFault::None},  // further numbers are ignored
       {"1/2/3/Licht", 1, 1, 2, 3, GroupAddressFault::None},
       {"1/2/3 Licht", 0, 9, 9, 9, GroupAddressFault::NotAnAddress},  // blanks go: "3Licht"

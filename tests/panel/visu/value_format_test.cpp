@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -47,8 +48,10 @@ TEST(VisuValueFormat, EisTable) {
       {10, "", 70000, {}, "65535"},
       {10, "", -5, {}, "0"},
       {11, "", 70000.9, {}, "70000"},
-      {11, "", -2, {}, "-2"},  // a signed count, as the bus carries it
-      {11, "", -100000, {}, "-100000"},
+      // A 4-byte counter is unsigned: its four bytes as the bus carries them.
+      {11, "", -2, {}, "4294967294"},
+      {11, "", -1294967296, {}, "3000000000"},
+      {11, "%u", -1294967296, {}, "3000000000"},
       {11, "%.1f", 7.25, {}, "7.2"},
       {13, "", 65, {}, " 65"},
       {14, "0x%02x", 255, {}, "0xff"},
@@ -75,6 +78,13 @@ TEST(VisuValueFormat, EisTable) {
       {9, "%.2lf kW", 51.1, {}, "51.10 kW"},  // older page files write doubles with "l"
       {5, "%.2lf kW", 51.1, {}, "51.10 kW"},
       {9, "%.1le", 1500, {}, "1.5e+03"},
+      // A value that is no number shows the placeholder, mask or not.
+      {9, "", NAN, {}, "---"},
+      {9, "%.2f kW", NAN, {}, "---"},
+      {5, "", NAN, {}, "---"},
+      {6, "", NAN, {}, "---"},
+      {11, "", NAN, {}, "---"},
+      {1, "%d", NAN, {}, "---"},
   };
   for (const FormatCase& c : cases) {
     EXPECT_EQ(Format(c.eis, c.mask, c.value, c.bytes), c.expected)

@@ -8,6 +8,7 @@
 #include "panel/modal_driver.h"
 #include "panel/shipped_language.h"
 #include "shell/base/keyboard.h"
+#include "shell/base/line_edit.h"
 #include "shell_test_support.h"
 #include "test_support/log_capture.h"
 
@@ -75,8 +76,8 @@ TEST_F(PanelShellKeyboard, NumberPadEntries) {
        "",
        {"2", ".", "3", "5", "OK"},
        2.3},
-      {"no number gives 0", 0, -10, 10, 7, "", {"1", "-", "2", "OK"}, 0},
-      {"no number clamped to minimum", 0, 5, 10, 7, "", {"1", "-", "2", "OK"}, 5},
+      {"no number keeps the value", 0, -10, 10, 7, "", {"1", "-", "2", "OK"}, 7},
+      {"no number keeps the value above the minimum", 0, 5, 10, 7, "", {"1", "-", "2", "OK"}, 7},
       {"above maximum", 0, 0, 100, 7, "", {"9", "9", "9", "OK"}, 100},
       {"cancel keeps the value", 0, 0, 100, 7, "", {"4", "Abbrechen"}, 7},
   };
@@ -92,6 +93,40 @@ TEST_F(PanelShellKeyboard, NumberPadEntries) {
     EXPECT_EQ(shown, box.textFromValue(c.value)) << "opened all selected, without the suffix";
     EXPECT_FALSE(g_keyboard_open);
   }
+}
+
+// A number-pad entry that is no number is refused in a field that takes
+// any range too: it keeps its value, and a notice says what is allowed.
+TEST_F(PanelShellKeyboard, APadEntryThatIsNoNumberIsRefusedWithANotice) {
+  CQDoubleSpinBox box;
+  Setup(box, 0, -10, 10, 7, "");
+  test_support::LogCapture log;
+  m_prompt.push_fn(PressKeys({"1", "-", "2", "OK"}));
+  Touch(box);
+  EXPECT_DOUBLE_EQ(box.value(), 7);
+  std::vector<QString> notices;
+  for (const PromptRecord& r : m_prompt.asked()) {
+    if (r.kind == PromptKind::Notice) notices.push_back(r.text);
+  }
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_TRUE(notices[0].contains("Ungültige Eingabe: 1-2")) << notices[0].toStdString();
+  EXPECT_TRUE(log.contains("entry \"1-2\" refused, allowed -10 - 10\n"));
+}
+
+// A key the field's length limit refuses leaves the entry as it was, and
+// the keyboard's info line says why while it is open.
+TEST_F(PanelShellKeyboard, AKeyBeyondTheFieldsLengthIsRefusedWithANote) {
+  CQLineEdit edit;
+  edit.setMaxLength(3);
+  QString info;
+  m_prompt.push_fn([&info](QDialog* dlg) {
+    PressKeys({"A", "B", "C", "D"})(dlg);
+    info = static_cast<CDlg_Keyboard*>(dlg)->m_label->text();
+    return PressKeys({"OK"})(dlg);
+  });
+  QTest::mouseRelease(&edit, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(edit.text(), "ABC");
+  EXPECT_TRUE(info.contains("Höchstens 3 Zeichen")) << info.toStdString();
 }
 
 // A field that refuses entries out of its range keeps its value, logs and

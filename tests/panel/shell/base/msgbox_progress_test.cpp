@@ -306,6 +306,32 @@ TEST_F(PanelShellInfoBox, ScriptedNoticeTakesNoAnswerOfTheQuestions) {
   EXPECT_EQ(m_prompt.pending(), 0u);
 }
 
+// A note longer than the window is wide wraps inside it at 1024 x 768: every
+// line is whole ("...(keine Verbindung)", not "...(keine Verbindung").
+TEST_F(PanelShellInfoBox, ALongNoteWrapsInsideTheWindow) {
+  m_main.widget.resize(1024, 768);
+  m_main.widget.show();
+  const QString text = QString::fromUtf8(
+      "Die Dateien quarzel_eib_units.ini, quarzel_eib_units_name.ini sind hier gespeichert, "
+      "aber nicht auf dem Server (keine Verbindung).\nSie werden gesendet, sobald die "
+      "Verbindung wieder steht, oder wenn Sie erneut speichern.");
+  ShowNote(text, 10);
+  auto* note = qobject_cast<QLabel*>(ShownNote());
+  ASSERT_NE(note, nullptr);
+  const QRect window(m_main.widget.mapToGlobal(QPoint(0, 0)), m_main.widget.size());
+  EXPECT_TRUE(window.contains(QRect(note->pos(), note->size())))
+      << note->width() << " x " << note->height();
+  const QRect inside = note->contentsRect().adjusted(note->margin(), note->margin(),
+                                                     -note->margin(), -note->margin());
+  const QRect needed = note->fontMetrics().boundingRect(inside, Qt::TextWordWrap, text);
+  EXPECT_LE(needed.width(), inside.width());
+  EXPECT_LE(needed.height(), inside.height())
+      << note->width() << " x " << note->height() << " needed " << needed.width() << " x "
+      << needed.height() << " inside " << inside.width() << " font "
+      << note->font().toString().toStdString();
+  delete note;
+}
+
 TEST_F(PanelShellInfoBox, NextNoticeDeletesThePreviousBox) {
   ShowInfoBox("eins", 0);
   QPointer<QMessageBox> first(g_msgbox);
