@@ -116,9 +116,6 @@ class CQFrame_Sys_Settings_Base : public QFrame {
   // or the page's own OnLinkMsg).
   CLinkSubscription m_link;
 
-  // How the page writes its file into another folder (CEditorFile::set_writer).
-  void SetFileWriter(CEditorFile::Writer writer) { m_file.set_writer(std::move(writer)); }
-
  private:
   // Shows the widgets CreateWidgets made, as a later showing would.
   void ShowNewChildren();
@@ -141,14 +138,9 @@ class CQFrame_Sys_Settings_Base : public QFrame {
 
 // The record of a page in g_config and the writer of the page's file.
 struct SettingsRecordIo {
-  using WriteInto = bool (*)(const std::string& base_dir, const std::string& config_dir);
-  constexpr SettingsRecordIo(void* (*record)(), bool (*write)(), WriteInto write_into = nullptr)
-      : record(record), write(write), write_into(write_into) {}
+  constexpr SettingsRecordIo(void* (*record)(), bool (*write)()) : record(record), write(write) {}
   void* (*record)();
   bool (*write)();
-  // The record written into another folder (what the page shows of a file
-  // that is not there: CEditorFile::set_writer); nullptr: none.
-  WriteInto write_into;
 };
 // The record member of CConfig.
 template <auto member>
@@ -159,10 +151,7 @@ void* RecordOf() {
 template <auto member, auto write>
 SettingsRecordIo RecordIo() {
   return {RecordOf<member>,
-          [] { return write(g_config.BaseDir, g_config.PathConfig, g_config.*member); },
-          [](const std::string& base_dir, const std::string& config_dir) {
-            return write(base_dir, config_dir, g_config.*member);
-          }};
+          [] { return write(g_config.BaseDir, g_config.PathConfig, g_config.*member); }};
 }
 
 // The places on a page's grid: its margins (< 0: the style's), the row
