@@ -154,6 +154,10 @@ class CConfig : public _main_settings {
   void ReadNetwork();
   bool WriteNetwork() const { return WriteNetwork(BaseDir, PathConfig); }
   bool WriteNetwork(const std::string& base_dir, const std::string& config_dir) const;
+  // The network file of the configuration directory as WriteNetwork writes
+  // what ReadNetwork reads from it (a key it lacks with its default, as the
+  // page editing it shows it); false when it cannot be read. Only read.
+  bool NetworkFileAsWritten(std::string& text) const;
   void ReadUsers();
   bool WriteUsers() const { return WriteUsers(BaseDir, PathConfig); }
   bool WriteUsers(const std::string& base_dir, const std::string& config_dir) const;

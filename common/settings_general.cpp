@@ -188,6 +188,19 @@ bool CConfig::WriteNetwork(const std::string& base_dir, const std::string& confi
   return ini.Write() == 1;
 }
 
+bool CConfig::NetworkFileAsWritten(std::string& text) const {
+  CIniFile ini;
+  if (ini.Read(GetConfigDir(), SettingsFileName(SETTINGS_FILE_NETWORK)) == 0) return false;
+  const NetworkTable table(*this);
+  _network_config record;
+  IniIo::Reader(ini, nullptr).Fields(kNetwork, &record, table.fields);
+  IniIo::Writer(ini).Fields(kNetwork, &record, table.fields);
+  text = ini.Text();
+  // Only read: the object forgets the file, so that it never writes it.
+  ini.Open("", "", "");
+  return true;
+}
+
 void CConfig::ReadUsers() {
   CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_USERS));
   IniIo io = IniIo::Reader(ini, nullptr);

@@ -105,6 +105,9 @@ class CQFrame_Sys_Settings_Base : public QFrame {
   // Brings CConfig's part of the page back to what its file holds (the
   // page's edits may have gone into CConfig): reads the stored file again.
   virtual void ReadStored();
+  // How the page reads its file as it would write it unchanged
+  // (CEditorFile::set_reader); without one its bytes are taken.
+  void SetFileReader(CEditorFile::Reader reader) { m_file.set_reader(std::move(reader)); }
   // The file ReadStored reads, for a page that gets no reload_file.
   void SetStoredFile(const char* file) {
     m_stored_file = file;

@@ -34,6 +34,7 @@
 #include "settings/sys_settings_net_device.h"
 #include "settings/sys_settings_user.h"
 #include "settings/sys_settings_daemon.h"
+#include "settings/sys_settings_net.h"
 #include "settings_devices.h"
 #include "settings_services.h"
 #include "ini_file.h"
@@ -617,7 +618,8 @@ TEST_F(SysSettings, ADeviceAddressThatIsNoFullIpv4AddressRefusesTheSave) {
   }
 }
 
-// A page whose file the daemon does not have yet: what the page showed
+// A page whose file the daemon does not have yet (or, for the network
+// file, only the mark of this panel's first reading): what the page showed
 // (the defaults, as its save writes them) is what another panel's first
 // save of the file is merged against. The installer edits one record,
 // another panel saves the file with another record changed, and
@@ -677,6 +679,19 @@ TEST_F(SysSettings, AnotherPanelsFirstSaveOfAFileStaysUnderTheSaveOfAnEdit) {
          return c.WriteDaemon();
        },
        {"Logging", "LogCanWrite", "1"}},
+      {"Netzwerk",
+       SETTINGS_FILE_NETWORK,
+       [](QWidget* p) {
+         auto* net = static_cast<CQFrame_Sys_Settings_Net*>(p);
+         TypeInto(net->m_broadcast_port, "19000");
+         TypeInto(net->m_server_port, "19002");
+       },
+       {"Network", "ServerPort", "19002"},
+       [](CConfig& c) {
+         std::strcpy(c.m_network_config.Gateway, "10.0.0.254");
+         return c.WriteNetwork();
+       },
+       {"Network", "Gateway", "10.0.0.254"}},
       {"UPNP",
        SETTINGS_FILE_UPNP,
        [](QWidget* p) { TypeInto(static_cast<CQFrame_Sys_Settings_UPNP*>(p)->m_caption, "Radio"); },
@@ -727,9 +742,10 @@ TEST_F(SysSettings, AnotherPanelsFirstSaveOfAFileStaysUnderTheSaveOfAnEdit) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tab);
     const char* file = SettingsFileName(c.file);
-    // What the panel read at its start: the defaults.
+    // What the panel read at its start: the defaults (that reading leaves
+    // only its mark in a network file).
     g_config.ReadFileAgain(c.file);
-    ASSERT_FALSE(QFile::exists(ConfigPath(file)));
+    ASSERT_EQ(QFile::exists(ConfigPath(file)), c.file == SETTINGS_FILE_NETWORK);
     QWidget* page = ClickTab(c.tab);
     QPushButton* save = SaveButton(page);
     ASSERT_NE(save, nullptr);
@@ -737,10 +753,10 @@ TEST_F(SysSettings, AnotherPanelsFirstSaveOfAFileStaysUnderTheSaveOfAnEdit) {
     m_main.sent_files.clear();
     c.edit(page);
 
-    // The other panel starts from the file it does not find either.
+    // The other panel starts from the file it does not find either, with
+    // the same main settings (the defaults of the network file).
     CConfig other;
-    std::memcpy(other.BaseDir, g_config.BaseDir, sizeof(other.BaseDir));
-    other.SetPathConfig(g_config.PathConfig);
+    static_cast<_main_settings&>(other) = g_config;
     other.ReadFileAgain(c.file);
     ASSERT_TRUE(c.other_saves(other));
     // It comes from the daemon as the main window hands it on.
