@@ -491,6 +491,37 @@ bool CConfig::ReadFileAgain(SettingsFileId id) {
   return true;
 }
 
+bool CConfig::WriteFileInto(SettingsFileId id, const std::string& base_dir,
+                            const std::string& config_dir) {
+  switch (kSettingsFileRows[id].reader) {
+    case SettingsReader::None:
+    case SettingsReader::EibUnits:
+      return false;
+    case SettingsReader::Record:
+      return kRecords[id].write(*this, base_dir, config_dir);
+    case SettingsReader::Network:
+      return WriteNetwork(base_dir, config_dir);
+    case SettingsReader::Users:
+      return WriteUsers(base_dir, config_dir);
+    case SettingsReader::Daemon:
+      return WriteDaemon(base_dir, config_dir);
+    case SettingsReader::System:
+      return WriteSystem(base_dir, config_dir);
+    case SettingsReader::Timers: {
+      // The programs as the time-program file holds them, every key of
+      // each as a program's save writes it.
+      CIniFile ini(base_dir, config_dir, SettingsFileName(id));
+      for (int n = 0; n < TIMER_COUNT; ++n) {
+        _timer timer;
+        ReadTimer(n, timer);
+        ::WriteTimer(ini, n, timer);
+      }
+      return ini.Write() == 1;
+    }
+  }
+  return false;
+}
+
 std::vector<std::string> CConfig::RenameDataPointInSettings(const std::string& old_name,
                                                             const std::string& new_name) {
   std::vector<std::string> written;

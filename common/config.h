@@ -149,14 +149,24 @@ class CConfig : public _main_settings {
 
   // --- general settings files ---
 
+  // Each writer writes into the configuration directory, or with base_dir
+  // and config_dir into that folder.
   void ReadNetwork();
-  bool WriteNetwork();
+  bool WriteNetwork() const { return WriteNetwork(BaseDir, PathConfig); }
+  bool WriteNetwork(const std::string& base_dir, const std::string& config_dir) const;
+  // The network file of the configuration directory as WriteNetwork writes
+  // what ReadNetwork reads from it (a key it lacks with its default, as the
+  // page editing it shows it); false when it cannot be read. Only read.
+  bool NetworkFileAsWritten(std::string& text) const;
   void ReadUsers();
-  bool WriteUsers();
+  bool WriteUsers() const { return WriteUsers(BaseDir, PathConfig); }
+  bool WriteUsers(const std::string& base_dir, const std::string& config_dir) const;
   void ReadDaemon();
-  bool WriteDaemon();
+  bool WriteDaemon() const { return WriteDaemon(BaseDir, PathConfig); }
+  bool WriteDaemon(const std::string& base_dir, const std::string& config_dir) const;
   void ReadSystem();
-  bool WriteSystem();
+  bool WriteSystem() const { return WriteSystem(BaseDir, PathConfig); }
+  bool WriteSystem(const std::string& base_dir, const std::string& config_dir) const;
 
   // --- bus, device and service settings files ---
   // Reads all of them, in the fixed order, into the records below.
@@ -169,6 +179,11 @@ class CConfig : public _main_settings {
   // cannot be read (a folder, no permission): the settings in use stay and
   // a line is logged.
   bool ReadFileAgain(SettingsFileId id);
+  // Writes the file id as CConfig holds it (what its row's reader read,
+  // in the form its writer gives it) into base_dir + config_dir; false
+  // for a file CConfig does not keep (reader None, the data-point file)
+  // or one that cannot be written.
+  bool WriteFileInto(SettingsFileId id, const std::string& base_dir, const std::string& config_dir);
   // False, with a log line, when something stands where the file belongs
   // that cannot be read: its settings in use must stay. A missing file is
   // readable (its reader gives the defaults).

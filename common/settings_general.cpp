@@ -2,6 +2,7 @@
 #include "settings_general.h"
 
 #include <cstdint>
+#include <type_traits>
 
 #include "config.h"
 #include "ini_file.h"
@@ -120,17 +121,19 @@ struct SystemTable {
 
 std::string UserSection(int user) { return IniName("User_%d", user); }
 
-// Walks the [User_%d] sections for reading or writing.
-void WalkUsers(IniIo& io, _users_config& users) {
+// Walks the [User_%d] sections for reading (Users: _users_config) or
+// writing (also a const one).
+template <class Users>
+void WalkUsers(IniIo& io, Users& users) {
+  constexpr bool kReads = !std::is_const_v<Users>;
   for (int user = 0; user < USER_COUNT; ++user) {
     const std::string section = UserSection(user);
     const IniAt at = IniAt().Outer(user);
     if (user == 0) {
-      if (io.reading()) {
-        CopyText(users.UserName[0], USER_TEXT_SIZE, "root");
-      } else {
-        io.Fields(section, &users, kUserNameKey, at);
+      if constexpr (kReads) {
+        if (io.reading()) CopyText(users.UserName[0], USER_TEXT_SIZE, "root");
       }
+      if (!io.reading()) io.Fields(section, &users, kUserNameKey, at);
       io.Fields(section, &users, kRootPasswordKey, at);
     } else {
       io.Fields(section, &users, kUserNameKey, at);
@@ -139,11 +142,13 @@ void WalkUsers(IniIo& io, _users_config& users) {
     for (int page = 0; page < USER_PAGE_COUNT; ++page) {
       io.Fields(section, &users, kUserPageKeys, IniAt::Key(page).Outer(user));
     }
-    if (user == 0 && io.reading()) {
-      // The first user may see and operate every page, whatever the file says.
-      for (int page = 0; page < USER_PAGE_COUNT; ++page) {
-        users.ShowDlg[0][page] = 1;
-        users.OperateDlg[0][page] = 1;
+    if constexpr (kReads) {
+      if (user == 0 && io.reading()) {
+        // The first user may see and operate every page, whatever the file says.
+        for (int page = 0; page < USER_PAGE_COUNT; ++page) {
+          users.ShowDlg[0][page] = 1;
+          users.OperateDlg[0][page] = 1;
+        }
       }
     }
   }
@@ -176,11 +181,24 @@ void CConfig::ReadNetwork() {
   SetTracePortBroadcast(m_network_config.PortBroadcast);
 }
 
-bool CConfig::WriteNetwork() {
-  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_NETWORK));
+bool CConfig::WriteNetwork(const std::string& base_dir, const std::string& config_dir) const {
+  CIniFile ini(base_dir, config_dir, SettingsFileName(SETTINGS_FILE_NETWORK));
   const NetworkTable table(*this);
   IniIo::Writer(ini).Fields(kNetwork, &m_network_config, table.fields);
   return ini.Write() == 1;
+}
+
+bool CConfig::NetworkFileAsWritten(std::string& text) const {
+  CIniFile ini;
+  if (ini.Read(GetConfigDir(), SettingsFileName(SETTINGS_FILE_NETWORK)) == 0) return false;
+  const NetworkTable table(*this);
+  _network_config record;
+  IniIo::Reader(ini, nullptr).Fields(kNetwork, &record, table.fields);
+  IniIo::Writer(ini).Fields(kNetwork, &record, table.fields);
+  text = ini.Text();
+  // Only read: the object forgets the file, so that it never writes it.
+  ini.Open("", "", "");
+  return true;
 }
 
 void CConfig::ReadUsers() {
@@ -189,8 +207,8 @@ void CConfig::ReadUsers() {
   WalkUsers(io, m_users_config);
 }
 
-bool CConfig::WriteUsers() {
-  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_USERS));
+bool CConfig::WriteUsers(const std::string& base_dir, const std::string& config_dir) const {
+  CIniFile ini(base_dir, config_dir, SettingsFileName(SETTINGS_FILE_USERS));
   IniIo io = IniIo::Writer(ini);
   WalkUsers(io, m_users_config);
   return ini.Write() == 1;
@@ -206,8 +224,8 @@ void CConfig::ReadDaemon() {
   SetTracePortBroadcast(m_network_config.PortBroadcast);
 }
 
-bool CConfig::WriteDaemon() {
-  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_DAEMON));
+bool CConfig::WriteDaemon(const std::string& base_dir, const std::string& config_dir) const {
+  CIniFile ini(base_dir, config_dir, SettingsFileName(SETTINGS_FILE_DAEMON));
   IniIo::Writer(ini).Fields(kLogging, &m_daemon_config, kDaemonKeys);
   IniIo::Writer(ini).Fields(kLink, &m_daemon_config, kDaemonLinkKeys);
   IniIo::Writer(ini).Fields(kScript, &m_daemon_config, kDaemonScriptKeys);
@@ -220,8 +238,8 @@ void CConfig::ReadSystem() {
   IniIo::Reader(ini, nullptr).Fields(kGlobal, &m_system_config, table.fields);
 }
 
-bool CConfig::WriteSystem() {
-  CIniFile ini(BaseDir, PathConfig, SettingsFileName(SETTINGS_FILE_SYSTEM));
+bool CConfig::WriteSystem(const std::string& base_dir, const std::string& config_dir) const {
+  CIniFile ini(base_dir, config_dir, SettingsFileName(SETTINGS_FILE_SYSTEM));
   const SystemTable table(*this);
   IniIo::Writer(ini).Fields(kGlobal, &m_system_config, IniTable(table.fields, kSystemWriteOrder));
   return ini.Write() == 1;

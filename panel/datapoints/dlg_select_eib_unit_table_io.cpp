@@ -247,6 +247,9 @@ bool CDlg_Select_Eib_Unit_Table::save_units() {
   LinkSendFile(NAMES_FILE);
   took_names_save(names_save.outcome());
   LinkSend(MSG_RELOAD);
+  // The editors of the renamed files here take them as another panel's
+  // save: they show the new names, and their next save goes over them.
+  for (const QString& file : renamed_files) LinkAnnounceFile(file.toLatin1().constData());
   build_group_tree();
   m_loaded_form = saved_form();
   ProgressHide();

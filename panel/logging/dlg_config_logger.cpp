@@ -145,9 +145,6 @@ CDlg_Config_Logger::CDlg_Config_Logger(QWidget* parent, Qt::WindowFlags flags)
   ConnectRow(m_button_clr, this, &CDlg_Config_Logger::clr_eib);
 
   ReadLogging(g_config.BaseDir, g_config.PathConfig, Logging());
-  m_file.set_writer([](const std::string& base_dir, const std::string& config_dir) {
-    return WriteLogging(base_dir, config_dir, Logging());
-  });
   m_file.take();
   m_as_read = std::make_unique<_logging_config>(Logging());
   m_select = new CDlg_Select_Eib_Unit(this);

@@ -267,10 +267,11 @@ void CQFrame_Scene::ShowSceneNames(bool progress) {
   }
 }
 
-void CQFrame_Scene::SelectFirstScene() {
-  m_current = 0;
-  m_tab_scene_name->setCurrentCell(0, 0);
-  slot_tab_scene_name_currentChanged(0, 0);
+void CQFrame_Scene::SelectScene(int n) {
+  // Current first: choosing its row stores no entry table into it.
+  m_current = n;
+  m_tab_scene_name->setCurrentCell(n, 0);
+  slot_tab_scene_name_currentChanged(n, 0);
   UpdateSceneTable(false);
 }
 
@@ -289,7 +290,7 @@ void CQFrame_Scene::ShowDlg() {
   g_config.ReadScene(0, m_scenes.data(), SCENE_COUNT);
   ShowSceneNames(true);
   FillEibTable();
-  SelectFirstScene();
+  SelectScene(0);
   m_stored_form = ShownForm();
   show_page();
   ProgressHide();
@@ -319,8 +320,13 @@ bool CQFrame_Scene::SaveScenes() {
 }
 
 void CQFrame_Scene::ShowStoredScenes() {
+  // The scene on display stays, at the entry that was current.
+  const int scene = m_current;
+  const int row = m_tab_scene_eib->currentRow();
+  const int column = m_tab_scene_eib->currentColumn();
   ReadScenes();
-  SelectFirstScene();
+  SelectScene(scene);
+  if (row >= 0 && row < m_tab_scene_eib->numRows()) m_tab_scene_eib->setCurrentCell(row, column);
   m_stored_form = ShownForm();
 }
 

@@ -68,8 +68,9 @@ class CQFrame_Scene : public CQFrame_FKey {
   // into the entry table.
   void UpdateSceneTable(bool store);
   void FillEibTable();
-  // All scenes read from quarzel_scene.ini again and scene 1 shown, as
-  // stored (the installer's edits dropped).
+  // All scenes read from quarzel_scene.ini again and shown as stored (the
+  // installer's edits dropped); the scene on display and its current entry
+  // row stay.
   void ShowStoredScenes();
   // Whether the scenes shown differ from those last read or saved.
   bool HasUnsavedEdits() const;
@@ -125,8 +126,8 @@ class CQFrame_Scene : public CQFrame_FKey {
  private:
   // Scene table row labels and names from the copy.
   void ShowSceneNames(bool progress);
-  // Scene 1 current and shown (after reading the file).
-  void SelectFirstScene();
+  // Scene n (from 0) current and shown (after reading the file).
+  void SelectScene(int n);
   void WidenEntryColumns();
   // The notice of a refused operation.
   void Notice(const QString& text);

@@ -227,9 +227,7 @@ void CQFrame_Sys_Settings_Base::ReloadOnFile(int id, uint32_t size, const char* 
 }
 
 CQFrame_Sys_Settings_Form::CQFrame_Sys_Settings_Form(QWidget* parent, const SettingsFormPage& page)
-    : CQFrame_Sys_Settings_Base(parent, page.file), m_page(page) {
-  if (m_page.io.write_into != nullptr) SetFileWriter(m_page.io.write_into);
-}
+    : CQFrame_Sys_Settings_Base(parent, page.file), m_page(page) {}
 
 void CQFrame_Sys_Settings_Form::BuildInputs(QGridLayout* grid) {
   m_form.Build(this, grid, m_page.context, m_page.rows);

@@ -105,6 +105,9 @@ class CQFrame_Sys_Settings_Base : public QFrame {
   // Brings CConfig's part of the page back to what its file holds (the
   // page's edits may have gone into CConfig): reads the stored file again.
   virtual void ReadStored();
+  // How the page reads its file as it would write it unchanged
+  // (CEditorFile::set_reader); without one its bytes are taken.
+  void SetFileReader(CEditorFile::Reader reader) { m_file.set_reader(std::move(reader)); }
   // The file ReadStored reads, for a page that gets no reload_file.
   void SetStoredFile(const char* file) {
     m_stored_file = file;
@@ -115,9 +118,6 @@ class CQFrame_Sys_Settings_Base : public QFrame {
   // The page's subscription to the daemon's messages (see the constructor,
   // or the page's own OnLinkMsg).
   CLinkSubscription m_link;
-
-  // How the page writes its file into another folder (CEditorFile::set_writer).
-  void SetFileWriter(CEditorFile::Writer writer) { m_file.set_writer(std::move(writer)); }
 
  private:
   // Shows the widgets CreateWidgets made, as a later showing would.
@@ -141,14 +141,9 @@ class CQFrame_Sys_Settings_Base : public QFrame {
 
 // The record of a page in g_config and the writer of the page's file.
 struct SettingsRecordIo {
-  using WriteInto = bool (*)(const std::string& base_dir, const std::string& config_dir);
-  constexpr SettingsRecordIo(void* (*record)(), bool (*write)(), WriteInto write_into = nullptr)
-      : record(record), write(write), write_into(write_into) {}
+  constexpr SettingsRecordIo(void* (*record)(), bool (*write)()) : record(record), write(write) {}
   void* (*record)();
   bool (*write)();
-  // The record written into another folder (what the page shows of a file
-  // that is not there: CEditorFile::set_writer); nullptr: none.
-  WriteInto write_into;
 };
 // The record member of CConfig.
 template <auto member>
@@ -159,10 +154,7 @@ void* RecordOf() {
 template <auto member, auto write>
 SettingsRecordIo RecordIo() {
   return {RecordOf<member>,
-          [] { return write(g_config.BaseDir, g_config.PathConfig, g_config.*member); },
-          [](const std::string& base_dir, const std::string& config_dir) {
-            return write(base_dir, config_dir, g_config.*member);
-          }};
+          [] { return write(g_config.BaseDir, g_config.PathConfig, g_config.*member); }};
 }
 
 // The places on a page's grid: its margins (< 0: the style's), the row

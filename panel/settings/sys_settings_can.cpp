@@ -95,11 +95,7 @@ bool SerialText(const QString& text) {
 }  // namespace
 
 CQFrame_Sys_Settings_Can::CQFrame_Sys_Settings_Can(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent, kSysSettingsCanFile) {
-  SetFileWriter([](const std::string& base_dir, const std::string& config_dir) {
-    return WriteCanUnits(base_dir, config_dir, g_config.m_can_units_config);
-  });
-}
+    : CQFrame_Sys_Settings_Base(parent, kSysSettingsCanFile) {}
 
 void CQFrame_Sys_Settings_Can::CreateWidgets(QWidget*) {
   if (IsCreated()) return;

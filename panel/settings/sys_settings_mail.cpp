@@ -113,11 +113,7 @@ QString ImplausibleInList(const QString& text) {
 }  // namespace
 
 CQFrame_Sys_Settings_Mail::CQFrame_Sys_Settings_Mail(QWidget* parent)
-    : CQFrame_Sys_Settings_Base(parent, kSysSettingsMailFile) {
-  SetFileWriter([](const std::string& base_dir, const std::string& config_dir) {
-    return WriteMail(base_dir, config_dir, g_config.m_mail_config, g_config.m_mail_entries);
-  });
-}
+    : CQFrame_Sys_Settings_Base(parent, kSysSettingsMailFile) {}
 
 void CQFrame_Sys_Settings_Mail::CreateWidgets(QWidget*) {
   if (IsCreated()) return;

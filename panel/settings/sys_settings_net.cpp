@@ -54,7 +54,11 @@ const SettingsFormPage kPage = {"CQFrame_Sys_Settings_Net", FormRows(),
 }  // namespace
 
 CQFrame_Sys_Settings_Net::CQFrame_Sys_Settings_Net(QWidget* parent)
-    : CQFrame_Sys_Settings_Form(parent, kPage) {}
+    : CQFrame_Sys_Settings_Form(parent, kPage) {
+  // The panel's first reading of a missing file leaves only its mark
+  // there; the page shows the defaults of the other keys.
+  SetFileReader([](std::string& text) { return g_config.NetworkFileAsWritten(text); });
+}
 
 void CQFrame_Sys_Settings_Net::BuildInputs(QGridLayout* grid) {
   m_form.Build(this, grid, m_page.context, kBroadcastRows);

@@ -17,6 +17,7 @@
 #include "ini_merge.h"
 #include "log.h"
 #include "msgbox.h"
+#include "settings_files.h"
 #include "shell_globals.h"
 
 namespace {
@@ -86,14 +87,27 @@ bool CEditorFile::read(std::string& text) const {
   return ReadWhole(m_name, text);
 }
 
+CEditorFile::Writer CEditorFile::writer() const {
+  if (m_writer) return m_writer;
+  // A file CConfig keeps is shown as CConfig holds it.
+  const SettingsFileId id = FindSettingsFile(m_name.c_str());
+  if (id == SETTINGS_FILE_COUNT) return nullptr;
+  const SettingsReader reader = kSettingsFileRows[id].reader;
+  if (reader == SettingsReader::None || reader == SettingsReader::EibUnits) return nullptr;
+  return [id](const std::string& base_dir, const std::string& config_dir) {
+    return g_config.WriteFileInto(id, base_dir, config_dir);
+  };
+}
+
 std::string CEditorFile::shown() const {
-  if (!m_writer) return std::string();
+  const Writer write = writer();
+  if (!write) return std::string();
   // Written aside, in a folder of its own beside the configurations.
   const std::string folder = std::string(g_config.BaseDir) + kShownFolder;
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   std::string text;
-  if (!m_writer(g_config.BaseDir, kShownFolder)) {
+  if (!write(g_config.BaseDir, kShownFolder)) {
     write_log("cannot write what the editor of %s shows\n", m_name.c_str());
   } else {
     std::ifstream in(folder + m_name, std::ios::binary);

@@ -70,7 +70,10 @@ class CEditorFile {
   // and nothing else (no send); false when it cannot. For a file that is
   // not there, take() takes what the editor shows (the defaults it loaded,
   // as it would write them) as the base: a later save counts only the keys
-  // the installer changed as his, not every key of the file.
+  // the installer changed as his, not every key of the file. An editor of
+  // a file CConfig keeps (settings_files.h: a settings page's file, the
+  // time programs, the logger's) shows what CConfig holds of it and needs
+  // none: CConfig::WriteFileInto writes it. Others set theirs.
   using Writer = std::function<bool(const std::string& base_dir, const std::string& config_dir)>;
   void set_writer(Writer writer) { m_writer = std::move(writer); }
 
@@ -79,7 +82,10 @@ class CEditorFile {
   // The file as the editor reads it (m_reader, or its bytes); false when
   // it cannot be read.
   bool read(std::string& text) const;
-  // What the editor shows, as m_writer writes it; empty without one.
+  // The editor's writer: m_writer, else CConfig's for its file; none for
+  // a file CConfig does not keep.
+  Writer writer() const;
+  // What the editor shows, as writer() writes it; empty without one.
   std::string shown() const;
   std::string m_name;
   Reader m_reader;

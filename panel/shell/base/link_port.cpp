@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "editor_file.h"
@@ -112,6 +113,15 @@ int LinkSendConfigFile(const QString& path) {
 int LinkRemoveConfigFile(const QString& path) {
   const QByteArray name = ConfigFileName(path);
   return name.isEmpty() || !s_port ? 0 : s_port->remove_file(name.constData());
+}
+
+void LinkAnnounceFile(const char* name) {
+  if (!s_port) return;
+  std::string payload = MakeFileHeader(g_config.PathConfig, name);
+  if (payload.empty()) return;
+  QFile file(QFile::decodeName((g_config.GetConfigDir() + name).c_str()));
+  if (file.open(QIODevice::ReadOnly)) payload += file.readAll().toStdString();
+  s_port->dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
 }
 
 QByteArray FileRemovePayload(const char* dir, const char* name) {

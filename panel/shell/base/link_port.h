@@ -106,6 +106,13 @@ int LinkSendFile(const char* name);
 int LinkSendConfigFile(const QString& path);
 // LinkSendConfigFile for a file removed here: the port's remove_file.
 int LinkRemoveConfigFile(const QString& path);
+// A file of the open configuration this panel rewrote outside its editors
+// (the data-point book carrying a rename into it) reaches the
+// subscriptions as the daemon's copy of another panel's save does
+// (message 20 with the file as it lies): each editor of it takes it by the
+// same rule, at once without edits, at its save with them. The main
+// window does not see it; nothing is sent.
+void LinkAnnounceFile(const char* name);
 // The payload of message 76 that has the daemon remove name of the
 // configuration directory dir, and only of that one: the file header of
 // a save naming both. Empty when a name does not fit its field.

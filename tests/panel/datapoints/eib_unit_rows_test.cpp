@@ -12,6 +12,8 @@
 
 #include "datapoints/unit_name_notice.h"
 #include "eib_unit_test_support.h"
+#include "settings_files.h"
+#include "shell/base/unsaved_edits.h"
 #include "panel/right_click.h"
 #include "shell/base/eis_type_text.h"
 #include "shell/base/panel_globals.h"
@@ -353,6 +355,35 @@ TEST_F(PanelEibUnitRows, RenameAsksAgainForATakenNameAndFollowsIntoEveryFileWith
             std::string::npos);
   EXPECT_EQ(m_main.log, (std::vector<std::string>{"file quarzel_eib_units.ini",
                                                   "file quarzel_eib_units_name.ini", "msg 503"}));
+}
+
+// Another panel saved every file that names the data point, after this
+// panel read them: the rename saved here keeps what it saved and renames
+// the references.
+TEST_F(PanelEibUnitRows, ARenameKeepsAnotherPanelsSaveOfTheFilesItRenamesIn) {
+  for (const NamingFile& f : kNamingFiles) WriteConfigFile(f.name, f.content);
+  ASSERT_NE(g_config.ReadTimersFile(), 0);
+  g_config.ReadDeviceSettings();
+  Edit();
+  for (const NamingFile& f : kNamingFiles) {
+    WriteConfigFile(f.name, (std::string(f.content) + "[Fremd]\nVon=B\n\n").c_str());
+    // Read as the main window reads a file the daemon sends.
+    const SettingsFileId id = FindSettingsFile(f.name);
+    if (id == SETTINGS_FILE_TIMERS) {
+      g_config.ReadTimersFile();
+    } else if (id != SETTINGS_FILE_COUNT) {
+      ReadArrivingSettingsFile(id);
+    }
+  }
+  m_frame->m_table->setCurrentCell(2, Table::COL_NAME);
+  m_prompt.push_text(QStringLiteral("Dimmer_Bad"));
+  Key(Qt::Key_R);
+  ASSERT_TRUE(m_frame->save_units());
+  for (const NamingFile& f : kNamingFiles) {
+    const std::string content = ConfigFile(f.name);
+    EXPECT_NE(content.find("[Fremd]\nVon=B\n"), std::string::npos) << f.name << ":\n" << content;
+    EXPECT_NE(content.find("=Dimmer_Bad\n"), std::string::npos) << f.name << ":\n" << content;
+  }
 }
 
 TEST_F(PanelEibUnitRows, PasteKeepsTheShapeOfTheCopiedCells) {

@@ -17,6 +17,7 @@
 
 #include "clock.h"
 #include "datapoints/dlg_select_eib_unit.h"
+#include "datapoints/dlg_select_eib_unit_table.h"
 #include "link_path.h"
 #include "logging/dlg_config_timer_year.h"
 #include "logging/timer_page.h"
@@ -645,6 +646,40 @@ TEST_F(TimerPage, AnotherPanelsSaveOfTheProgramOnDisplayStaysUnderTheEditsHere) 
   EXPECT_TRUE(FileHas("Time_On_0=19:05:00")) << FileText();
   EXPECT_TRUE(FileHas("Caption_On_Off_2=Zwei")) << FileText();
   EXPECT_TRUE(FileHas("Caption_On_Off_1=Fremd")) << FileText();
+}
+
+// Another panel saved the time programs; then a data point the programs
+// name is renamed in this panel's data-point book and saved: the file keeps
+// the other panel's change with the new name, the page shows the new name
+// and holds no edit, and its next save keeps both.
+TEST_F(TimerPage, ARenameSavedInTheBookIsTakenByThePage) {
+  ASSERT_TRUE(OtherPanelSavesTimers([](TimerTable& t) { std::strcpy(t[6].Caption, "Fremd"); }));
+  const std::string payload = TimersFileMessage();
+  m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
+  {
+    CDlg_Select_Eib_Unit_Table book(&m_canvas);
+    book.show();
+    book.set_select_mode(false);
+    book.reload_units();
+    int row = 0;
+    while (row < book.m_table->rowCount() &&
+           book.m_table->cell_text(row, CDlg_Select_Eib_Unit_Table::COL_NAME) != "Licht")
+      ++row;
+    ASSERT_LT(row, book.m_table->rowCount());
+    book.m_table->setCurrentCell(row, CDlg_Select_Eib_Unit_Table::COL_NAME);
+    m_prompt.push_text(QStringLiteral("Licht_Flur"));
+    QTest::keyClick(book.m_table, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(book.save_units());
+  }
+  ASSERT_TRUE(FileHas("Eib_Unit_0=Licht_Flur")) << FileText();
+  EXPECT_TRUE(FileHas("Caption=Fremd")) << FileText();
+  EXPECT_FALSE(m_page->HasUnsavedEdits());
+  EXPECT_EQ(Ch(0).unit->text(), QString("Licht_Flur"));
+  Ch(2).caption->setText("Bad oben");
+  m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
+  EXPECT_TRUE(FileHas("Caption_On_Off_2=Bad oben")) << FileText();
+  EXPECT_TRUE(FileHas("Eib_Unit_0=Licht_Flur")) << FileText();
+  EXPECT_TRUE(FileHas("Caption=Fremd")) << FileText();
 }
 
 }  // namespace

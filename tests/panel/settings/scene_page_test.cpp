@@ -377,9 +377,11 @@ TEST_F(ScenePage, ReceivedFiles) {
   LinkPort()->dispatch(MSG_FILE, static_cast<uint32_t>(timers.size()), timers.data());
   EXPECT_EQ(m_page->m_current, 2);
   LinkPort()->dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
-  EXPECT_EQ(m_page->m_current, 0);
+  EXPECT_EQ(m_page->m_current, 2) << "the scene on display stays";
   EXPECT_EQ(m_page->m_tab_scene_name->text(0, 0), QString("Neu"));
   EXPECT_EQ(m_page->m_tab_scene_name->text(2, 0), QString());
+  EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), Texts{});
+  m_page->slot_tab_scene_name_currentChanged(0, 0);
   EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"3.0"}));
 
   g_config.EibUnits().Replace({});
@@ -508,6 +510,43 @@ TEST_F(ScenePage, AnotherPanelsSaveOfTheScenesIsKeptUnderTheEditsHere) {
   EXPECT_EQ(stored(0).Entries[0].Value, 5.0) << "the other panel's copy stays";
   EXPECT_EQ(stored(0).Entries[1].Value, 1.0);
   EXPECT_EQ(m_page_main.files.size(), sent + 1) << "nothing sent";
+}
+
+// Another panel's save arrives while scene 3 is open at its second entry,
+// nothing edited here: the page shows the file at once and keeps scene 3
+// on display, at that entry.
+TEST_F(ScenePage, AnotherPanelsSaveKeepsTheSceneOnDisplayAndItsRow) {
+  WriteScenes(
+      "[Scene_0]\nName=Wohnen\nUseIt_0=1\nEibUnitName_0=Licht\nTimer_0=0\nValue_0=1.000000\n\n"
+      "[Scene_2]\nName=Kino\nUseIt_0=1\nEibUnitName_0=Licht\nTimer_0=0\nValue_0=0.000000\n"
+      "UseIt_1=1\nEibUnitName_1=Rollo\nTimer_1=1\nValue_1=40.000000\n\n");
+  m_page->ShowDlg();
+  CQTable* scenes = m_page->m_tab_scene_name;
+  CQTable* entries = m_page->m_tab_scene_eib;
+  auto click_cell = [](CQTable* table, int row, int column) {
+    const QRect cell(table->columnViewportPosition(column), table->rowViewportPosition(row),
+                     table->columnWidth(column), table->rowHeight(row));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  };
+  click_cell(scenes, 2, 0);
+  ASSERT_EQ(m_page->m_label_scene->text(), QString("Szene: 3, Kino"));
+  click_cell(entries, 1, CQFrame_Scene::COL_NAME);
+  ASSERT_EQ(entries->currentRow(), 1);
+  ASSERT_FALSE(m_page->HasUnsavedEdits());
+
+  OtherPanelSaves([](std::vector<_scene>& s) {
+    std::strcpy(s[2].Name, "Kino neu");
+    s[2].Entries[1].Value = 60;
+  });
+  EXPECT_TRUE(m_prompt.asked().empty());
+  EXPECT_EQ(m_page->m_label_scene->text(), QString("Szene: 3, Kino neu"));
+  EXPECT_EQ(scenes->currentRow(), 2);
+  EXPECT_EQ(scenes->cellColor(2, 0), QColor(Qt::green));
+  EXPECT_EQ(scenes->cellColor(0, 0), QColor(Qt::lightGray));
+  EXPECT_EQ(Entries(), (Texts{"Licht", "Rollo"}));
+  EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"0.0", "60.0"})) << "the file shown";
+  EXPECT_EQ(entries->currentRow(), 1);
+  EXPECT_FALSE(m_page->HasUnsavedEdits());
 }
 
 // A scene's entries are numbered by their place (packed and sorted at each

@@ -33,6 +33,12 @@
 #include "settings/sys_settings_mail.h"
 #include "settings/sys_settings_net_device.h"
 #include "settings/sys_settings_user.h"
+#include "settings/sys_settings_daemon.h"
+#include "settings/sys_settings_net.h"
+#include "settings_devices.h"
+#include "settings_services.h"
+#include "ini_file.h"
+#include "shell/base/unsaved_edits.h"
 #include "settings_files.h"
 #include "settings_test_support.h"
 #include "shell/base/language.h"
@@ -72,6 +78,23 @@ class SysSettings : public SettingsTest {
       if (m_settings->m_tab->tabText(i) == caption) return i;
     }
     return -1;
+  }
+  // Clicks the tab of that caption; the page it shows.
+  QWidget* ClickTab(const char* caption) {
+    const int tab = TabOf(QString::fromUtf8(caption));
+    EXPECT_GE(tab, 0) << caption;
+    QTabBar* bar = m_settings->m_tab->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
+    EXPECT_EQ(m_settings->m_tab->currentIndex(), tab) << caption;
+    return m_settings->m_tab->currentWidget();
+  }
+  // The page's "Speichern" (not the one of a dialog the page owns).
+  static QPushButton* SaveButton(QWidget* page) {
+    if (auto* form = dynamic_cast<CQFrame_Sys_Settings_Form*>(page)) return form->m_save;
+    for (QPushButton* button : page->findChildren<QPushButton*>()) {
+      if (button->text() == "Speichern" && button->window() == page->window()) return button;
+    }
+    return nullptr;
   }
 
   QWidget m_canvas;
@@ -565,20 +588,10 @@ TEST_F(SysSettings, ADeviceAddressThatIsNoFullIpv4AddressRefusesTheSave) {
        }},
   };
   m_settings->ShowDlg();
-  QTabBar* bar = m_settings->m_tab->tabBar();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.tab);
-    const int tab = TabOf(QString::fromUtf8(c.tab));
-    ASSERT_GE(tab, 0);
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(tab).center());
-    ASSERT_EQ(m_settings->m_tab->currentIndex(), tab);
-    QWidget* page = m_settings->m_tab->currentWidget();
-    QPushButton* save = nullptr;
-    for (QPushButton* button : page->findChildren<QPushButton*>()) {
-      // Not the one of a dialog the page owns.
-      if (button->text() == "Speichern" && button->window() == page->window()) save = button;
-    }
-    if (auto* form = dynamic_cast<CQFrame_Sys_Settings_Form*>(page)) save = form->m_save;
+    QWidget* page = ClickTab(c.tab);
+    QPushButton* save = SaveButton(page);
     ASSERT_NE(save, nullptr);
     QString where = QString::fromUtf8(c.where ? c.where : "");
     if (auto* remote = dynamic_cast<CQFrame_Sys_Settings_Remote*>(page))
@@ -602,6 +615,163 @@ TEST_F(SysSettings, ADeviceAddressThatIsNoFullIpv4AddressRefusesTheSave) {
     EXPECT_TRUE(Asked().empty()) << (Asked().empty() ? "" : Asked().front().toStdString());
     EXPECT_EQ(m_main.sent_files, std::vector<std::string>{c.file});
     EXPECT_TRUE(ReadConfig(c.file).contains(c.taken));
+  }
+}
+
+// A page whose file the daemon does not have yet (or, for the network
+// file, only the mark of this panel's first reading): what the page showed
+// (the defaults, as its save writes them) is what another panel's first
+// save of the file is merged against. The installer edits one record,
+// another panel saves the file with another record changed, and
+// "Speichern" here writes the edit over it unasked: both stay.
+TEST_F(SysSettings, AnotherPanelsFirstSaveOfAFileStaysUnderTheSaveOfAnEdit) {
+  struct Key {
+    const char* section;
+    const char* key;
+    const char* value;
+  };
+  struct Case {
+    const char* tab;
+    SettingsFileId file;
+    std::function<void(QWidget*)> edit;  // on the page, as the installer does
+    Key edited;
+    std::function<bool(CConfig&)> other_saves;  // the other panel's change and save
+    Key theirs;
+  };
+  // The first device of a device page used at 10.0.0.7.
+  const auto use_device_at = [](QWidget* p) {
+    auto* page = static_cast<CQFrame_Sys_Settings_Net_Device*>(p);
+    QTest::mouseClick(page->m_use_it, Qt::LeftButton);
+    TypeInto(page->m_port, "1502");
+    TypeInto(page->m_ip_addr, "10.0.0.7");
+  };
+  const Case cases[] = {
+      {"Benutzer",
+       SETTINGS_FILE_USERS,
+       [](QWidget* p) { TypeInto(static_cast<CQFrame_Sys_Settings_User*>(p)->m_name[1], "anna"); },
+       {"User_1", "UserName", "anna"},
+       [](CConfig& c) {
+         std::strcpy(c.m_users_config.UserName[2], "Fremd");
+         return c.WriteUsers();
+       },
+       {"User_2", "UserName", "Fremd"}},
+      {"Fernbedienung",
+       SETTINGS_FILE_LOGIC_REMOTE,
+       [](QWidget* p) {
+         TypeInto(static_cast<CQFrame_Sys_Settings_Remote*>(p)->m_ip[0], "10.0.0.5");
+       },
+       {"Remote_0", "IP", "10.0.0.5"},
+       [](CConfig& c) {
+         std::strcpy(c.m_logic_remote_config[1].IP, "10.0.0.6");
+         return WriteLogicRemote(c.BaseDir, c.PathConfig, c.m_logic_remote_config);
+       },
+       {"Remote_1", "IP", "10.0.0.6"}},
+      {"Debug",
+       SETTINGS_FILE_DAEMON,
+       [](QWidget* p) {
+         QCheckBox* box = static_cast<CQFrame_Sys_Settings_Daemon*>(p)->m_switch[2];
+         box->setFocus();
+         QTest::keyClick(box, Qt::Key_Space);
+       },
+       {"Logging", "LogSerialRead", "1"},
+       [](CConfig& c) {
+         c.m_daemon_config.LogCanWrite = 1;
+         return c.WriteDaemon();
+       },
+       {"Logging", "LogCanWrite", "1"}},
+      {"Netzwerk",
+       SETTINGS_FILE_NETWORK,
+       [](QWidget* p) {
+         auto* net = static_cast<CQFrame_Sys_Settings_Net*>(p);
+         TypeInto(net->m_broadcast_port, "19000");
+         TypeInto(net->m_server_port, "19002");
+       },
+       {"Network", "ServerPort", "19002"},
+       [](CConfig& c) {
+         std::strcpy(c.m_network_config.Gateway, "10.0.0.254");
+         return c.WriteNetwork();
+       },
+       {"Network", "Gateway", "10.0.0.254"}},
+      {"UPNP",
+       SETTINGS_FILE_UPNP,
+       [](QWidget* p) { TypeInto(static_cast<CQFrame_Sys_Settings_UPNP*>(p)->m_caption, "Radio"); },
+       {"UPNP_0", "Caption", "Radio"},
+       [](CConfig& c) {
+         std::strcpy(c.m_upnp_config[1].Caption, "Fremd");
+         return WriteUpnp(c.BaseDir, c.PathConfig, c.m_upnp_config);
+       },
+       {"UPNP_1", "Caption", "Fremd"}},
+      {"WR Kostal",
+       SETTINGS_FILE_WR_KOSTAL,
+       use_device_at,
+       {"WR_0", "m_ip_addr", "10.0.0.7"},
+       [](CConfig& c) {
+         std::strcpy(c.m_wr_kostal_config[1].m_ip_addr, "10.0.0.8");
+         return WriteWrKostal(c.BaseDir, c.PathConfig, c.m_wr_kostal_config);
+       },
+       {"WR_1", "m_ip_addr", "10.0.0.8"}},
+      {"WR SMA",
+       SETTINGS_FILE_WR_SMA,
+       use_device_at,
+       {"WR_0", "m_ip_addr", "10.0.0.7"},
+       [](CConfig& c) {
+         std::strcpy(c.m_wr_sma_config[1].m_ip_addr, "10.0.0.8");
+         return WriteWrSma(c.BaseDir, c.PathConfig, c.m_wr_sma_config);
+       },
+       {"WR_1", "m_ip_addr", "10.0.0.8"}},
+      {"WR Fronius",
+       SETTINGS_FILE_WR_FRONIUS,
+       use_device_at,
+       {"WR_0", "m_ip_addr", "10.0.0.7"},
+       [](CConfig& c) {
+         std::strcpy(c.m_wr_fronius_config[1].m_ip_addr, "10.0.0.8");
+         return WriteWrFronius(c.BaseDir, c.PathConfig, c.m_wr_fronius_config);
+       },
+       {"WR_1", "m_ip_addr", "10.0.0.8"}},
+      {"TA",
+       SETTINGS_FILE_TA,
+       use_device_at,
+       {"Global", "m_ip_addr", "10.0.0.7"},
+       [](CConfig& c) {
+         c.m_ta_config.m_id = 7;
+         return WriteTa(c.BaseDir, c.PathConfig, c.m_ta_config);
+       },
+       {"Global", "m_id", "7"}},
+  };
+  m_settings->ShowDlg();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tab);
+    const char* file = SettingsFileName(c.file);
+    // What the panel read at its start: the defaults (that reading leaves
+    // only its mark in a network file).
+    g_config.ReadFileAgain(c.file);
+    ASSERT_EQ(QFile::exists(ConfigPath(file)), c.file == SETTINGS_FILE_NETWORK);
+    QWidget* page = ClickTab(c.tab);
+    QPushButton* save = SaveButton(page);
+    ASSERT_NE(save, nullptr);
+    m_prompt.clear();
+    m_main.sent_files.clear();
+    c.edit(page);
+
+    // The other panel starts from the file it does not find either, with
+    // the same main settings (the defaults of the network file).
+    CConfig other;
+    static_cast<_main_settings&>(other) = g_config;
+    other.ReadFileAgain(c.file);
+    ASSERT_TRUE(c.other_saves(other));
+    // It comes from the daemon as the main window hands it on.
+    if (kSettingsFileRows[c.file].panel_reload == PanelReload::Read)
+      ReadArrivingSettingsFile(c.file);
+    const QByteArray arrived = FileMsg(file);
+    LinkPort()->dispatch(MSG_FILE, static_cast<uint32_t>(arrived.size()), arrived.constData());
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_TRUE(Asked().empty()) << (Asked().empty() ? "" : Asked().front().toStdString());
+    EXPECT_EQ(m_main.sent_files, std::vector<std::string>{file});
+    CIniFile saved(ConfigPath(file).toStdString());
+    EXPECT_EQ(saved.GetString(c.edited.section, c.edited.key, ""), c.edited.value);
+    EXPECT_EQ(saved.GetString(c.theirs.section, c.theirs.key, ""), c.theirs.value)
+        << "the other panel's save stays";
   }
 }
 
