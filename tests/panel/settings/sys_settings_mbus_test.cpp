@@ -477,12 +477,14 @@ TEST_F(MbusPage, ADataDefinitionChangedInItsDialogIsAnEditOfThePage) {
   EXPECT_EQ(g_config.m_mbus_config.Mbus_ID_Offs[3][0], 0) << "No drops it";
 
   // Once more; then another panel saves row 5.
-  m_prompt.push_fn([](QDialog* d) {
+  // The dialog's Offset of definition 0 set to 9 and "Speichern".
+  const auto offset_9 = [](QDialog* d) {
     auto* def = static_cast<CDlg_Config_MBUS_Unit_DataDef*>(d);
     def->m_offset[0]->setValue(9);
     QTest::mouseClick(def->m_button_save, Qt::LeftButton);
     return d->result();
-  });
+  };
+  m_prompt.push_fn(offset_9);
   data_def->trigger();
   const size_t asked = Asked().size();
   _mbus_config other = DaemonReads();
@@ -510,12 +512,7 @@ TEST_F(MbusPage, ADataDefinitionChangedInItsDialogIsAnEditOfThePage) {
   m_page->m_save->click();
   ASSERT_FALSE(m_page->HasUnsavedEdits());
   const int32_t preset = g_config.m_mbus_config.Mbus_ID_Offs[3][0];
-  m_prompt.push_fn([](QDialog* d) {
-    auto* def = static_cast<CDlg_Config_MBUS_Unit_DataDef*>(d);
-    def->m_offset[0]->setValue(9);
-    QTest::mouseClick(def->m_button_save, Qt::LeftButton);
-    return d->result();
-  });
+  m_prompt.push_fn(offset_9);
   data_def->trigger();
   m_page->m_save->click();
   ASSERT_EQ(DaemonReads().Mbus_ID_Offs[3][0], 9);
