@@ -298,12 +298,15 @@ IniRecord IniRecordOf(const std::string& name) {
   static const Row kRows[] = {
       // The scene editor packs a scene's entries and sorts them by delay.
       {"quarzel_scene.ini", IniRecord::Section},
-      // Pages, the logic sheet and its counters, the data-point book:
-      // records that refer to each other by number. The book's group names
+      // The data-point book: a section is one data point, named by its
+      // name, which is all any other record refers to it by; its keys
+      // together are the data point.
+      {"quarzel_eib_units.ini", IniRecord::Section},
+      // Pages, the logic sheet and its counters: records that refer to
+      // each other by number. The book's group names
       // (quarzel_eib_units_name.ini) are keyed by their group: merged.
       {"quarzel_dlg_", IniRecord::Whole},
       {"quarzel_logic_gui", IniRecord::Whole},
-      {"quarzel_eib_units.ini", IniRecord::Whole},
   };
   const auto ends_with = [&name](const std::string& end) {
     return name.size() >= end.size() &&

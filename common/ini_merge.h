@@ -43,13 +43,14 @@ enum class IniRecord {
   Key,
   // A whole section: its keys form a numbered table whose numbers are
   // places, not names (the editor packs and sorts the entries at each
-  // save, so entry 1 of one copy may be entry 0 of another). A section
+  // save, so entry 1 of one copy may be entry 0 of another), or together
+  // they are one thing (a data point of the book). A section
   // only one side changed takes that side's whole; one both changed
   // differently is a conflict named by the section alone.
   Section,
   // The whole file: its records refer to each other by number (a page's
-  // controls, a logic sheet's wires, the data-point book's entries), or
-  // it is no ini file. It is not merged; a save over another panel's is
+  // controls, a logic sheet's wires), or it is no ini file. It is not merged; a save over another
+  // panel's is
   // put to the installer whole.
   Whole,
 };

@@ -235,6 +235,9 @@ void CQFrame_Eib_Control_Timer_Fernv::apply_visibility() {
 void CQFrame_Eib_Control_Timer_Fernv::show_timer(bool save) {
   m_busy = true;
   limit_indexes();
+  // A change waiting here (for its save, or kept unsent over another
+  // panel's) is shown over a table another editor read again meanwhile.
+  if (!save && m_edit_pending) put_edit_back();
   _timer& t = shown();
   const unsigned ch = m_channel;
   if (!look_built()) {
@@ -303,7 +306,10 @@ CQFrame_Eib_Control_Timer_Fernv::_channel_edit CQFrame_Eib_Control_Timer_Fernv::
 
 void CQFrame_Eib_Control_Timer_Fernv::begin_edit() {
   limit_indexes();
-  if (!m_edit_pending) m_edit_base = channel_now();
+  if (m_edit_pending) return;
+  m_edit_base = channel_now();
+  m_edit_timer = m_timer;
+  m_edit_channel = m_channel;
 }
 
 unsigned CQFrame_Eib_Control_Timer_Fernv::_channel_edit::differs(const _channel_edit& o) const {
@@ -316,6 +322,7 @@ unsigned CQFrame_Eib_Control_Timer_Fernv::_channel_edit::differs(const _channel_
 
 void CQFrame_Eib_Control_Timer_Fernv::put_edit_back() {
   limit_indexes();
+  if (m_timer != m_edit_timer || m_channel != m_edit_channel) return;
   _timer& t = shown();
   const unsigned ch = m_channel;
   const unsigned mine = m_edit.differs(m_edit_base);
@@ -426,6 +433,9 @@ CQFrame_Eib_Control_Timer_Fernv::~CQFrame_Eib_Control_Timer_Fernv() {
 
 void CQFrame_Eib_Control_Timer_Fernv::save_and_transfer(bool asks) {
   m_save_countdown = 0;
+  // The table may have been read again by another editor (the time
+  // programs page) since the change: the change goes with the save.
+  if (m_edit_pending) put_edit_back();
   for (int n = 0; n < TIMER_COUNT; ++n) g_config.WriteTimer(n, g_timers[n]);
   const CTimersFile::Saved saved = m_file.save(asks);
   // Not written: the change stays pending and goes with the next one.
@@ -526,6 +536,8 @@ void CQFrame_Eib_Control_Timer_Fernv::OnLinkMsg(int, uint32_t size, const char* 
     if (!overlap) {
       m_file.take();
       m_edit_base = theirs;
+      // His change over the file: the other fields are the file's now.
+      m_edit = channel_now();
     }
   }
   show_timer(false);

@@ -11,7 +11,10 @@
 // changed it), the fields follow; the fields of a change of this panel that
 // is still waiting to be saved keep its values, and its save writes only
 // them over the file as it lies then (a field both panels changed is
-// asked about, and kept unsent by default).
+// asked about, and kept unsent by default). A change waiting or kept
+// stays on the control also when another editor of this panel (the time
+// programs page) reads the table again or saves the file: the control
+// shows it again and its next save carries it.
 //
 // The widgets are built with the control's look (update_style_sheet): on a
 // page not shown yet, when the page is first shown; they then show the
@@ -150,7 +153,8 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
   // Before a change: with none pending, the channel as the table holds it
   // is the base of the change.
   void begin_edit();
-  // Puts the fields the installer changed back into the table.
+  // Puts the fields the installer changed back into the table (while the
+  // channel of the change is shown).
   void put_edit_back();
   void mark_changed();
   // Writes the table and sends it over the file as it lies now: what this
@@ -166,6 +170,9 @@ class CQFrame_Eib_Control_Timer_Fernv : public CQFrame_Eib_Control {
   bool m_edit_pending = false;
   _channel_edit m_edit;
   _channel_edit m_edit_base;
+  // The program and channel of the change.
+  unsigned m_edit_timer = 0;
+  unsigned m_edit_channel = 0;
   // The timers file as the control showed it last.
   CTimersFile m_file;
   // The off time the fields showed when the channel was loaded: an off time

@@ -300,9 +300,9 @@ class CDlg_Select_Eib_Unit_Table : public QFrame {
   // Cells selected at the last copy, held the same way.
   QList<QPersistentModelIndex> m_copy_items;
   CIniFile m_ini_units;
-  // The data-point file as the table read or wrote it last: a save over
-  // another panel's save of it asks (saved whole, no merge: its rows refer
-  // to each other's addresses); the names file is merged (m_names_file).
+  // The data-point file as the table read or wrote it last, for the merge
+  // of its saves: data point by data point, a data point both changed
+  // differently is asked about by its name.
   CEditorFile m_units_file{UNITS_FILE};
   CIniFile m_ini_names;
   // The names file as the table read or saved it last, for the merge of

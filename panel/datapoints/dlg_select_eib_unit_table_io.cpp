@@ -207,29 +207,33 @@ bool CDlg_Select_Eib_Unit_Table::save_units() {
     g_config.WriteEibUnit(unit, m_ini_units);
   }
 
-  // A file another panel saved since the table read it is written over
-  // only when the installer says so; otherwise nothing is written and the
-  // edits stay on screen, unsaved.
-  if (!m_ini_units.SameAsFile() && m_units_file.kept_from_save()) {
+  // A file that cannot be written (or was never loaded, so it has no path)
+  // stops the save: the daemon must not be told to load what is not there.
+  const auto not_written = [this] {
+    ProgressHide();
+    ShowInfoBox(tr("Geräteliste konnte nicht gespeichert werden"), 0);
+    return false;
+  };
+  // The rows go over the data-point file as it is now, data point by data
+  // point (CEditorSave): another panel's save of other data points stays.
+  // Merged here, before anything reads the file or follows a rename: when
+  // the installer keeps both copies of a data point both changed, the file
+  // stays the other panel's, nothing is sent and the edits stay on screen,
+  // unsaved.
+  CEditorSave units_save(m_units_file);
+  if (m_ini_units.GetPath().empty() || m_ini_names.GetPath().empty() || m_ini_units.Write() == 0)
+    return not_written();
+  if (!units_save.merge()) {
     // The rows just put are no file's: the object writes nothing on its own.
     m_ini_units.Open(g_config.BaseDir, g_config.PathConfig, UNITS_FILE);
     ProgressHide();
     return false;
   }
-  // A file that cannot be written (or was never loaded, so it has no path)
-  // stops the save: the daemon must not be told to load what is not there.
   // The names go over another panel's names (save_names).
   take_names_given_elsewhere();
   CEditorSave names_save(m_names_file);
-  const bool written = !m_ini_units.GetPath().empty() && !m_ini_names.GetPath().empty() &&
-                       m_ini_units.Write() != 0 && m_ini_names.Write() != 0;
-  if (!written) {
-    ProgressHide();
-    ShowInfoBox(tr("Geräteliste konnte nicht gespeichert werden"), 0);
-    return false;
-  }
+  if (m_ini_names.Write() == 0) return not_written();
 
-  m_units_file.take();
   g_config.ReadEibUnits();
   // Renamed data points: every file that names them follows and travels
   // ahead of the data-point files (a panel that saves its open logic sheet
@@ -250,9 +254,14 @@ bool CDlg_Select_Eib_Unit_Table::save_units() {
   // The editors of the renamed files here take them as another panel's
   // save: they show the new names, and their next save goes over them.
   for (const QString& file : renamed_files) LinkAnnounceFile(file.toLatin1().constData());
-  build_group_tree();
-  m_loaded_form = saved_form();
   ProgressHide();
+  if (units_save.outcome() == CEditorSave::Outcome::Merged) {
+    // The file holds another panel's data points too: the table shows it.
+    reload_units();
+  } else {
+    build_group_tree();
+    m_loaded_form = saved_form();
+  }
   emit signal_eib_saved();
   return true;
 }

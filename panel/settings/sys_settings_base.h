@@ -95,6 +95,11 @@ class CQFrame_Sys_Settings_Base : public QFrame {
   // that an edit of the entry left stays an unsaved edit of the page.
   void EntryLeaving();
   void EntryShown();
+  // A service dialog of the page put an edit into CConfig's record, where
+  // no input of the page shows it: an unsaved edit of the page like an
+  // entry left with edits (kept over an arriving file, saved or dropped
+  // with the page's other edits).
+  void RecordEdited() { m_entry_edits = true; }
   // What a page does on its own file (reload_file, or in its OnLinkMsg):
   // reloads once created; a page holding edits keeps them, and its save
   // takes the file (TakeArrivingFile).

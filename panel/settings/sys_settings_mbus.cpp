@@ -1,6 +1,7 @@
 #include "sys_settings_mbus.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -316,6 +317,19 @@ void CQFrame_Sys_Settings_MBus::slot_mbus_contextMenuRequested(int, int, const Q
   m_menu->popup(QCursor::pos());
 }
 
+std::vector<int32_t> CQFrame_Sys_Settings_MBus::DataDefs(int row) {
+  const _mbus_config& cfg = g_config.m_mbus_config;
+  std::vector<int32_t> defs;
+  for (int d = 0; d < MBUS_DEF_COUNT; ++d) {
+    defs.insert(defs.end(),
+                {cfg.Mbus_ID_Offs[row][d], cfg.Mbus_ID_Len[row][d], cfg.Mbus_ID_DataTyp[row][d],
+                 cfg.Mbus_ID_Swap[row][d], cfg.Mbus_BCD_Code[row][d]});
+    defs.insert(defs.end(), std::begin(cfg.Mbus_ID_Code[row][d]),
+                std::end(cfg.Mbus_ID_Code[row][d]));
+  }
+  return defs;
+}
+
 int CQFrame_Sys_Settings_MBus::EibColumn() const {
   const int column = m_table->currentColumn();
   return column >= COL_EIB ? column : COL_EIB;
@@ -341,7 +355,9 @@ void CQFrame_Sys_Settings_MBus::slot_mbus_popup(int id) {
     case MENU_DATA_DEF: {
       CDlg_Config_MBUS_Unit_DataDef dlg(this, Qt::WindowFlags());
       dlg.m_unit = row;
-      dlg.exec_dialog();
+      // Its "Speichern" writes the meter's definitions into CConfig only.
+      const std::vector<int32_t> before = DataDefs(row);
+      if (dlg.exec_dialog() == 1 && DataDefs(row) != before) RecordEdited();
       break;
     }
     case MENU_INIT:
@@ -391,6 +407,9 @@ void CQFrame_Sys_Settings_MBus::slot_mbus_popup_typ(int type) {
 void CQFrame_Sys_Settings_MBus::slot_mbus_popup_typ(int row, int type) {
   if (!IsCreated() || row < 0 || row >= MBUS_METER_COUNT) return;
   _mbus_config& cfg = g_config.m_mbus_config;
+  // The definitions go into CConfig only: a change of them is an edit of
+  // the page also where the row's cells come out as they were.
+  const std::vector<int32_t> before = DataDefs(row);
   // A type starts its meter's definitions afresh, BCD flags included.
   for (int d = 0; d < MBUS_DEF_COUNT; ++d) {
     cfg.Mbus_ID_Offs[row][d] = 0;
@@ -403,13 +422,10 @@ void CQFrame_Sys_Settings_MBus::slot_mbus_popup_typ(int row, int type) {
   for (int c = 0; c < kColumns; ++c) m_table->setCellText(row, c, QString());
   m_table->setCellText(row, COL_ID, QStringLiteral("1"));
   m_table->setCellText(row, COL_TYP, QString::number(type));
-  if (type < 0 || type >= kPresetTypes) {
-    m_table->setCellText(row, COL_TYP_NAME, QStringLiteral("USER"));
-    return;
-  }
-  m_table->setCellText(row, COL_TYP_NAME, MeterTypeName(type));
+  const bool preset = type >= 0 && type < kPresetTypes;
+  m_table->setCellText(row, COL_TYP_NAME, preset ? MeterTypeName(type) : QStringLiteral("USER"));
   for (const MbusPreset& p : kPresets) {
-    if (p.type != type) continue;
+    if (!preset || p.type != type) continue;
     cfg.Mbus_ID_Offs[row][p.def] = p.offset;
     cfg.Mbus_ID_Len[row][p.def] = p.len;
     cfg.Mbus_ID_Swap[row][p.def] = p.swap;
@@ -418,6 +434,7 @@ void CQFrame_Sys_Settings_MBus::slot_mbus_popup_typ(int row, int type) {
     m_table->setCellText(row, COL_EIB + p.def, QString::fromLatin1(p.point));
   }
   if (type == 6) m_table->setCellText(row, COL_IP, QString::fromLatin1(kGatewayAbb));
+  if (DataDefs(row) != before) RecordEdited();
 }
 
 void CQFrame_Sys_Settings_MBus::slot_mbus_eib_unit_selected(const QString name) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sys_settings_base.h"
 
@@ -102,6 +103,8 @@ class CQFrame_Sys_Settings_MBus : public CQFrame_Sys_Settings_Form {
  private:
   // The data-point column of the current row's menu actions.
   int EibColumn() const;
+  // The data definitions of meter row as CConfig holds them.
+  static std::vector<int32_t> DataDefs(int row);
   // Sends a four-byte service command.
   void SendCommand(int id, int b0, int b1 = 0, int b2 = 0);
   void SendProbe();

@@ -218,7 +218,7 @@ TEST(IniMerge, EachFileIsMergedByItsOwnRecord) {
       {"quarzel_mbus.ini", IniRecord::Key},           {"quarzel_logging.ini", IniRecord::Key},
       {"quarzel_logic_remote.ini", IniRecord::Key},   {"quarzel_users.ini", IniRecord::Key},
       {"quarzel_dlg_3.ini", IniRecord::Whole},        {"quarzel_logic_gui.ini", IniRecord::Whole},
-      {"quarzel_eib_units.ini", IniRecord::Whole},    {"quarzel_lua.lua", IniRecord::Whole},
+      {"quarzel_eib_units.ini", IniRecord::Section},  {"quarzel_lua.lua", IniRecord::Whole},
       {"quarzel_eib_units_name.ini", IniRecord::Key}, {"controls/x.ini", IniRecord::Whole},
   };
   for (const auto& [name, record] : kFiles) EXPECT_EQ(IniRecordOf(name), record) << name;

@@ -16,7 +16,7 @@
 // sends the file: the send (LinkSendFile) merges first, each file by the
 // records IniRecordOf names for it. A file that is not merged (IniRecord::
 // Whole: a script, a file whose records refer to each other by number: a
-// logic sheet's wires, a page's controls, the data-point book's rows) is
+// logic sheet's wires, a page's controls) is
 // put to the installer whole when another panel saved it since the editor
 // read it (kept_from_save, SaveOverAnotherPanels), with the same default:
 // both copies stay. Such editors also ask when the file comes

@@ -400,10 +400,12 @@ TEST_F(PanelEibUnitEditors, AQuestionFromTheServerKeepsEveryEditAndTheCellBeingT
 // Every save of the book ("Speichern" under the table, the list page's
 // "Speichern" and "Zurück", the dialog's "Speichern", "Beenden" and
 // "Mithöradressen ausfüllen", the quit question) over a data-point file
-// another panel saved since the table read it asks, naming the file: the
-// book is saved whole. The default (a closed box) keeps both: the other
-// panel's file stays and nothing goes to the daemon, the edit stays on
-// screen unsaved. Yes writes the table over it and sends it.
+// another panel saved since the table read it goes over it data point by
+// data point: the other panel's data points stay, and only a data point
+// both changed is asked about, by its name. The default (a closed box)
+// keeps both: the other panel's file stays and nothing goes to the daemon,
+// the edit stays on screen unsaved. Yes writes that data point as the
+// table shows it, the other panel's others stay.
 class PanelEibUnitSaveOver : public PanelEibUnitEditors,
                              public ::testing::WithParamInterface<const char*> {
  protected:
@@ -413,17 +415,29 @@ class PanelEibUnitSaveOver : public PanelEibUnitEditors,
     for (const _eib_unit& unit : units) g_config.WriteEibUnit(unit, ini);
     return ini.Text();
   }
-  int Asked(const QString& text) const {
+  // The questions that name the data-point file and all of records.
+  int Asked(const std::vector<QString>& records) const {
     int n = 0;
-    for (const PromptRecord& r : m_prompt.asked()) n += r.text == text ? 1 : 0;
+    for (const PromptRecord& r : m_prompt.asked()) {
+      bool all = r.text.contains(QString::fromLatin1(Table::UNITS_FILE));
+      for (const QString& record : records) all = all && r.text.contains(record);
+      n += all ? 1 : 0;
+    }
     return n;
   }
   bool Sent(const char* name) const {
     return std::count(m_main.log.begin(), m_main.log.end(), std::string("file ") + name) > 0;
   }
+  // The lines of section in text, up to the next section.
+  static std::string Section(const std::string& text, const std::string& section) {
+    const size_t at = text.find("[" + section + "]\n");
+    if (at == std::string::npos) return std::string();
+    const size_t end = text.find("\n[", at);
+    return text.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+  }
 };
 
-TEST_P(PanelEibUnitSaveOver, AsksAndKeepsBothByDefault) {
+TEST_P(PanelEibUnitSaveOver, MergesByDataPointAndAsksOnlyAboutOneBothChanged) {
   const std::string how = GetParam();
   const std::vector<_eib_unit> book = g_config.EibUnits().Snapshot();
   WriteConfigFile(Table::UNITS_FILE, BookText(book).c_str());
@@ -463,10 +477,15 @@ TEST_P(PanelEibUnitSaveOver, AsksAndKeepsBothByDefault) {
   table->m_table->set_cell_text(row, Table::COL_WRITE, QStringLiteral("4/5/6"));
   ASSERT_TRUE(table->has_unsaved_edits());
 
-  // Another panel imports a data point and saves: the file reaches this
-  // panel; the question about it keeps the edit.
+  // Another panel imports a data point, gives "Licht Flur" a listen
+  // address and sets "Lesen" of "Temperatur", and saves: the file reaches
+  // this panel; the question about it keeps the edit.
   std::vector<_eib_unit> theirs = book;
   theirs.push_back(Unit("Bad OG", 1, 3, 3, 3));
+  for (_eib_unit& unit : theirs) {
+    if (std::strcmp(unit.Name, "Licht Flur") == 0) std::memset(unit.Addr_Listen[2], 9, 3);
+    if (std::strcmp(unit.Name, "Temperatur") == 0) unit.Read = 1;
+  }
   const std::string other = BookText(theirs);
   WriteConfigFile(Table::UNITS_FILE, other.c_str());
   g_config.EibUnits().Replace(theirs);
@@ -476,7 +495,7 @@ TEST_P(PanelEibUnitSaveOver, AsksAndKeepsBothByDefault) {
   ASSERT_TRUE(table->has_unsaved_edits());
   m_prompt.clear();
   m_main.log.clear();
-  const QString question = SaveOverQuestion(Table::UNITS_FILE);
+  const std::vector<QString> both = {QStringLiteral("[Temperatur]")};
   auto answer = [&](std::vector<int> answers) {
     for (int i = 0; i < before; ++i) m_prompt.push(QMessageBox::Yes);
     for (int a : answers) m_prompt.push(a);
@@ -486,7 +505,9 @@ TEST_P(PanelEibUnitSaveOver, AsksAndKeepsBothByDefault) {
   // No answer: the box is closed, as by Escape.
   test_support::LogCapture log;
   answer({});
-  EXPECT_EQ(Asked(question), 1);
+  EXPECT_EQ(Asked(both), 1) << "the data point both changed is named";
+  EXPECT_EQ(Asked({QStringLiteral("[Bad OG]")}), 0);
+  EXPECT_EQ(Asked({QStringLiteral("[Licht Flur]")}), 0);
   EXPECT_EQ(ConfigFile(Table::UNITS_FILE), other) << "the other panel's data point stays";
   EXPECT_FALSE(Sent(Table::UNITS_FILE)) << "nothing for the daemon";
   EXPECT_TRUE(log.contains(std::string("kept both copies of ") + Table::UNITS_FILE));
@@ -499,17 +520,23 @@ TEST_P(PanelEibUnitSaveOver, AsksAndKeepsBothByDefault) {
 
   // No: still both.
   answer({QMessageBox::No});
-  EXPECT_EQ(Asked(question), 2);
+  EXPECT_EQ(Asked(both), 2);
   EXPECT_EQ(ConfigFile(Table::UNITS_FILE), other);
   EXPECT_FALSE(Sent(Table::UNITS_FILE));
 
-  // Yes writes the table here over the other panel's file and sends it.
+  // Yes writes "Temperatur" as the table shows it over the other panel's
+  // and sends the file: the other panel's other data points stay.
   answer({QMessageBox::Yes});
-  EXPECT_EQ(Asked(question), 3);
+  EXPECT_EQ(Asked(both), 3);
   EXPECT_TRUE(Sent(Table::UNITS_FILE));
   const std::string saved = ConfigFile(Table::UNITS_FILE);
-  EXPECT_NE(saved.find("Addr_Write=4:5:6"), std::string::npos) << saved;
-  EXPECT_EQ(saved.find("[Bad OG]"), std::string::npos) << saved;
+  const std::string heat = Section(saved, "Temperatur");
+  EXPECT_NE(heat.find("Addr_Write=4:5:6\n"), std::string::npos) << saved;
+  EXPECT_NE(heat.find("Read=0\n"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("[Bad OG]\n"), std::string::npos) << saved;
+  EXPECT_NE(Section(saved, "Licht Flur").find("Addr_Listen_2=9:9:9\n"), std::string::npos) << saved;
+  EXPECT_FALSE(table->has_unsaved_edits());
+  EXPECT_GE(table->find_unit_row(QStringLiteral("Bad OG")), 0) << "the table shows the file";
 }
 
 INSTANTIATE_TEST_SUITE_P(Callers, PanelEibUnitSaveOver,

@@ -16,6 +16,8 @@
 #include <functional>
 
 #include "clock.h"
+#include "controls/control_timer_fernv.h"
+#include "visu/qframe_eib_control_pushbutton.h"
 #include "datapoints/dlg_select_eib_unit.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "link_path.h"
@@ -682,6 +684,61 @@ TEST_F(TimerPage, ARenameSavedInTheBookIsTakenByThePage) {
   EXPECT_TRUE(FileHas("Caption=Fremd")) << FileText();
 }
 
+// The time-switch remote control (type 17) keeps a change over another
+// panel's change of the same field (the question's default): the change
+// stays on the control, unsent. The installer then saves another field on
+// this page: back on the control, his change is still shown, and its next
+// save asks about it again; it is never dropped without a word.
+TEST_F(TimerPage, AChangeKeptOnTheTimeSwitchControlSurvivesThisPagesSave) {
+  const std::string payload = TimersFileMessage();
+  auto other_panel_saves = [&](const std::function<void(TimerTable&)>& change) {
+    ASSERT_TRUE(OtherPanelSavesTimers(change));
+    m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
+  };
+  other_panel_saves([](TimerTable&) {});  // the file as the panels write it
+  _eib_control record = Record(17, 10, 20, 300, 200);
+  record.Param_Float[0] = 0;
+  record.Param_Float[1] = 0;
+  auto* sw = Make<CQFrame_Eib_Control_Timer_Fernv>(record);
+  auto tick_to_the_save = [sw] {
+    for (int i = 0; i < CQFrame_Eib_Control_Timer_Fernv::SAVE_TICKS; ++i) sw->on_timer();
+  };
+  ASSERT_EQ(sw->m_spin_on_m->value(), 5);
+  QTest::mouseClick(sw->m_button_on_1_plus, Qt::LeftButton);
+  other_panel_saves([](TimerTable& t) { t[0].Time_On[0] = _timer_time{9, 0, 0}; });
+  m_prompt.push(QMessageBox::No);
+  tick_to_the_save();
+  ASSERT_EQ(Asked(PromptKind::Question).size(), 1u);
+  ASSERT_TRUE(FileHas("Time_On_0=09:00:00")) << FileText();
+  ASSERT_EQ(sw->m_spin_on_h->value(), 6);
+  ASSERT_EQ(sw->m_spin_on_m->value(), 6) << "kept on the control";
+
+  // On this page: the on hour of channel 3, saved; the control goes out of
+  // sight meanwhile and comes back.
+  sw->hide();
+  Ch(2).on_hour->setFocus();
+  Ch(2).on_hour->selectAll();
+  QTest::keyClicks(Ch(2).on_hour, QStringLiteral("8"));
+  QTest::keyClick(Ch(2).on_hour, Qt::Key_Return);
+  QTest::mouseClick(m_page->m_fkey[CQFrame_Timer::KEY_SAVE], Qt::LeftButton);
+  EXPECT_TRUE(FileHas("Time_On_2=08:00:00")) << FileText();
+  EXPECT_TRUE(FileHas("Time_On_0=09:00:00")) << FileText();
+  sw->show();
+  EXPECT_EQ(sw->m_spin_on_h->value(), 6);
+  EXPECT_EQ(sw->m_spin_on_m->value(), 6) << "the kept change is still shown";
+
+  // Its next step is saved over the file: the field both changed is asked
+  // about again; Yes writes his.
+  QTest::mouseClick(sw->m_button_on_1_plus, Qt::LeftButton);
+  m_prompt.push(QMessageBox::Yes);
+  tick_to_the_save();
+  ASSERT_EQ(Asked(PromptKind::Question).size(), 2u);
+  EXPECT_TRUE(Asked(PromptKind::Question)[1].contains("[Timer_0] Time_On_0"))
+      << Asked(PromptKind::Question)[1].toStdString();
+  EXPECT_TRUE(FileHas("Time_On_0=06:07:00")) << FileText();
+  EXPECT_TRUE(FileHas("Time_On_2=08:00:00")) << FileText();
+  delete sw;
+}
 }  // namespace
 
 namespace {

@@ -4,6 +4,7 @@
 // driven by 215 (and by its probe timeout); the frame lines; and the
 // data-definition and address dialogs.
 #include <QFile>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMap>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -440,6 +442,85 @@ TEST_F(MbusPage, AnotherPanelsSaveOfOtherRowsStaysAndTheSameRowAsks) {
   EXPECT_STREQ(DaemonReads().Name[4], "Fremd");
   EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_mbus.ini"});
   EXPECT_FALSE(m_page->HasUnsavedEdits());
+}
+
+// "Daten Definition" of a row, its Offset changed and the dialog's
+// "Speichern": the page holds an unsaved edit (it is asked about when the
+// page is left), kept over another panel's save of the file as the page's
+// other edits are, and the page's "Speichern" writes it over the other
+// panel's save, whose row stays.
+TEST_F(MbusPage, ADataDefinitionChangedInItsDialogIsAnEditOfThePage) {
+  ShowPage();
+  m_page->m_save->click();  // the file both panels start from
+  SelectCell(m_page->m_table, 3, Page::COL_NAME);
+  QAction* data_def = nullptr;
+  for (QAction* action : m_page->m_menu->actions())
+    if (action->data().toInt() == Page::MENU_DATA_DEF) data_def = action;
+  ASSERT_NE(data_def, nullptr);
+  m_prompt.push_fn([](QDialog* d) {
+    auto* def = static_cast<CDlg_Config_MBUS_Unit_DataDef*>(d);
+    def->m_offset[0]->setFocus();
+    def->m_offset[0]->selectAll();
+    QTest::keyClicks(def->m_offset[0], "9");
+    QTest::keyClick(def->m_offset[0], Qt::Key_Tab);
+    QTest::mouseClick(def->m_button_save, Qt::LeftButton);
+    return d->result();
+  });
+  data_def->trigger();
+  ASSERT_EQ(g_config.m_mbus_config.Mbus_ID_Offs[3][0], 9);
+  EXPECT_TRUE(m_page->HasUnsavedEdits());
+  const size_t dialogs = Asked().size();
+  m_prompt.push(QMessageBox::No);
+  EXPECT_TRUE(LeaveEditor(m_page->Edits()));
+  ASSERT_EQ(Asked().size(), dialogs + 1) << "leaving asks";
+  EXPECT_EQ(Asked().back(), QString::fromUtf8("Änderungen speichern?"));
+  EXPECT_EQ(g_config.m_mbus_config.Mbus_ID_Offs[3][0], 0) << "No drops it";
+
+  // Once more; then another panel saves row 5.
+  // The dialog's Offset of definition 0 set to 9 and "Speichern".
+  const auto offset_9 = [](QDialog* d) {
+    auto* def = static_cast<CDlg_Config_MBUS_Unit_DataDef*>(d);
+    def->m_offset[0]->setValue(9);
+    QTest::mouseClick(def->m_button_save, Qt::LeftButton);
+    return d->result();
+  };
+  m_prompt.push_fn(offset_9);
+  data_def->trigger();
+  const size_t asked = Asked().size();
+  _mbus_config other = DaemonReads();
+  std::strcpy(other.Name[5], "Fremd");
+  ASSERT_TRUE(WriteMbus(g_config.BaseDir, g_config.PathConfig, other));
+  Arrive();
+  EXPECT_EQ(Asked().size(), asked) << "nothing asked when it comes";
+  EXPECT_EQ(g_config.m_mbus_config.Mbus_ID_Offs[3][0], 9) << "kept";
+  EXPECT_TRUE(m_page->HasUnsavedEdits());
+  m_page->m_save->click();
+  EXPECT_EQ(Asked().size(), asked);
+  EXPECT_EQ(DaemonReads().Mbus_ID_Offs[3][0], 9);
+  EXPECT_STREQ(DaemonReads().Name[5], "Fremd");
+  EXPECT_FALSE(m_page->HasUnsavedEdits());
+
+  // A meter type picked again puts its presets back into the definitions
+  // while the row's cells come out as they were: an edit of the page too.
+  QAction* kamstrup = nullptr;
+  for (QMenu* menu : m_page->m_menu->findChildren<QMenu*>())
+    for (QAction* action : menu->actions())
+      if (action->text() == "KAMSTRUP WMZ") kamstrup = action;
+  ASSERT_NE(kamstrup, nullptr);
+  SelectCell(m_page->m_table, 3, Page::COL_NAME);
+  kamstrup->trigger();
+  m_page->m_save->click();
+  ASSERT_FALSE(m_page->HasUnsavedEdits());
+  const int32_t preset = g_config.m_mbus_config.Mbus_ID_Offs[3][0];
+  m_prompt.push_fn(offset_9);
+  data_def->trigger();
+  m_page->m_save->click();
+  ASSERT_EQ(DaemonReads().Mbus_ID_Offs[3][0], 9);
+  ASSERT_FALSE(m_page->HasUnsavedEdits());
+  SelectCell(m_page->m_table, 3, Page::COL_NAME);
+  kamstrup->trigger();
+  EXPECT_EQ(g_config.m_mbus_config.Mbus_ID_Offs[3][0], preset);
+  EXPECT_TRUE(m_page->HasUnsavedEdits());
 }
 
 // A file the daemon does not have yet: the page's base is what it showed

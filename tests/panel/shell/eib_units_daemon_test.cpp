@@ -228,4 +228,66 @@ TEST_F(PanelEibUnitsDaemon, AnotherPanelsSaveOfTheBookAsksBeforeTheListDropsAnEd
   EXPECT_FALSE(table->has_unsaved_edits());
 }
 
+// Two panels set "Lesen" of two different data points of the book: this
+// one on "Sollwert" (a double click on its cell in the KNX list), the
+// other panel on "Istwert", saved first. The list keeps its edit over the
+// arriving book, and its "Speichern" writes it over the book as it is now,
+// data point by data point, without a question: the daemon's book holds
+// both.
+TEST_F(PanelEibUnitsDaemon, ChangesOfTwoPanelsToDifferentDataPointsBothReachTheDaemon) {
+  const QByteArray istwert =
+      "[Istwert]\nEis_Typ=14\nSceneSelection=1\nRead=0\nAddr_Write=20:3:7\n"
+      "Addr_Listen_0=0:0:0\nAddr_Listen_1=0:0:0\nAddr_Listen_2=0:0:0\n"
+      "Addr_Listen_3=0:0:0\n";
+  const QByteArray sollwert =
+      "[Sollwert]\nEis_Typ=14\nSceneSelection=1\nRead=0\n"
+      "Addr_Write=20:3:5\nAddr_Listen_0=0:0:0\nAddr_Listen_1=0:0:0\n"
+      "Addr_Listen_2=0:0:0\nAddr_Listen_3=0:0:0\n";
+  WriteFile("config_test/quarzel_eib_units.ini", sollwert + istwert);
+  LoadConfig();
+  ASSERT_NO_FATAL_FAILURE(StartConnected({"quarzel_eib_units.ini"}));
+  CDlg_Config_Eib_Unit_List list(m_window.get());
+  list.setGeometry(0, 0, 1000, 600);
+  list.show_list();
+  Table* table = list.m_eib_unit_table;
+  const int row = table->find_unit_row(QStringLiteral("Sollwert"));
+  ASSERT_GE(row, 0);
+  ASSERT_EQ(table->m_table->cell_text(row, Table::COL_READ), QStringLiteral("Nein"));
+  const QRect cell =
+      table->m_table->visualRect(table->m_table->model()->index(row, Table::COL_READ));
+  QTest::mouseClick(table->m_table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  QTest::mouseDClick(table->m_table->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+  ASSERT_EQ(table->m_table->cell_text(row, Table::COL_READ), QStringLiteral("Ja"));
+
+  // The other panel's save; the edit here is kept over it.
+  QByteArray theirs = sollwert + istwert;
+  theirs.replace(theirs.indexOf("Read=0", theirs.indexOf("[Istwert]")), 6, "Read=1");
+  const auto arrived = [this] {
+    int n = 0;
+    for (const PromptRecord& r : m_prompt.asked())
+      n += r.text == ArrivingFileQuestion("quarzel_eib_units.ini");
+    return n;
+  };
+  m_prompt.push(QMessageBox::No);
+  m_other->put_file("config_test/", "quarzel_eib_units.ini", theirs);
+  ASSERT_TRUE(WaitFor([&] { return arrived() == 1; })) << DaemonOutput();
+  ASSERT_EQ(table->m_table->cell_text(row, Table::COL_READ), QStringLiteral("Ja")) << "kept";
+
+  // "Speichern": no question, both changes on the daemon.
+  const size_t asked = m_prompt.asked().size();
+  QTest::mouseClick(list.m_fkey[4], Qt::LeftButton);
+  EXPECT_EQ(m_prompt.asked().size(), asked) << "no question about the save";
+  const auto read_of = [](const QByteArray& book, const char* section) {
+    const int at = book.indexOf(QByteArray("[") + section + "]\n");
+    return at < 0 ? QByteArray() : book.mid(book.indexOf("Read=", at), 6);
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    const QByteArray book = m_daemon->ConfigFile("config_test", "quarzel_eib_units.ini");
+    return read_of(book, "Sollwert") == "Read=1";
+  })) << m_daemon->ConfigFile("config_test", "quarzel_eib_units.ini").toStdString();
+  const QByteArray book = m_daemon->ConfigFile("config_test", "quarzel_eib_units.ini");
+  EXPECT_EQ(read_of(book, "Istwert"), QByteArray("Read=1")) << book.toStdString();
+  EXPECT_FALSE(table->has_unsaved_edits());
+}
+
 }  // namespace

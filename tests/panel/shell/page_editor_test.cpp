@@ -497,10 +497,11 @@ TEST_F(PanelPageEditor, DataPointTableAndBookAreTheDataPointBooksOwn) {
 }
 
 // The book opened from the page editor ("Adressen bearbeiten..."): its
-// "Speichern" over a data-point file another panel saved since it was read
-// asks, naming the file. The default keeps both: the file stays as the
-// other panel saved it, nothing goes to the daemon, the edit stays in the
-// open book unsaved.
+// "Speichern" over a data-point file another panel saved since it was read,
+// with the same data point changed there, asks, naming the file and the
+// data point. The default keeps both: the file stays as the other panel
+// saved it, nothing goes to the daemon, the edit stays in the open book
+// unsaved.
 TEST_F(PanelPageEditor, TheBookFromThePageEditorAsksBeforeItSavesOverAnotherPanelsBook) {
   CDlg_Config_Control* editor = ShowEditing();
   ASSERT_NE(editor, nullptr);
@@ -531,7 +532,8 @@ TEST_F(PanelPageEditor, TheBookFromThePageEditorAsksBeforeItSavesOverAnotherPane
   });
   editor->m_button_eib_config->click();
   ASSERT_FALSE(Asked(PromptKind::Question).empty());
-  EXPECT_EQ(Asked(PromptKind::Question).back(), SaveOverQuestion(units));
+  const QString asked = Asked(PromptKind::Question).back();
+  EXPECT_TRUE(asked.contains(units) && asked.contains("[Licht_Wohnen]")) << asked.toStdString();
   EXPECT_EQ(ReadAll(ConfigPath(units)), other) << "the other panel's book stays";
   EXPECT_FALSE(log.contains(std::string("transver: ") + units)) << "nothing for the daemon";
   EXPECT_EQ(kept, QStringLiteral("  4/  5/  6")) << "the edit stays";
