@@ -16,6 +16,7 @@
 #include "shell/base/link_port.h"
 #include "shell/base/panel_globals.h"
 #include "shell/base/click_sound.h"
+#include "shell/base/editor_file.h"
 #include "shell/base/file_folder.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
@@ -111,7 +112,10 @@ ValueRange ControlValueRange(const _eib_control& control) {
 void PutLatin1Field(char* field, size_t size, const QString& text, size_t limit) {
   if (size == 0) return;
   const QByteArray bytes = text.toLatin1();
-  const size_t length = std::min({static_cast<size_t>(bytes.size()), limit, size - 1});
+  const size_t fits = std::min(limit, size - 1);
+  // Cut only where no save watches: a save is refused instead.
+  if (static_cast<size_t>(bytes.size()) > fits) NoteTextTooLong(text, static_cast<int>(fits));
+  const size_t length = std::min(static_cast<size_t>(bytes.size()), fits);
   std::memset(field, 0, size);
   std::memcpy(field, bytes.constData(), length);
 }

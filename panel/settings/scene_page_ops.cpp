@@ -2,6 +2,7 @@
 // scenes; adding and removing entries and editing their values and delays;
 // taking the current values; finding a data point in the choice table.
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPalette>
 #include <cmath>
@@ -10,6 +11,8 @@
 #include "controls/control_common.h"
 #include "number_text.h"
 #include "scene_page.h"
+
+#include <QLineEdit>
 #include "visu/control_info.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/line_edit.h"
@@ -64,9 +67,11 @@ void CQFrame_Scene::slot_scene_new_clicked() {
   }
   CDlg_Keyboard keyboard(this, true, QString());
   keyboard.m_text = m_tab_scene_name->text(row, 0);
+  // The name is stored with at most this many characters: the keyboard
+  // takes no more and says so, instead of the name being cut unseen.
+  keyboard.m_edit->setMaxLength(static_cast<int>(sizeof(_scene::Name)) - 1);
   if (keyboard.exec() != 1 || keyboard.m_text.isEmpty()) return;
   _scene& scene = m_scenes[m_current];
-  // The name field holds 63 characters; a longer name is cut.
   PutLatin1Field(scene.Name, sizeof(scene.Name), keyboard.m_text, sizeof(scene.Name) - 1);
   m_tab_scene_name->setText(m_current, 0, Latin1Field(scene.Name, sizeof(scene.Name)));
   slot_tab_scene_name_currentChanged(m_current, 0);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <algorithm>
 #include <cstring>
 
 #include "controls/control_common.h"
@@ -88,7 +89,13 @@ void CSettingsForm::BuildOne(QWidget* page, QGridLayout* grid, const char* conte
     }
     case IniWidget::Line: {
       auto* line = new QLineEdit(page);
-      if (row.max_length > 0) line->setMaxLength(row.max_length);
+      // A text takes no more characters than its field holds.
+      int length = row.max_length;
+      if (f.kind == IniKind::Text && f.at.size > 0) {
+        const int fits = static_cast<int>(f.at.size) - 1;
+        length = length > 0 ? std::min(length, fits) : fits;
+      }
+      if (length > 0) line->setMaxLength(length);
       input = line;
       break;
     }

@@ -14,7 +14,9 @@
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
 #include "settings_main_services.h"
+#include "shell/base/editor_file.h"
 #include "shell/base/keyboard.h"
+#include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
 
@@ -23,6 +25,7 @@ const char* const kSysSettingsUpnpFile = SettingsFileName(SETTINGS_FILE_UPNP);
 namespace {
 
 constexpr int kTestMax = 100;
+constexpr int kNoticeSeconds = 60;
 const char kLineBreak[] = "\\n";  // a line break of Content in the file
 
 const char* const kEdges[] = {
@@ -184,7 +187,13 @@ bool CQFrame_Sys_Settings_UPNP::slot_save() {
 void CQFrame_Sys_Settings_UPNP::GoTo(int index) {
   if (index < 0 || index >= UPNP_ENTRY_COUNT) return;
   EntryLeaving();
+  // A text longer than its field keeps the entry shown, as a save would.
+  CTextFitWatch fit;
   ExchangeEntry(STORE_ENTRY, m_index);
+  if (fit.failed()) {
+    ShowInfoBox(TextTooLongNote(fit.text(), fit.limit()), kNoticeSeconds);
+    return;
+  }
   m_index = index;
   ExchangeEntry(SHOW_ENTRY, m_index);
   EntryShown();

@@ -1,11 +1,14 @@
 #include "editor_file.h"
 
+#include <QApplication>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QObject>
 #include <QSpinBox>
 #include <QString>
 #include <QStringList>
+#include <QTableWidget>
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
@@ -35,6 +38,14 @@ std::vector<CEditorSave*>& Saves() {
 }
 
 std::string PathOf(const std::string& name) { return g_config.GetConfigDir() + name; }
+
+std::vector<CTextFitWatch*>& FitWatches() {
+  static std::vector<CTextFitWatch*> watches;
+  return watches;
+}
+
+// How long a notice stays.
+constexpr int kNoticeSeconds = 60;
 
 // The whole file; false when it cannot be read (text empty).
 bool ReadWhole(const std::string& name, std::string& text) {
@@ -155,8 +166,46 @@ bool SaveOverAnotherPanels(const QString& question, const std::string& name) {
   return false;
 }
 
+void NoteTextTooLong(const QString& text, int limit) {
+  for (CTextFitWatch* watch : FitWatches()) {
+    if (watch->failed()) continue;
+    watch->m_text = text;
+    watch->m_limit = limit;
+  }
+}
+
+CTextFitWatch::CTextFitWatch() { FitWatches().push_back(this); }
+
+CTextFitWatch::~CTextFitWatch() {
+  auto& watches = FitWatches();
+  watches.erase(std::remove(watches.begin(), watches.end(), this), watches.end());
+}
+
+QString TextTooLongNote(const QString& text, int limit) {
+  QString shown = text;
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (!window->isVisible()) continue;
+    for (const QTableWidget* table : window->findChildren<QTableWidget*>()) {
+      if (!table->isVisible()) continue;
+      const QList<QTableWidgetItem*> found = table->findItems(text, Qt::MatchExactly);
+      if (found.isEmpty()) continue;
+      const int column = found.first()->column();
+      const QTableWidgetItem* header = table->horizontalHeaderItem(column);
+      const QString named = header != nullptr ? header->text() : QString::number(column + 1);
+      shown = QObject::tr("Zeile %1, %2:").arg(found.first()->row() + 1).arg(named) +
+              QLatin1Char('\n') + text;
+      break;
+    }
+    if (shown != text) break;
+  }
+  return QObject::tr("Eingabe zu lang (höchstens %1 Zeichen), nichts gespeichert:\n%2")
+      .arg(limit)
+      .arg(shown);
+}
+
 CEditorSave::CEditorSave(CEditorFile& file, bool asks) : m_file(file), m_asks(asks) {
-  m_theirs_exists = ReadWhole(file.name(), m_theirs_raw) && file.read(m_theirs);
+  m_raw_exists = ReadWhole(file.name(), m_theirs_raw);
+  m_theirs_exists = m_raw_exists && file.read(m_theirs);
   Saves().push_back(this);
 }
 
@@ -166,6 +215,7 @@ CEditorSave::~CEditorSave() {
 }
 
 bool CEditorSave::merge() {
+  if (m_fit.failed()) return refuse_too_long();
   m_outcome = Outcome::Written;
   std::string mine;
   ReadWhole(m_file.name(), mine);
@@ -218,6 +268,24 @@ bool CEditorSave::keep_both(int records) {
   m_outcome = Outcome::Kept;
   WriteWhole(m_file.name(), m_theirs_raw);
   return false;
+}
+
+bool CEditorSave::refuse_too_long() {
+  write_log("not saved %s: a text longer than its field (at most %d characters)\n",
+            m_file.name().c_str(), m_fit.limit());
+  m_outcome = Outcome::Kept;
+  put_back();
+  ShowInfoBox(TextTooLongNote(m_fit.text(), m_fit.limit()), kNoticeSeconds);
+  return false;
+}
+
+void CEditorSave::put_back() {
+  if (m_raw_exists) {
+    WriteWhole(m_file.name(), m_theirs_raw);
+    return;
+  }
+  std::error_code error;
+  std::filesystem::remove(PathOf(m_file.name()), error);
 }
 
 bool MergeSavedFile(const char* name) {

@@ -35,6 +35,35 @@
 
 class QWidget;
 
+// A text the installer typed is stored into a record's field of fixed
+// width (PutLatin1Field): one longer than the field is never cut unseen.
+// Every such copy notes a text that does not fit (NoteTextTooLong); a save
+// (CEditorSave) watches its copies and is refused when one did not fit:
+// nothing is written or sent, and the installer is told which text (its
+// table row and column, where a table shows it) and the limit.
+void NoteTextTooLong(const QString& text, int limit);
+// Watches the copies from its making to its end (watches nest: each sees
+// the texts noted while it lives).
+class CTextFitWatch {
+ public:
+  CTextFitWatch();
+  ~CTextFitWatch();
+  CTextFitWatch(const CTextFitWatch&) = delete;
+  CTextFitWatch& operator=(const CTextFitWatch&) = delete;
+  // Whether a text did not fit; the first one and its field's limit.
+  bool failed() const { return m_limit >= 0; }
+  const QString& text() const { return m_text; }
+  int limit() const { return m_limit; }
+
+ private:
+  friend void NoteTextTooLong(const QString& text, int limit);
+  QString m_text;
+  int m_limit = -1;
+};
+// The note of a text too long for its field of limit characters, naming
+// the table row and column that show it where a shown table does.
+QString TextTooLongNote(const QString& text, int limit);
+
 class CEditorFile {
  public:
   // name: the file in the open configuration folder.
@@ -108,8 +137,9 @@ class CEditorSave {
     // The file holds changes of another panel too: the editor shows the
     // file again.
     Merged,
-    // The installer kept both copies of a record both changed: nothing
-    // went, the file is the other panel's, the edits stay unsaved.
+    // Nothing went, the file lies as before the save and the edits stay
+    // unsaved: the installer kept both copies of a record both changed
+    // (the file is the other panel's), or a text did not fit its field.
     Kept,
   };
 
@@ -130,7 +160,15 @@ class CEditorSave {
   // The installer kept both copies (records: how many both changed, 0 for
   // a file asked about whole): the file goes back to the other panel's.
   bool keep_both(int records);
+  // A text of the save was longer than its field: the file goes back to
+  // how it lay, the installer is told which text and the limit.
+  bool refuse_too_long();
+  // The file back to how it lay before the save (removed when it was not
+  // there).
+  void put_back();
   CEditorFile& m_file;
+  CTextFitWatch m_fit;
+  bool m_raw_exists = false;
   bool m_asks = true;
   bool m_theirs_exists = false;
   std::string m_theirs;      // as the editor reads it

@@ -5,6 +5,7 @@
 // files.
 #include <QFile>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QStyle>
 #include <QLabel>
 #include <QMap>
@@ -22,6 +23,7 @@
 #include "panel/controls/controls_test_support.h"
 #include "panel/shipped_language.h"
 #include "settings/scene_page.h"
+#include "shell/base/keyboard.h"
 #include "shell/base/line_edit.h"
 #include "shell/base/qtable.h"
 #include "shell/base/shell_globals.h"
@@ -244,6 +246,29 @@ TEST_F(ScenePage, RenameAndDelete) {
   EXPECT_TRUE(Entries().empty());
   EXPECT_EQ(m_page->m_label_scene->text(), QString("Szene: 1, "));
   EXPECT_EQ(m_page->m_scenes[0].Name[0], '\0');
+}
+
+// A scene's name longer than its field is never cut unseen: the keyboard
+// takes no key beyond the limit; the name shown is the one stored.
+TEST_F(ScenePage, ANameLongerThanItsFieldIsRefusedByTheKeyboard) {
+  const int limit = static_cast<int>(sizeof(_scene::Name)) - 1;
+  QString typed;
+  m_prompt.push_fn([&typed, limit](QDialog* dlg) {
+    auto* keyboard = static_cast<CDlg_Keyboard*>(dlg);
+    keyboard->m_edit->clear();
+    QTest::keyClicks(keyboard->m_edit, QString(limit, QLatin1Char('a')));
+    for (auto* key : dlg->findChildren<CDlg_Keyboard_Button*>()) {
+      if (key->text() == "B") QTest::mouseClick(key, Qt::LeftButton);
+    }
+    typed = keyboard->m_edit->text();
+    keyboard->accept();
+    return 1;
+  });
+  QTest::mouseClick(m_page->m_button_name, Qt::LeftButton);
+  const std::string stored(static_cast<size_t>(limit), 'a');
+  EXPECT_EQ(typed.toStdString(), stored) << "the key beyond the limit is refused";
+  EXPECT_EQ(m_page->m_scenes[0].Name, stored);
+  EXPECT_EQ(m_page->m_tab_scene_name->text(0, 0).toStdString(), stored);
 }
 
 TEST_F(ScenePage, AddRemoveAndEditEntries) {

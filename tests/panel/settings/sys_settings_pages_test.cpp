@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 
+#include "panel/cell_typing.h"
 #include "panel/test_translator.h"
 #include "ini_file.h"
 #include "msg_ids.h"
@@ -145,8 +146,8 @@ TEST_F(FiasPage, ResetFillsTheRoomsAndSaveSendsWhatTheDaemonReads) {
   SelectCell(m_page->m_table, 1, 1);
   m_page->RunMenuAction(CQFrame_Sys_Settings_FIAS::MENU_CLEAR);
   EXPECT_EQ(m_page->m_table->item(1, 1)->text(), QString("002")) << "only column 2 is emptied";
-  m_page->m_table->item(2, 0)->setText(QString(80, 'N'));
-  m_page->m_table->item(2, 1)->setText(QString(40, '7'));
+  m_page->m_table->item(2, 0)->setText(QString(63, 'N'));
+  m_page->m_table->item(2, 1)->setText(QString(31, '7'));
   m_page->m_save->click();
 
   CConfig daemon;
@@ -162,6 +163,30 @@ TEST_F(FiasPage, ResetFillsTheRoomsAndSaveSendsWhatTheDaemonReads) {
   EXPECT_EQ(std::strlen(got.Name[2]), 63u);
   EXPECT_EQ(std::strlen(got.RoomNr[2]), 31u);
   EXPECT_EQ(m_main.sent_files, std::vector<std::string>{"quarzel_fias.ini"});
+}
+
+// A room's name or number longer than its field refuses the save, naming
+// the row and the limit; nothing is written or sent.
+TEST_F(FiasPage, ATextLongerThanItsFieldRefusesTheSave) {
+  ShowPage();
+  const QByteArray before = ReadConfig("quarzel_fias.ini");
+  const struct { int column, limit; } cases[] = {{0, 63}, {1, 31}};
+  for (const auto& c : cases) {
+    m_prompt.clear();
+    m_page->slot_load();
+    const QString text(c.limit + 1, QLatin1Char('7'));
+    TypeIntoCell(m_page->m_table, 2, c.column, text);
+    QTest::mouseClick(m_page->m_save, Qt::LeftButton);
+    ASSERT_EQ(Asked().size(), 1u) << c.column;
+    const QString note = Asked().front();
+    EXPECT_TRUE(note.startsWith(QString::fromUtf8("Eingabe zu lang (höchstens %1 Zeichen), nichts "
+                                                  "gespeichert:\nZeile 3, ")
+                                    .arg(c.limit)))
+        << note.toStdString();
+    EXPECT_TRUE(note.endsWith(text)) << note.toStdString();
+    EXPECT_TRUE(m_main.sent_files.empty()) << c.column;
+    EXPECT_EQ(ReadConfig("quarzel_fias.ini"), before) << c.column;
+  }
 }
 
 TEST_F(FiasPage, TypedRoomsStayWhenShownAgain) {
@@ -295,6 +320,49 @@ TEST_F(MailPage, LineBreaksAndImplausibleAddressesAreRefused) {
   m_page->m_save->click();
   EXPECT_EQ(Asked(), std::vector<QString>{"Zeilenumbruch nicht erlaubt: mailhub"});
   EXPECT_TRUE(m_main.sent_files.empty());
+}
+
+// A text longer than its field is never cut on the save: typed into a
+// cell of the rules, it refuses the save with a note naming the row, the
+// column and the limit; the file and the daemon keep what they had, and the
+// table keeps what was typed, unsaved.
+TEST_F(MailPage, ATextLongerThanItsFieldRefusesTheSave) {
+  ShowPage();
+  const QByteArray before = ReadConfig("quarzel_mail.ini");
+  const int limit = MAIL_TEXT_SIZE - 1;
+  const QString address =
+      QStringLiteral("facility.management.night.shift.%1@department.example.com")
+          .arg(QString(30, QLatin1Char('x')));
+  ASSERT_GT(address.size(), limit);
+  TypeIntoCell(m_page->m_table, 0, CQFrame_Sys_Settings_Mail::COL_TO, address);
+  ASSERT_EQ(m_page->m_table->item(0, CQFrame_Sys_Settings_Mail::COL_TO)->text(), address);
+  QTest::mouseClick(m_page->m_save, Qt::LeftButton);
+
+  EXPECT_EQ(Asked(),
+            std::vector<QString>{
+                QString::fromUtf8("Eingabe zu lang (höchstens %1 Zeichen), nichts gespeichert:\n"
+                                  "Zeile 1, Empfänger Mail Adresse:\n%2")
+                    .arg(limit)
+                    .arg(address)});
+  EXPECT_TRUE(m_main.sent_files.empty());
+  EXPECT_EQ(ReadConfig("quarzel_mail.ini"), before);
+  CConfig daemon;
+  DaemonConfig(daemon);
+  ReadMail(daemon.BaseDir, daemon.PathConfig, daemon.m_mail_config, daemon.m_mail_entries, nullptr);
+  EXPECT_STREQ(daemon.m_mail_entries[0].AddrTo, "c@d.de");
+  EXPECT_EQ(m_page->m_table->item(0, CQFrame_Sys_Settings_Mail::COL_TO)->text(), address);
+  EXPECT_TRUE(m_page->HasUnsavedEdits());
+
+  // At the limit it fits and goes.
+  m_prompt.clear();
+  const QString fits = QString(limit - 8, QLatin1Char('s')) + QStringLiteral("@abcd.de");
+  ASSERT_EQ(fits.size(), limit);
+  TypeIntoCell(m_page->m_table, 0, CQFrame_Sys_Settings_Mail::COL_TO, fits);
+  QTest::mouseClick(m_page->m_save, Qt::LeftButton);
+  EXPECT_TRUE(Asked().empty());
+  EXPECT_EQ(m_main.sent_files, std::vector<std::string>{"quarzel_mail.ini"});
+  ReadMail(daemon.BaseDir, daemon.PathConfig, daemon.m_mail_config, daemon.m_mail_entries, nullptr);
+  EXPECT_EQ(QString::fromLatin1(daemon.m_mail_entries[0].AddrTo), fits);
 }
 
 // A rule's recipients may be a list: each address is checked, and the one

@@ -371,6 +371,34 @@ TEST_F(UpnpPage, StepsThroughEntriesStoringTheShownOne) {
   EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_upnp.ini"});
 }
 
+// A text longer than its field is never cut: the entry stays shown when
+// the installer steps on, and the save is refused with the limit; nothing
+// goes to the file or the daemon.
+TEST_F(UpnpPage, AContentLongerThanItsFieldKeepsTheEntryAndRefusesTheSave) {
+  ShowPage();
+  m_page->m_save->click();
+  m_rec.sent_files.clear();
+  const QByteArray before = ReadConfig("quarzel_upnp.ini");
+  const QString content(UPNP_CONTENT_SIZE, QLatin1Char('c'));
+  m_page->m_content->setFocus();
+  QTest::keyClicks(m_page->m_content, content);
+  ASSERT_EQ(m_page->m_content->toPlainText(), content);
+  const QString note =
+      QString::fromUtf8("Eingabe zu lang (höchstens %1 Zeichen), nichts gespeichert:\n%2")
+          .arg(UPNP_CONTENT_SIZE - 1)
+          .arg(content);
+  m_page->m_button_next->click();
+  EXPECT_EQ(m_page->m_index, 0);
+  EXPECT_EQ(Asked(), std::vector<QString>{note});
+  EXPECT_EQ(m_page->m_content->toPlainText(), content);
+
+  m_prompt.clear();
+  m_page->m_save->click();
+  EXPECT_EQ(Asked(), std::vector<QString>{note});
+  EXPECT_TRUE(m_rec.sent_files.empty());
+  EXPECT_EQ(ReadConfig("quarzel_upnp.ini"), before);
+}
+
 // An entry in use that sends its text needs a port: one that is no number
 // or out of range refuses the save and shows the entry; a shell command
 // needs none.
