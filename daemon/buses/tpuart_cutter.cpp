@@ -128,25 +128,23 @@ bool TpUartFrameCutter::take_frame(int p, int size, int& edge, bool& undecided) 
   }
   // A pause inside it is as often the edge of a piece a USB adapter handed
   // on as the line's, and a frame that starts inside it and reaches over its
-  // end may be the line's too. Such a reading is taken only where the
-  // octets right behind this frame start no whole frame and it finds more
-  // whole frames in the octets held (as many, where its first frame reaches
-  // over this one's end): a frame cut short whose octets and the next
-  // frames' fit its checksum. As many do where a pause the reader saw parts
-  // a whole frame from a frame's start behind it, as the line leaves them.
-  // A whole frame the reader saw the line pause before and after is taken
-  // where that reading finds as many, however this one ends. It waits
-  // while octets not there yet would tell.
+  // end may be the line's too: see the header for when such a reading is
+  // taken instead. It waits while octets not there yet would tell.
   const Follow after = follows(end, true);
   bool head_open = false;
   const int head = 1 + whole_frames(end, head_open);
+  // As many either way: where the octets right behind it start a frame (a
+  // frame cut short, as the line leaves them behind a frame), it stands.
+  const bool tie_breaks = end < m_len && !IsTpUartFrameStart(m_octets[end]);
   for (int q = p + 1; q < end; q++) {
     int first = 0;
     const Whole w = whole_at(q, first);
     const bool over = w == Whole::Yes && q + first > end;
     if (!paused(q)) {
       if (after == Follow::Yes) continue;
-      if (w == Whole::Incomplete && !decided()) {
+      // A frame not all there yet that starts inside it may still reach
+      // over its end whole, where the octets behind it hold no whole frame.
+      if (w == Whole::Incomplete && !decided() && head == 1) {
         undecided = true;
         return false;
       }
@@ -164,7 +162,8 @@ bool TpUartFrameCutter::take_frame(int p, int size, int& edge, bool& undecided) 
     if (after == Follow::Yes && !between) continue;
     bool behind_open = false;
     const int behind = ending + whole_frames(q, behind_open);
-    const bool more = behind > head || (behind == head && (over || between || parted));
+    const bool more =
+        behind > head || (behind == head && (between || (tie_breaks && (over || parted))));
     if (more && (after == Follow::No || between) && !head_open) {
       // What comes before the reading is a frame cut short up to the first
       // whole frame in it.

@@ -12,11 +12,12 @@
 //   the line's pause: the reading that starts behind such a pause (or with
 //   a whole frame that starts inside it and reaches over its end) is taken
 //   instead only where the octets right behind it start no whole frame and
-//   that reading finds more whole frames in the octets held (as many, where
-//   its first frame reaches over its end or a pause parts a whole frame
-//   from a frame's start behind it): a frame cut short whose octets and the
-//   next frames' fit its checksum. A whole frame the reader saw the line
-//   pause before and after is taken where that reading finds as many.
+//   that reading finds more whole frames in the octets held: a frame cut
+//   short whose octets and the next frames' fit its checksum. As many do
+//   where the octet right behind it starts no frame at all and that
+//   reading's first frame reaches over its end, or a pause parts a whole
+//   frame from a frame's start behind it. A whole frame the reader saw the
+//   line pause before and after is taken where that reading finds as many.
 //   While octets not there yet would tell, it waits.
 // - A run that does not begin with a whole frame (a frame cut short, a frame
 //   with a wrong checksum, noise) is passed over octet by octet: every whole

@@ -308,7 +308,9 @@ inline std::vector<Case> cases(int frames) {
       m.piece(both, 30);
       m.cut_run();
     }
-    cases.push_back({"a frame cut short and the next frame in one read", m.take(), true});
+    // The reader does not see the pause between the cut frame and the next
+    // one: they come in one read.
+    cases.push_back({"a frame cut short and the next frame in one read", m.take(), false});
   }
   for (double period : {4.0, 8.0, 16.0, 30.0}) {
     // Frames whose octets from their group address on read as a frame with
