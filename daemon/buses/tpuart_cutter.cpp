@@ -71,10 +71,12 @@ int TpUartFrameCutter::first_pause(int from, int to) const {
   return to >= m_len && m_silent ? m_len : -1;
 }
 
-TpUartFrameCutter::Follow TpUartFrameCutter::follows(int i, bool strict) const {
-  // What is not there yet counts as fine once nothing more is waited for.
-  const Follow unknown = decided() ? Follow::Yes : Follow::Unknown;
-  if (i >= m_len) return m_silent ? Follow::Yes : unknown;
+TpUartFrameCutter::Follow TpUartFrameCutter::follows(int i, bool right_behind) const {
+  // The silence after the last octet held is no frame edge (a USB adapter
+  // leaves one behind every piece it hands on), but where a whole frame
+  // ends at it the line may have left it there. What is not there yet
+  // counts as fine once nothing more is waited for.
+  if (i >= m_len) return decided() || (right_behind && m_silent) ? Follow::Yes : Follow::Unknown;
   if (paused(i)) return Follow::Yes;
   const uint8_t b = m_octets[i];
   if (b == TPUART_CONFIRM_POSITIVE || b == TPUART_CONFIRM_NEGATIVE) return Follow::Yes;
@@ -83,18 +85,35 @@ TpUartFrameCutter::Follow TpUartFrameCutter::follows(int i, bool strict) const {
     case Whole::Yes:
       return Follow::Yes;
     case Whole::Incomplete:
-      if (first_pause(i, m_len) < 0) return unknown;
-      return strict ? Follow::No : Follow::Yes;
+      if (!right_behind && first_pause(i, m_len - 1) >= 0) return Follow::Yes;
+      if (!decided()) return Follow::Unknown;
+      return right_behind ? Follow::No : Follow::Yes;
     case Whole::Wrong:
-      return !strict && first_pause(i, i + size - 1) >= 0 ? Follow::Yes : Follow::No;
+      return !right_behind && first_pause(i, i + size - 1) >= 0 ? Follow::Yes : Follow::No;
     case Whole::NoStart:
       break;
   }
   return Follow::No;
 }
 
-bool TpUartFrameCutter::take_frame(int p, int size, int& edge, bool& undecided,
-                                   bool behind_pause) const {
+int TpUartFrameCutter::whole_frames(int i, bool& open) const {
+  open = false;
+  int frames = 0;
+  while (i < m_len) {
+    int size = 0;
+    const Whole w = whole_at(i, size);
+    if (w == Whole::Yes) {
+      frames++;
+      i += size;
+      continue;
+    }
+    if (w == Whole::Incomplete && !decided()) open = true;
+    i++;
+  }
+  return frames;
+}
+
+bool TpUartFrameCutter::take_frame(int p, int size, int& edge, bool& undecided) const {
   undecided = false;
   const int end = p + size;
   // A frame that starts inside a run passed over and reaches over the end
@@ -107,82 +126,64 @@ bool TpUartFrameCutter::take_frame(int p, int size, int& edge, bool& undecided,
       return false;
     }
   }
-  for (int q = first_pause(p, end - 1); q >= 0; q = first_pause(q, end - 1)) {
-    // Whole frames that end at a pause inside it: the line paused behind
-    // them, and one frame reading over that pause is made up.
-    for (int s = p + 1; s + kStandardHeaderSize + 2 <= q; s++) {
-      int inner = 0;
-      if (whole_at(s, inner) == Whole::Yes && s + inner == q) {
-        edge = s;
-        return false;
-      }
-    }
-    // A whole frame behind the pause: the frame is one where it leaves the
-    // line continue whole and the frame behind the pause does not leave a
-    // whole frame, a confirmation or a pause behind it (a USB adapter hands
-    // a frame on in pieces, and a piece may read as a frame's start).
-    int inner = 0;
-    const Whole behind = whole_at(q, inner);
-    if (behind == Whole::Incomplete && !decided()) {
-      undecided = true;
-      return false;
-    }
-    if (behind != Whole::Yes) continue;
-    const Follow after_head = follows(end);
-    const Follow after_inner = follows(q + inner, true);
-    if (after_head == Follow::Unknown || after_inner == Follow::Unknown) {
-      undecided = true;
-      return false;
-    }
-    if (after_head == Follow::Yes && after_inner == Follow::No) continue;
-    // Where the frame behind the pause would itself be no frame, the
-    // frame reaching over the pause stands.
-    if (!behind_pause && after_head == Follow::Yes) {
-      int inner_edge = -1;
-      bool inner_undecided = false;
-      if (!take_frame(q, inner, inner_edge, inner_undecided, true)) {
-        if (inner_undecided) {
-          undecided = true;
-          return false;
-        }
-        continue;
-      }
-    }
-    edge = q;
-    return false;
-  }
-  // Frames that start inside it (whole, or not all there yet): only where
-  // they, not it, leave the line continue whole, it is no frame. Where
-  // neither does, the reading that leaves a frame's start behind its frame
-  // (a frame cut short, as a late reader finds it) is taken over the one
-  // that leaves an octet that starts none.
-  const Follow after_head = follows(end);
-  const auto starts_frame = [this](int i) { return i < m_len && IsTpUartFrameStart(m_octets[i]); };
+  // A pause inside it is as often the edge of a piece a USB adapter handed
+  // on as the line's, and a frame that starts inside it and reaches over its
+  // end may be the line's too: see the header for when such a reading is
+  // taken instead. It waits while octets not there yet would tell.
+  const Follow after = follows(end, true);
+  bool head_open = false;
+  const int head = 1 + whole_frames(end, head_open);
+  // As many either way: where the octets right behind it start a frame (a
+  // frame cut short, as the line leaves them behind a frame), it stands.
+  const bool tie_breaks = end < m_len && !IsTpUartFrameStart(m_octets[end]);
   for (int q = p + 1; q < end; q++) {
-    int inner = 0;
-    const Whole w = whole_at(q, inner);
-    if (w == Whole::Incomplete && first_pause(q, m_len) < 0 && after_head != Follow::Yes) {
-      if (!decided()) {
+    int first = 0;
+    const Whole w = whole_at(q, first);
+    const bool over = w == Whole::Yes && q + first > end;
+    if (!paused(q)) {
+      if (after == Follow::Yes) continue;
+      // A frame not all there yet that starts inside it may still reach
+      // over its end whole, where the octets behind it hold no whole frame.
+      if (w == Whole::Incomplete && !decided() && head == 1) {
         undecided = true;
         return false;
       }
-      continue;
+      if (!over) continue;
     }
-    if (w != Whole::Yes || after_head == Follow::Yes) continue;
-    if (after_head == Follow::Unknown) {
-      undecided = true;
-      return false;
+    // A whole frame ending at the pause is the reading's too.
+    int ending = 0;
+    for (int s = p + 1; paused(q) && ending == 0 && s + kStandardHeaderSize + 2 <= q; s++) {
+      int inner = 0;
+      if (whole_at(s, inner) == Whole::Yes && s + inner == q) ending = 1;
     }
-    const Follow after_inner = follows(q + inner);
-    if (after_inner == Follow::Unknown) {
-      undecided = true;
-      return false;
-    }
-    if (after_inner == Follow::Yes || (starts_frame(q + inner) && !starts_frame(end))) {
+    const bool between =
+        paused(q) && w == Whole::Yes && !over && (q + first < m_len ? paused(q + first) : m_silent);
+    const bool parted = ending > 0 && IsTpUartFrameStart(m_octets[q]);
+    if (after == Follow::Yes && !between) continue;
+    bool behind_open = false;
+    const int behind = ending + whole_frames(q, behind_open);
+    const bool more =
+        behind > head || (behind == head && (between || (tie_breaks && (over || parted))));
+    if (more && (after == Follow::No || between) && !head_open) {
+      // What comes before the reading is a frame cut short up to the first
+      // whole frame in it.
       edge = q;
+      for (int s = p + 1; s < q; s++) {
+        int inner = 0;
+        if (whole_at(s, inner) == Whole::Yes && s + inner <= q) {
+          edge = s;
+          break;
+        }
+      }
+      return false;
+    }
+    if (more || (behind_open && after != Follow::Yes)) {
+      undecided = true;
       return false;
     }
   }
+  // A frame that lies inside it is never taken in its place, whatever
+  // follows it.
   return true;
 }
 

@@ -6,21 +6,27 @@
 // with the pauses the reader saw between them; frames, single bytes and what
 // was dropped come out, in the order of the line.
 //
-// - A whole frame at the head is taken; where a frame that starts inside it
-//   is whole too (or may become whole), the reading whose frame the
-//   following octets continue with a whole frame (or a pause) is taken.
+// - A whole frame at the head is taken; a frame that lies inside it is
+//   never taken in its place, whatever follows it. A pause the reader saw
+//   inside it is as often the edge of a piece a USB adapter handed on as
+//   the line's pause: the reading that starts behind such a pause (or with
+//   a whole frame that starts inside it and reaches over its end) is taken
+//   instead only where the octets right behind it start no whole frame and
+//   that reading finds more whole frames in the octets held: a frame cut
+//   short whose octets and the next frames' fit its checksum. As many do
+//   where the octet right behind it starts no frame at all and that
+//   reading's first frame reaches over its end, or a pause parts a whole
+//   frame from a frame's start behind it. A whole frame the reader saw the
+//   line pause before and after is taken where that reading finds as many.
+//   While octets not there yet would tell, it waits.
 // - A run that does not begin with a whole frame (a frame cut short, a frame
 //   with a wrong checksum, noise) is passed over octet by octet: every whole
 //   frame in it is taken, also one that lies inside a frame with a wrong
-//   checksum; the octets that start no frame in it go nowhere. A whole
-//   frame is taken whatever follows it, noise too.
-// - A pause the reader saw is a frame edge where a whole frame ends at it:
-//   a frame that reaches over it is not taken then. Where a whole frame
-//   starts behind it, a frame that begins before it and reaches over it is
-//   taken only where that reading leaves the following octets whole and
-//   the frame behind the pause does not leave a whole frame, a
-//   confirmation or a pause behind it (a USB adapter hands a frame on in
-//   pieces, and a piece may read as a frame's start).
+//   checksum; the octets that start no frame in it go nowhere.
+// - A frame still incomplete reaching over a pause is cut short there where
+//   a whole frame behind the pause leaves the line continue whole (a pause
+//   it saw, a whole frame, a confirmation); the silence after the last
+//   octet held does not tell that: it waits for more.
 // - Every frame is taken by its checksum, one of length 0 too (it carries
 //   one on the bus as every frame does).
 // - A frame still incomplete is waited for while octets come; one that had
@@ -118,16 +124,20 @@ class TpUartFrameCutter {
   // (to == m_len: the pause after the last octet); -1 when none.
   int first_pause(int from, int to) const;
   // Whether the octets from i on continue the line the way a frame that
-  // ends before i leaves it: a pause, a whole frame, a confirmation, or
-  // (not strict) a frame cut short by a pause.
-  Follow follows(int i, bool strict = false) const;
+  // ends before i leaves it: a pause the reader saw, a whole frame, a
+  // confirmation, or a frame cut short by such a pause. right_behind: i is
+  // where a whole frame ends, and only a whole frame, a confirmation or a
+  // pause (the silence after the last octet held too) continue it.
+  Follow follows(int i, bool right_behind = false) const;
+  // The whole frames a reading from i finds in the octets held, frame by
+  // frame, passing over octets that start none; open: a frame among them
+  // may still become whole.
+  int whole_frames(int i, bool& open) const;
   // The frame at p, whole with its checksum right, of size octets: true
   // when it is taken. Otherwise undecided (the octets held do not tell yet)
   // or no frame: the octets before edge are a frame cut short (edge at its
-  // end: noise that reads as a frame). behind_pause: the frame starts at a
-  // pause inside a frame being weighed, and the frames behind pauses in it
-  // are not weighed again.
-  bool take_frame(int p, int size, int& edge, bool& undecided, bool behind_pause = false) const;
+  // end: noise that reads as a frame).
+  bool take_frame(int p, int size, int& edge, bool& undecided) const;
   bool paused(int i) const { return m_gap[i] == Gap::Pause; }
   void give(TpUartPiece& piece, TpUartPieceKind kind, int size, int claimed = 0);
   void compact();

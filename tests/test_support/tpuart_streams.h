@@ -136,6 +136,61 @@ inline int numbered_length(int seq) {
   return lengths[seq % 11];
 }
 
+// A write of length length to 6/4/sub from 1.1.5 whose octets from its group
+// address on (0x34 reads as an extended frame's start) read as an extended
+// frame that ends at the third octet of a frame from 1.1.5 behind it: its
+// checksum fits, as the octets of a frame whose first three octets cancel out
+// always do.
+inline Bytes extended_from_its_group(int seq, int length) {
+  Bytes f = {0xBC,
+             0x11,
+             0x05,
+             0x34,
+             static_cast<uint8_t>(seq),
+             static_cast<uint8_t>(0xE0 | length),
+             0x00,
+             0x80,
+             static_cast<uint8_t>(seq >> 8),
+             static_cast<uint8_t>(length - 1)};
+  for (int i = 2; i < length - 1; i++) f.push_back(static_cast<uint8_t>(seq * 3 + i));
+  f.push_back(CEibMessage_Uart::checksum(f.data(), static_cast<int>(f.size())));
+  return f;
+}
+
+// A write of length 11 to 6/1/sub from 1.1.5 (sub a standard frame's
+// control field, 0xB0 say) whose octets 4 to 12 are a whole frame of length 1
+// with its checksum right.
+inline Bytes standard_from_its_group(int seq, uint8_t sub) {
+  Bytes f = {0xBC,
+             0x11,
+             0x05,
+             0x31,
+             sub,
+             0xEB,
+             0x00,
+             0x80,
+             static_cast<uint8_t>(seq >> 8),
+             0x01,
+             static_cast<uint8_t>(seq),
+             0xDE};
+  f.push_back(CEibMessage_Uart::checksum(f.data() + 4, 8));
+  for (int i = 0; i < 5; i++) f.push_back(static_cast<uint8_t>(seq * 5 + i));
+  f.push_back(CEibMessage_Uart::checksum(f.data(), static_cast<int>(f.size())));
+  return f;
+}
+
+// A frame cut short from any device but the ones of the whole frames, with
+// any priority, a first sending or a repetition: octets that come again
+// cancel out in a checksum (a cut frame, a whole frame and a cut one of the
+// same source read as one frame whose checksum fits wherever its length
+// does), unlike octets of chance.
+inline Bytes cut_frame(StreamMaker& m) {
+  static const uint8_t controls[] = {0xBC, 0xB8, 0xB4, 0xB0, 0x9C, 0x98, 0x94, 0x90};
+  Bytes f = m.frame(static_cast<uint16_t>(m.random(0x2000, 0xFFFF)), m.random(1, 15));
+  f[0] = controls[m.random(0, 7)];
+  return f;
+}
+
 struct Case {
   const char* name;
   Stream stream;
@@ -166,7 +221,7 @@ inline std::vector<Case> cases(int frames) {
     StreamMaker m(3);
     for (int i = 0; i < frames; i++) {
       if (m.random(0, 1) == 1) {
-        const Bytes cut = m.frame(0x2000, m.random(1, 15));
+        const Bytes cut = cut_frame(m);
         m.line(Bytes(cut.begin(), cut.begin() + m.random(1, 8)));
         m.cut_run();
       }
@@ -246,14 +301,86 @@ inline std::vector<Case> cases(int frames) {
     // fit one checksum.
     StreamMaker m(8);
     for (int i = 0; i < frames; i++) {
-      const Bytes cut = m.frame(0x2000, m.random(1, 15));
+      const Bytes cut = cut_frame(m);
       Bytes both(cut.begin(), cut.begin() + m.random(1, 8));
       const Bytes f = m.whole_frame(m.random(1, 15));
       both.insert(both.end(), f.begin(), f.end());
       m.piece(both, 30);
       m.cut_run();
     }
-    cases.push_back({"a frame cut short and the next frame in one read", m.take(), true});
+    // The reader does not see the pause between the cut frame and the next
+    // one: they come in one read.
+    cases.push_back({"a frame cut short and the next frame in one read", m.take(), false});
+  }
+  for (double period : {4.0, 8.0, 16.0, 30.0}) {
+    // Frames whose octets from their group address on read as a frame with
+    // its checksum right, handed on by a USB adapter in pieces period ms
+    // apart that end inside them: an extended frame from the group address
+    // ending where the port's next piece ends, a standard frame ending where
+    // the piece ends.
+    StreamMaker m(9);
+    for (int i = 0; i < frames / 2; i++) {
+      const Bytes next = numbered(5, i, numbered_length(i));
+      if (i % 2 == 0) {
+        const Bytes f = extended_from_its_group(i, 3 + i % 13);
+        m.count_whole(f);
+        m.count_whole(next);
+        m.piece(Bytes(f.begin(), f.begin() + 3), period);
+        Bytes both(f.begin() + 3, f.end());
+        both.insert(both.end(), next.begin(), next.begin() + 3);
+        m.piece(both, period);
+        m.piece(Bytes(next.begin() + 3, next.end()), period);
+      } else {
+        // The control fields of a standard frame among the group addresses.
+        static const uint8_t subs[] = {0x90, 0x94, 0x98, 0x9C, 0xB0, 0xB4, 0xB8, 0xBC};
+        const Bytes f = standard_from_its_group(i, subs[i % 8]);
+        m.count_whole(f);
+        m.count_whole(next);
+        m.piece(Bytes(f.begin(), f.begin() + 13), period);
+        m.piece(Bytes(f.begin() + 13, f.end()), kLinePauseMs);
+        m.piece(next, period);
+      }
+    }
+    cases.push_back(
+        {period < 5    ? "frames holding a frame a USB adapter's pieces end in, 4 ms apart"
+         : period < 10 ? "frames holding a frame a USB adapter's pieces end in, 8 ms apart"
+         : period < 20 ? "frames holding a frame a USB adapter's pieces end in, 16 ms apart"
+                       : "frames holding a frame a USB adapter's pieces end in, 30 ms apart",
+         m.take(), false});
+  }
+  {
+    // Whole frames holding a whole frame, then noise, a frame with a wrong
+    // checksum, or nothing but the frame's other octets a pause behind the
+    // frame inside it: the frame inside is never taken in the place of the
+    // frame that holds it.
+    StreamMaker m(10);
+    for (int i = 0; i < frames; i++) {
+      const Bytes in = numbered(7, i, 3);  // 11 octets
+      Bytes data = m.random_bytes(14);
+      std::copy(in.begin(), in.end(), data.begin() + static_cast<long>(i % 4));
+      const Bytes f = standard(static_cast<uint16_t>(0x1000 + i), data);
+      m.count_whole(f);
+      const int after = i % 3;
+      if (after == 0) {
+        Bytes both = f;
+        const Bytes noise = {0x55, 0x55, 0x55};
+        both.insert(both.end(), noise.begin(), noise.end());
+        m.line(both);
+      } else if (after == 1) {
+        Bytes broken = numbered(9, i, 1 + i % 15);
+        broken.back() ^= 0x5A;
+        Bytes both = f;
+        both.insert(both.end(), broken.begin(), broken.end());
+        m.line(both);
+        m.cut_run();
+      } else {
+        const size_t split = 8 + static_cast<size_t>(i % 4) + in.size();
+        m.piece(Bytes(f.begin(), f.begin() + static_cast<long>(split)), 16);
+        m.line(Bytes(f.begin() + static_cast<long>(split), f.end()));
+      }
+    }
+    cases.push_back(
+        {"whole frames holding a frame, then noise, a broken frame or a pause", m.take(), false});
   }
   return cases;
 }

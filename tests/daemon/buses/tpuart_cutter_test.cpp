@@ -173,6 +173,23 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
   two_pieces.resize(22, 0x5A);
   two_pieces.push_back(checksum(two_pieces, two_pieces.size()));
 
+  // Two writes to 6/4/227 and 6/4/228: the first one's octets from its group
+  // address on (0x34) read as an extended frame with its checksum right that
+  // ends at the third octet of the second.
+  const Bytes to_227 = tpuart_streams::extended_from_its_group(227, 4);
+  const Bytes to_228 = standard(0x1105, {0x08, 0x04, 0xE4, 0x74, 0x39, 0x8F, 0x7D});
+  // A write to 6/1/176 whose octets 4 to 12 are a whole frame, and one behind it.
+  const Bytes to_176 = tpuart_streams::standard_from_its_group(176, 0xB0);
+  const Bytes to_177 = standard(0x1105, {0x08, 0x01, 0xB1, 0xC1, 0xA5, 0xF1, 0x3C, 0x8F});
+  const Bytes noise = {0x55, 0x55, 0x55};
+  const std::vector<std::string> noise_out = {byte(0x55), byte(0x55), byte(0x55)};
+  const auto with = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  Bytes wrong_frame = standard(0x1101, {0x01});
+  wrong_frame.back() ^= 0x5A;
+
   struct Row {
     const char* what;
     std::vector<Step> steps;
@@ -197,20 +214,22 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
        {push(cat({made_up, F2, F3, F4}), {cut(6, 23), frame(F2), frame(F3), frame(F4)})}},
       {"the same with the pause seen",
        {push(made_up), silence(), push(cat({F2, F3}), {cut(6, 23), frame(F2), frame(F3)})}},
-      {"a made-up frame that ends where the next frame ends, with the pause seen",
-       {push(made_up_exact), silence(), push(cat({F2, F3}), {cut(6, 17), frame(F2), frame(F3)})}},
+      {"a made-up frame that ends where the next frame ends, with the pause seen: the line goes "
+       "on from it with a whole frame and no reading finds more, so it stands",
+       {push(made_up_exact), silence(),
+        push(cat({F2, F3}), {frame(cat({made_up_exact, F2})), frame(F3)})}},
       {"a frame inside one with a wrong checksum is taken, its other octets go nowhere",
        {push(cat({broken, F1}), {wrong(broken), frame(F3)}), silence(), expire({frame(F1)})}},
       {"a whole frame holding a frame is one frame",
        {push(cat({holding, F1}), {frame(holding), frame(F1)})}},
       {"a pause just before a frame in a frame's data",
-       {push(head(holding, 8)), silence(), push(tail(holding, 8)),
-        push(F1, {frame(holding), frame(F1)})}},
+       {push(head(holding, 8)), silence(), push(tail(holding, 8), {frame(holding)}),
+        push(F1, {frame(F1)})}},
       {"a long extended frame of whole frames, then a frame",
-       {push(head(long_frame, 100)), push(tail(long_frame, 100)),
-        push(F1, {frame(long_frame), frame(F1)})}},
-      {"a long extended frame of whole frames last on the line: taken at the pause",
-       {push(long_frame), silence({frame(long_frame)})}},
+       {push(head(long_frame, 100)), push(tail(long_frame, 100), {frame(long_frame)}),
+        push(F1, {frame(F1)})}},
+      {"a long extended frame of whole frames last on the line: taken when whole",
+       {push(long_frame, {frame(long_frame)}), silence()}},
       {"a frame cut short, the pause, the coupler's confirmation, then nothing for the cut time",
        {push(head(F1, 3)), silence(), push({0x8B}), silence(), expire({cut(3, 0), byte(0x8B)})}},
       {"a header cut short, then nothing for the cut time",
@@ -227,14 +246,46 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
       {"behind noise, a frame the line may have paused after (a late reader) is a frame",
        {push({0x42}, {byte(0x42)}), push_soon(F1, {frame(F1)}), push({0x42}, {byte(0x42)})}},
       {"a frame cut short and a whole frame, the pause, one octet of noise and a frame: the "
-       "cut frame read on over the pause fits its checksum, the whole frame ending at the pause "
-       "is taken",
+       "cut frame read on over the pause fits its checksum and the line goes on from it with a "
+       "whole frame; no reading finds more, so it stands",
        {push(cat({cut_header, F5})), silence(),
+        push(cat({{fits_cut_f5}, F4}), {frame(cat({cut_header, F5, {fits_cut_f5}})), frame(F4)})}},
+      {"the same with the pause seen behind the whole frame too: that frame is one",
+       {push(cut_header), silence(), push(F5), silence(),
         push(cat({{fits_cut_f5}, F4}), {cut(7, 17), frame(F5), byte(fits_cut_f5), frame(F4)})}},
       {"a frame in two pieces whose second piece reads as an extended frame with its checksum "
        "right that pauses inside it cut short",
-       {push(head(two_pieces, 3)), silence(), push(cat({tail(two_pieces, 3), F2})), silence(),
-        push(cat({F3, F4}), {frame(two_pieces), frame(F2), frame(F3), frame(F4)})}},
+       {push(head(two_pieces, 3)), silence(),
+        push(cat({tail(two_pieces, 3), F2}), {frame(two_pieces), frame(F2)}), silence(),
+        push(cat({F3, F4}), {frame(F3), frame(F4)})}},
+      {"two frames a USB adapter hands on in pieces ending inside them, the pauses seen",
+       {push(head(to_227, 3)), silence(),
+        push(cat({tail(to_227, 3), head(to_228, 3)}), {frame(to_227)}), silence(),
+        push(tail(to_228, 3), {frame(to_228)})}},
+      {"the same, the pauses not seen",
+       {push(head(to_227, 3)), push(cat({tail(to_227, 3), head(to_228, 3)}), {frame(to_227)}),
+        push(tail(to_228, 3), {frame(to_228)})}},
+      {"a frame whose piece ends behind a frame in it, the pauses seen",
+       {push(head(to_176, 13)), silence(), push(tail(to_176, 13)), silence({frame(to_176)}),
+        push(to_177), silence({frame(to_177)})}},
+      {"the same, the pauses not seen",
+       {push(head(to_176, 13)), push(tail(to_176, 13)), push(to_177, {frame(to_176)}),
+        silence({frame(to_177)})}},
+      {"the same, noise behind it",
+       {push(head(to_176, 13)), silence(),
+        push(cat({tail(to_176, 13), noise}), with({frame(to_176)}, noise_out))}},
+      {"a whole frame holding a frame, then noise",
+       {push(cat({holding, noise}), with({frame(holding)}, noise_out))}},
+      {"a whole frame holding a frame, then a frame with a wrong checksum",
+       {push(cat({holding, wrong_frame}), {frame(holding), wrong(wrong_frame)})}},
+      {"a whole frame holding a frame, a pause just behind the frame inside, then the pause",
+       {push(head(holding, 8 + F3.size())), silence(),
+        push(tail(holding, 8 + F3.size()), {frame(holding)}), silence(), push(noise, noise_out)}},
+      {"the same, noise right behind it",
+       {push(head(holding, 8 + F3.size())), silence(),
+        push(cat({tail(holding, 8 + F3.size()), noise}), with({frame(holding)}, noise_out))}},
+      {"a long extended frame of whole frames, then noise",
+       {push(cat({long_frame, noise}), with({frame(long_frame)}, noise_out))}},
   };
   for (const Row& row : rows) {
     TpUartFrameCutter cutter;

@@ -14,6 +14,7 @@
 #include "buses/serial_eib.h"
 #include "clock.h"
 #include "daemon/buses/bus_test_util.h"
+#include "test_support/tpuart_streams.h"
 
 using bustest::LogCapture;
 using bustest::PtyPair;
@@ -713,6 +714,86 @@ TEST_F(TpUartLink, WholeFramesArriveHoweverThePortAndTheReaderBringThem) {
   pause(150);  // what is left waits no longer than the cut time
   ASSERT_EQ(received_count(), expected.size());
   for (size_t i = 0; i < expected.size(); i++) EXPECT_EQ(received_at(i).frame, expected[i]) << i;
+}
+
+// Frames whose octets from their group address on read as a frame with its
+// checksum right, handed on by a USB adapter in pieces 4 to 30 ms apart that
+// end inside them, and whole frames holding a frame followed by noise, by a
+// frame with a wrong checksum or split right behind the frame inside: every
+// whole frame arrives, in order, once, and no frame from inside one.
+TEST_F(TpUartLink, AWholeFrameArrivesHoweverItsPiecesEndAndNothingFromInsideIt) {
+  using tpuart_streams::Bytes;
+  std::vector<Bytes> frames;
+  local.set_handler([&](const CEibMessage_Uart& m, int count, int accept) {
+    if (count < 2 || accept == 0) return;
+    std::lock_guard<std::mutex> g(mutex);
+    frames.push_back(Bytes(m.frame(), m.frame() + count));
+  });
+  local.set_mode(UART_MODE_TPUART);
+  local.start_reader();
+  std::vector<Bytes> expected;
+  auto pause = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  auto piece = [](const Bytes& f, size_t from, size_t to) {
+    return Bytes(f.begin() + static_cast<long>(from),
+                 f.begin() + static_cast<long>(std::min(to, f.size())));
+  };
+  int seq = 0;
+  for (int ms : {4, 8, 16, 30}) {
+    for (int i = 0; i < 3; i++, seq++) {
+      // The group address' high octet 0x34 starts an extended frame that
+      // ends where the port's second piece ends.
+      const Bytes f1 = tpuart_streams::extended_from_its_group(seq, 3 + seq % 13);
+      const Bytes f2 = tpuart_streams::numbered(5, seq, tpuart_streams::numbered_length(seq));
+      Bytes middle = piece(f1, 3, f1.size());
+      middle.insert(middle.end(), f2.begin(), f2.begin() + 3);
+      pty.write(piece(f1, 0, 3));
+      pause(ms);
+      pty.write(middle);
+      pause(ms);
+      pty.write(piece(f2, 3, f2.size()));
+      pause(ms);
+      // Octets 4 to 12 a whole frame, the port's piece ending behind them.
+      const Bytes f3 = tpuart_streams::standard_from_its_group(seq, 0xB0);
+      const Bytes f4 = tpuart_streams::numbered(6, seq, tpuart_streams::numbered_length(seq));
+      pty.write(piece(f3, 0, 13));
+      pause(ms);
+      pty.write(piece(f3, 13, f3.size()));
+      pause(7);
+      pty.write(f4);
+      pause(ms);
+      expected.insert(expected.end(), {f1, f2, f3, f4});
+    }
+  }
+  Bytes noise = {0x55, 0x55, 0x55};
+  Bytes wrong = tpuart_streams::numbered(9, 1, 3);
+  wrong.back() ^= 0x5A;
+  for (int i = 0; i < 3; i++) {
+    for (const Bytes& after : {noise, wrong, Bytes{}}) {
+      const Bytes inside = tpuart_streams::numbered(7, seq, 3);
+      Bytes data(14, 0x00);
+      std::copy(inside.begin(), inside.end(), data.begin() + i);
+      const Bytes f = tpuart_streams::standard(static_cast<uint16_t>(0x1000 + seq++), data);
+      if (after.empty()) {
+        const size_t split = 8 + static_cast<size_t>(i) + inside.size();
+        pty.write(piece(f, 0, split));
+        pause(16);
+        pty.write(piece(f, split, f.size()));
+      } else {
+        Bytes both = f;
+        both.insert(both.end(), after.begin(), after.end());
+        pty.write(both);
+      }
+      pause(20);
+      expected.push_back(f);
+    }
+  }
+  ASSERT_TRUE(wait_until([&] {
+    std::lock_guard<std::mutex> g(mutex);
+    return frames.size() >= expected.size();
+  }));
+  pause(150);  // what is left waits no longer than the cut time
+  std::lock_guard<std::mutex> g(mutex);
+  EXPECT_EQ(frames, expected);
 }
 
 // A frame with a wrong checksum whose data hold a whole frame, a standard
