@@ -656,7 +656,14 @@ void CKnxNetIp_Network::await_confirmation(const _eib_telegram& t) {
 }
 
 bool CKnxNetIp_Network::take_confirmed(const _eib_telegram& t, _eib_telegram& confirmed) {
-  expire_unconfirmed(now_ms());
+  const int64_t now = now_ms();
+  {
+    // Any confirmation is the gateway's progress: the bus carries what it
+    // acknowledged, however slowly.
+    std::lock_guard<std::mutex> lock(m_confirm_lock);
+    m_last_confirmation_ms = now;
+  }
+  expire_unconfirmed(now);
   std::lock_guard<std::mutex> lock(m_confirm_lock);
   auto it = std::find_if(m_unconfirmed.begin(), m_unconfirmed.end(), [&](const Unconfirmed& u) {
     return memcmp(u.bus.dest, t.dest, sizeof(t.dest)) == 0 && u.bus.cmd == t.cmd &&
@@ -673,8 +680,13 @@ void CKnxNetIp_Network::expire_unconfirmed(int64_t now) {
   std::vector<_eib_telegram> lost;
   {
     std::lock_guard<std::mutex> lock(m_confirm_lock);
+    // The oldest waits from its acknowledgement or from the last
+    // confirmation, whichever came later: a gateway that queues telegrams
+    // for the bus and confirms them in order loses none, one that stops
+    // confirming loses them after the wait.
     while (!m_unconfirmed.empty() &&
-           now - m_unconfirmed.front().acked_ms > m_timings.confirm_wait_ms) {
+           now - std::max(m_unconfirmed.front().acked_ms, m_last_confirmation_ms) >
+               m_timings.confirm_wait_ms) {
       lost.push_back(m_unconfirmed.front().t);
       m_unconfirmed.pop_front();
     }

@@ -171,7 +171,9 @@ struct KnxTunnelTimings {
   // (real milliseconds), each of the two sends.
   int ack_wait_ms = 1000;
   // How long the gateway's confirmation (L_Data.con) of an acknowledged
-  // TUNNELLING_REQUEST is waited for; one that does not come by then is
+  // TUNNELLING_REQUEST is waited for, from the acknowledgement or from the
+  // last confirmation the tunnel received, whichever came later (the
+  // gateway confirms in bus order); one that does not come by then is
   // lost.
   int confirm_wait_ms = 3000;
   // Pause between connect attempts while connections end at once or the
@@ -224,7 +226,8 @@ class CKnxNetIp_Network {
   // positive and negative (on the reader thread, in the order the bus
   // carried them), each as the telegram was put: a confirmation belongs to
   // the oldest acknowledged telegram that waits for one with its bytes,
-  // and to no telegram whose confirmation time (confirm_wait_ms) has
+  // and to no telegram whose confirmation time (confirm_wait_ms, counted
+  // from its acknowledgement or the last confirmation, the later) has
   // passed. Set before the first configure.
   void set_confirmation_handler(TelegramHandler on_confirmed) {
     m_on_confirmed = std::move(on_confirmed);
@@ -471,6 +474,8 @@ class CKnxNetIp_Network {
   TelegramHandler m_on_lost;
   std::mutex m_confirm_lock;
   std::deque<Unconfirmed> m_unconfirmed;  // under m_confirm_lock
+  // When the last confirmation came (monotonic ms), under m_confirm_lock.
+  int64_t m_last_confirmation_ms = INT64_MIN;
   std::atomic<uint32_t> m_confirmations{0};
   std::atomic<uint32_t> m_failed_confirmations{0};
   std::atomic<uint8_t> m_sequence{0};

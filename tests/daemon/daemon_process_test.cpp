@@ -790,51 +790,60 @@ TEST(DaemonProcess, ABoilersReadingIsAValueAtOnceWhateverTheBusDoes) {
   }
 }
 
-// The script writes the dimmer 300 times at once, more than any bound of
+// The script writes the dimmer 120 times at once, more than any bound of
 // writes in flight: every write the bus carries reaches another daemon and
-// every panel, in order.
+// every panel, in order, and is the dimmer's value. Also on a slow bus: the
+// gateway acknowledges each write at once and confirms one every 50 ms,
+// six seconds of bus time, longer than a confirmation is waited for
+// without progress.
 TEST(DaemonProcess, EveryWriteOfTheScriptTheBusCarriesReachesEveryReceiver) {
   constexpr int kWrites = 120;
-  test_support::TunnelGateway gateway(7);
-  OtherDaemon peer;
-  ASSERT_TRUE(peer.Open());
-  Started s({}, [&](const TempWorkDir& dir) {
-    PrepareNoting(dir, TunnelIni(gateway));
-    dir.WriteFile("cfg/quarzel_network.ini", peer.NetworkIni());
-    // Ten writes a tick: each call of the script stays far within its
-    // time budget also on a slow (instrumented) build.
-    dir.WriteFile("cfg/quarzel_lua.lua",
-                  "n = 0\n"
-                  "function OnNetvar(name, value, src, ga, cmd)\n"
-                  "  if ga == '20/0/2' and cmd == 'CMD_WRITE' then go = true end\n"
-                  "end\n"
-                  "function OnTimer(ms)\n"
-                  "  if not go or ms ~= 100 then return end\n"
-                  "  for k = 1, 10 do\n"
-                  "    if n < " +
-                      std::to_string(kWrites) +
-                      " then n = n + 1; qzl_write_var('Dimmer', n % 101, 0) end\n"
-                      "  end\n"
-                      "end\n");
-  });
-  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
-  TwoPanels panels;
-  ASSERT_TRUE(panels.LogOn(s.port));
-  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &kTriggerCarried, sizeof(kTriggerCarried)));
-  std::vector<int> percents;
-  for (int i = 1; i <= kWrites; ++i) {
-    uint8_t data[EIS_DATA_SIZE] = {};
-    EncodeEisValue(i % 101, EIS_PERCENT, data);
-    percents.push_back(data[0]);
-  }
-  test_support::wait_until([&] { return peer.Writes506().size() >= percents.size(); },
-                           6 * test_support::kWaitMs);
-  EXPECT_EQ(peer.Writes506(), percents) << s.daemon.Log();
-  for (TestClient* panel : {&panels.other, &panels.monitor}) {
-    std::vector<int> shown;
-    for (const auto& w : AwaitWritesTo50(*panel, percents.size())) shown.push_back(w.second);
-    EXPECT_EQ(shown, percents);
+  for (const int pace_ms : {0, 50}) {
+    SCOPED_TRACE("bus pace " + std::to_string(pace_ms) + " ms");
+    test_support::TunnelGateway gateway(7);
+    gateway.set_bus_pace_ms(pace_ms);
+    OtherDaemon peer;
+    ASSERT_TRUE(peer.Open());
+    Started s({}, [&](const TempWorkDir& dir) {
+      PrepareNoting(dir, TunnelIni(gateway));
+      dir.WriteFile("cfg/quarzel_network.ini", peer.NetworkIni());
+      // Ten writes a tick: each call of the script stays far within its
+      // time budget also on a slow (instrumented) build.
+      dir.WriteFile("cfg/quarzel_lua.lua",
+                    "n = 0\n"
+                    "function OnNetvar(name, value, src, ga, cmd)\n"
+                    "  if ga == '20/0/2' and cmd == 'CMD_WRITE' then go = true end\n"
+                    "end\n"
+                    "function OnTimer(ms)\n"
+                    "  if not go or ms ~= 100 then return end\n"
+                    "  for k = 1, 10 do\n"
+                    "    if n < " +
+                        std::to_string(kWrites) +
+                        " then n = n + 1; qzl_write_var('Dimmer', n % 101, 0) end\n"
+                        "  end\n"
+                        "end\n");
+    });
+    ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+    ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+    TwoPanels panels;
+    ASSERT_TRUE(panels.LogOn(s.port));
+    ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &kTriggerCarried, sizeof(kTriggerCarried)));
+    std::vector<int> percents;
+    for (int i = 1; i <= kWrites; ++i) {
+      uint8_t data[EIS_DATA_SIZE] = {};
+      EncodeEisValue(i % 101, EIS_PERCENT, data);
+      percents.push_back(data[0]);
+    }
+    test_support::wait_until([&] { return peer.Writes506().size() >= percents.size(); },
+                             6 * test_support::kWaitMs);
+    EXPECT_EQ(peer.Writes506(), percents) << s.daemon.Log();
+    for (TestClient* panel : {&panels.other, &panels.monitor}) {
+      std::vector<int> shown;
+      for (const auto& w : AwaitWritesTo50(*panel, percents.size())) shown.push_back(w.second);
+      EXPECT_EQ(shown, percents);
+    }
+    EXPECT_EQ(HeldAt506(s.port), std::vector<int>{percents.back()});
+    EXPECT_EQ(s.daemon.Log().find("lost"), std::string::npos) << s.daemon.Log();
   }
 }
 
