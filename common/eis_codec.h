@@ -57,6 +57,14 @@ bool EisLengthFits(uint8_t eis, int len, EisLengthFrom from);
 // does not fit the type (EisLengthFits tells), spell one.
 bool EisDataIsNumber(uint8_t eis, int len, const uint8_t* data);
 
+// Whether the type is a 1-bit value (switching, drive control): of the six
+// data bits of its telegram only bit 0 counts, as a 1-bit device on the bus
+// reads it. The 2-bit priority and the 4-bit dimmer control are none.
+bool EisIsOneBit(uint8_t eis);
+// The data bytes as the type's devices read them, in place: a 1-bit type's
+// first byte becomes its bit 0 (0 or 1); every other type's bytes stay.
+void EisNormaliseData(uint8_t eis, uint8_t data[EIS_DATA_SIZE]);
+
 // The values a data point of an EIS type carries: lo to hi, a whole type
 // after the fraction is dropped toward zero (so 65535.9 is a 2-byte
 // counter's 65535). The bits carry any number (as on or off), the date none.
@@ -82,7 +90,8 @@ void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]);
 // 4-byte counter signed, the time the 3-byte number, the text the number
 // it spells. Types without an encoding of their own (0 and above 15: bytes
 // of an unknown data point as the bus carried them) give the first byte.
-// For type 1 the first byte is normalised to 0 or 1 in place.
+// For the 1-bit types (1 and 7) only bit 0 counts: the first byte is
+// normalised to it in place (EisNormaliseData).
 double DecodeEisValue(uint8_t eis, uint8_t* data);
 
 // Whether a decoded value equals a configured one: a 4-byte float data

@@ -133,7 +133,7 @@ TEST(EisCodec, DecodeEveryType) {
       {6, Bytes({0xFF}), 100},
       {6, Bytes({128}), 50},
       {6, Bytes({1}), 0},
-      {7, Bytes({7}), 7},
+      {7, Bytes({7}), 1},
       {8, Bytes({3}), 3},
       {9, Bytes({0x3F, 0xC0, 0x00, 0x00}), 1.5},
       {9, Bytes({0xC0, 0x00, 0x00, 0x00}), -2},
@@ -226,13 +226,26 @@ TEST(EisCodec, DecodeGivesBackWhatEncodeWrote) {
   }
 }
 
+// A 1-bit value (switching, drive control) is its bit 0 alone, as a 1-bit
+// device on the bus reads the six data bits: the byte becomes that bit. The
+// 2-bit priority and the 4-bit dimmer control keep their bits.
 TEST(EisCodec, DecodeSwitchNormalisesItsByte) {
-  uint8_t data[EIS_DATA_SIZE] = {7};
-  EXPECT_EQ(DecodeEisValue(1, data), 1);
-  EXPECT_EQ(data[0], 1);
-  data[0] = 7;
-  EXPECT_EQ(DecodeEisValue(7, data), 7);
-  EXPECT_EQ(data[0], 7);
+  const struct {
+    uint8_t eis;
+    uint8_t byte;
+    double value;
+    uint8_t after;
+  } cases[] = {
+      {EIS_SWITCH, 7, 1, 1},        {EIS_SWITCH, 0x02, 0, 0},   {EIS_SWITCH, 0x3e, 0, 0},
+      {EIS_SWITCH, 0xfe, 0, 0},     {EIS_SWITCH, 0x3f, 1, 1},   {EIS_DRIVE, 7, 1, 1},
+      {EIS_DRIVE, 0x02, 0, 0},      {EIS_PRIORITY, 0x02, 2, 2}, {EIS_PRIORITY, 3, 3, 3},
+      {EIS_DIMMER, 0x0a, 10, 0x0a},
+  };
+  for (const auto& c : cases) {
+    uint8_t data[EIS_DATA_SIZE] = {c.byte};
+    EXPECT_EQ(DecodeEisValue(c.eis, data), c.value) << int{c.eis} << " " << int{c.byte};
+    EXPECT_EQ(data[0], c.after) << int{c.eis} << " " << int{c.byte};
+  }
 }
 
 TEST(EisCodec, LengthsAndNames) {
