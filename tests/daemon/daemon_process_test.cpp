@@ -925,6 +925,53 @@ TEST(DaemonProcess, AOneBitWriteIsItsBitZeroForEveryone) {
   EXPECT_EQ(peer.Writes50(9), (std::vector<int>{1, 0, 1, 0, 1, 0, 1}));
 }
 
+// A second tunnel whose gateway connects but never acknowledges holds the
+// working one back once, not at every write: after its one line, ten
+// panel writes reach the panels through the first tunnel at once, none is
+// logged lost, and its first acknowledgement ends the silence with a line.
+TEST(DaemonProcess, ASilentSecondTunnelHoldsBackNoWriteOfTheWorkingOne) {
+  test_support::TunnelGateway gateway(7);
+  test_support::TunnelGateway silent(8);
+  silent.set_acknowledge(false);
+  Started s({}, [&](const TempWorkDir& dir) {
+    PrepareNoting(dir, TunnelIni(gateway) +
+                           "KnxNetIp_Remote_Ip_2=127.0.0.1\nKnxNetIp_Use_It_2=1\n"
+                           "KnxNetIp_Port_2=" +
+                           std::to_string(silent.port()) + "\n");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected() && silent.connected(); }))
+      << s.daemon.Log();
+  TwoPanels panels;
+  ASSERT_TRUE(panels.LogOn(s.port));
+  const _eib_telegram first = PercentWrite(6, 1);
+  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &first, sizeof(first)));
+  ASSERT_EQ(AwaitWritesTo50(panels.other, 1), (std::vector<std::pair<int, int>>{{6, 1}}))
+      << s.daemon.Log();
+  EXPECT_TRUE(
+      s.daemon.WaitLog("127.0.0.1:" + std::to_string(silent.port()) + " does not acknowledge"))
+      << s.daemon.Log();
+  std::vector<std::pair<int, int>> ten;
+  const auto start = std::chrono::steady_clock::now();
+  for (uint8_t byte = 2; byte < 12; ++byte) {
+    const _eib_telegram write = PercentWrite(6, byte);
+    ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &write, sizeof(write)));
+    ten.push_back({6, byte});
+  }
+  EXPECT_EQ(AwaitWritesTo50(panels.other, ten.size()), ten) << s.daemon.Log();
+  // Ten writes on loopback take milliseconds; a wait per write for the
+  // silent gateway took seconds.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_EQ(s.daemon.Log().find("lost"), std::string::npos) << s.daemon.Log();
+  // It acknowledges again: one line, and it is waited for again.
+  silent.set_acknowledge(true);
+  const _eib_telegram last = PercentWrite(6, 20);
+  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &last, sizeof(last)));
+  EXPECT_TRUE(
+      s.daemon.WaitLog("127.0.0.1:" + std::to_string(silent.port()) + " acknowledges again"))
+      << s.daemon.Log();
+}
+
 // The daemon's EIB part on a TP-UART coupler behind a pty, the first reset
 // request read.
 struct CouplerDaemon {
