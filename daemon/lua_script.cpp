@@ -756,6 +756,13 @@ void CLua_Script::note_written(const uint8_t addr[3], double value) {
   m_last_written[AddressKey(addr)] = value;
 }
 
+bool CLua_Script::own_last_write(const uint8_t addr[3], double& value) const {
+  const auto it = m_last_written.find(AddressKey(addr));
+  if (it == m_last_written.end()) return false;
+  value = it->second;
+  return true;
+}
+
 int CLua_Script::start(bool with_thread) {
   stop();
   m_request.store(kReload);
@@ -1272,6 +1279,9 @@ void CLua_Script::CallOnNetvar(const _eib_telegram& tel) {
   bool found = false;
   _eib_unit unit;
   m_config.EibUnits().ForEach([&](const _eib_unit& u) {
+    // Another source's value (the script is not called for its own): the
+    // table holds it, not the script's last write.
+    if (u.has_addr(tel.dest) && u.has_write_addr()) m_last_written.erase(AddressKey(u.Addr_Write));
     if (!found && u.is_write_addr(tel.dest)) {
       unit = u;
       found = true;

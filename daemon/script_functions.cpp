@@ -76,6 +76,16 @@ int l_qzl_get_var(lua_State* L) {
                            "\n");
     return PushNumber(L, 0);
   }
+  // The script's own write still waiting for the bus is what it reads back;
+  // the table holds only what the bus carried.
+  double own = 0;
+  if (unit.Eis_Typ != EIS_TEXT && unit.has_write_addr() &&
+      script->own_last_write(unit.Addr_Write, own)) {
+    uint8_t bytes[EIS_DATA_SIZE];
+    memcpy(bytes, unit.Value, sizeof(bytes));
+    EncodeEisValue(own, unit.Eis_Typ, bytes);
+    return PushNumber(L, DecodeEisValue(unit.Eis_Typ, bytes));
+  }
   return PushNumber(L, DecodeEisValue(unit.Eis_Typ, unit.Value));
 }
 

@@ -447,6 +447,37 @@ TEST_F(LuaScriptTest, WritesStillWaitingForTheBusCountAsTheScriptsLast) {
   EXPECT_EQ(Sent().size(), 2u) << "the script's last write and the table agree";
 }
 
+// A script that counts with qzl_get_var + 1 reads its own writes still
+// waiting for the bus back, as a store at once would give them: on a slow
+// bus it counts 1, 2, 3, not 1, 1, 1. Another source's write is the value
+// again: the count goes on from it.
+TEST_F(LuaScriptTest, TheScriptReadsItsOwnWritesStillWaitingForTheBus) {
+  m_config.EibUnits().Replace({Unit("Count", 5, 0, 8, EIS_COUNTER16)});
+  Script(
+      "function OnTimer(ms)\n"
+      "  if ms ~= 100 then return end\n"
+      "  qzl_write_var('Count', qzl_get_var('Count') + 1, 0)\n"
+      "end\n"
+      "function OnNetvar() end\n");
+  MakeScript(false);  // the table not written: the writes wait for the bus
+  Load();
+  Steps(30);
+  const auto counted = [&] {
+    std::vector<int> values;
+    for (const auto& s : Sent()) values.push_back(s.tel.data[0] << 8 | s.tel.data[1]);
+    return values;
+  };
+  ASSERT_EQ(counted(), (std::vector<int>{1, 2, 3}));
+  // A panel writes 10, which the table holds.
+  m_config.EibUnits().Update([](_eib_unit& u) {
+    u.set_value(10);
+    return true;
+  });
+  m_script->OnNetvar(Tel(5, 0, 8, CMD_WRITE, EIS_COUNTER16, 10));
+  Steps(10);
+  EXPECT_EQ(counted(), (std::vector<int>{1, 2, 3, 11}));
+}
+
 // A value the script gives that is no number (NaN, an infinity, by a
 // division by zero or a text that spells one) is written nowhere: nothing
 // is sent for it, neither a 0 nor the largest value of the type, the data
