@@ -115,6 +115,8 @@ bool EisLengthFits(uint8_t eis, int len, EisLengthFrom from) {
 }
 
 bool EisDataIsNumber(uint8_t eis, int len, const uint8_t* data) {
+  if (eis == EIS_FLOAT2 && len == GetEisLength(EIS_FLOAT2))
+    return (data[0] << 8 | data[1]) != kFloat16InvalidWord;
   if (eis != EIS_FLOAT4 || len != GetEisLength(EIS_FLOAT4)) return true;
   return std::isfinite(ReadFloat32BE(data));
 }

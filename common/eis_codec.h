@@ -53,8 +53,9 @@ bool EisLengthFits(uint8_t eis, int len, EisLengthFrom from);
 
 // Whether the data bytes of a telegram of data length len hold a value of
 // the EIS type: a 4-byte float whose bits are NaN or an infinity holds no
-// number, so no value. The bytes of every other type, and of a length that
-// does not fit the type (EisLengthFits tells), spell one.
+// number, so no value, nor does the 2-byte float's invalid-data word
+// (kFloat16InvalidWord). The bytes of every other type, and of a length
+// that does not fit the type (EisLengthFits tells), spell one.
 bool EisDataIsNumber(uint8_t eis, int len, const uint8_t* data);
 
 // Whether the type is a 1-bit value (switching, drive control): of the six
@@ -110,6 +111,8 @@ uint16_t EncodeFloat16(double value);
 // 0.01 * -2048 * 2^15.
 constexpr double kFloat16LargestValue = 670760.96;
 constexpr double kFloat16SmallestValue = -671088.64;
+// The 2-byte float word a device sends for "invalid data": no number.
+constexpr uint16_t kFloat16InvalidWord = 0x7FFF;
 // Value of a 2-byte float in hundredths.
 int32_t DecodeFloat16Raw(const uint8_t* data);
 // Value of a 2-byte float with one decimal (the rest dropped toward zero).

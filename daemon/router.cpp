@@ -127,7 +127,8 @@ bool CDaemon::FitsDataPoints(_eib_telegram& tel, EisLengthFrom from) {
         static_cast<int>(sizeof(refused.Name)), refused.Name);
   } else {
     write_log_self_bounded(
-        "UpdateEibUnits - telegram to %u/%u/%u holds no number (NaN or infinity) for EIS type %u "
+        "UpdateEibUnits - telegram to %u/%u/%u holds no number (NaN, infinity or invalid) for EIS "
+        "type %u "
         "of \"%.*s\", not taken\n",
         tel.dest[0], tel.dest[1], tel.dest[2], refused_eis, static_cast<int>(sizeof(refused.Name)),
         refused.Name);

@@ -323,6 +323,12 @@ TEST(EisCodec, AFourByteFloatThatIsNoNumberHoldsNoValue) {
     EXPECT_EQ(EisDataIsNumber(c.eis, GetEisLength(c.eis), data), c.number)
         << int{c.eis} << " " << c.value;
   }
+  // The 2-byte float's invalid-data word is no number; every other word is.
+  const uint8_t invalid[EIS_DATA_SIZE] = {0x7F, 0xFF};
+  const uint8_t largest[EIS_DATA_SIZE] = {0x7F, 0xFE};
+  EXPECT_FALSE(EisDataIsNumber(EIS_FLOAT2, GetEisLength(EIS_FLOAT2), invalid));
+  EXPECT_TRUE(EisDataIsNumber(EIS_FLOAT2, GetEisLength(EIS_FLOAT2), largest));
+  EXPECT_TRUE(EisDataIsNumber(EIS_COUNTER16, GetEisLength(EIS_COUNTER16), invalid));
   // A telegram of another length holds no 4-byte float to look at.
   uint8_t nan_bits[EIS_DATA_SIZE] = {};
   WriteFloat32BE(NAN, nan_bits);

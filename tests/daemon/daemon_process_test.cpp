@@ -925,6 +925,30 @@ TEST(DaemonProcess, AOneBitWriteIsItsBitZeroForEveryone) {
   EXPECT_EQ(peer.Writes50(9), (std::vector<int>{1, 0, 1, 0, 1, 0, 1}));
 }
 
+// A 2-byte float of the word 0x7FFF is the device's "invalid data": no
+// number, so no value for the panels, the script or the data point, with
+// one line; a temperature after it is taken.
+TEST(DaemonProcess, ATwoByteFloatMarkedInvalidIsNoValue) {
+  test_support::TunnelGateway gateway(7);
+  Started s({}, [&](const TempWorkDir& dir) {
+    PrepareNoting(dir, TunnelIni(gateway));
+    dir.WriteFile("cfg/quarzel_eib_units.ini", "[Temp]\nEis_Typ=5\nAddr_Write=5:0:5\n");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+  TwoPanels panels;
+  ASSERT_TRUE(panels.LogOn(s.port));
+  gateway.queue_to_client(test_support::knx_group_indication(5, 0, 5, {0x80, 0x7F, 0xFF}));
+  ASSERT_TRUE(s.daemon.WaitLog("telegram to 5/0/5 holds no number")) << s.daemon.Log();
+  gateway.queue_to_client(test_support::knx_group_indication(5, 0, 5, {0x80, 0x0C, 0x33}));
+  EXPECT_EQ(AwaitWritesTo50(panels.other, 1), (std::vector<std::pair<int, int>>{{5, 0x0C}}))
+      << s.daemon.Log();
+  EXPECT_EQ(HeldAt50(s.port, 5), std::vector<int>{0x0C});
+  const std::string seen = s.dir.path() + "/seen.txt";
+  EXPECT_TRUE(test_support::wait_until([&] { return FileText(seen) == "5/0/5 21.5\n"; }))
+      << FileText(seen);
+}
+
 // A second tunnel whose gateway connects but never acknowledges holds the
 // working one back once, not at every write: after its one line, ten
 // panel writes reach the panels through the first tunnel at once, none is
