@@ -479,7 +479,8 @@ TEST_F(LuaScriptTest, TheScriptReadsItsOwnWritesStillWaitingForTheBus) {
 }
 
 // A value the script gives that is no number (NaN, an infinity, by a
-// division by zero or a text that spells one) is written nowhere: nothing
+// division by zero or a text that spells one; nil, or a text Lua reads as
+// no number) is written nowhere: nothing
 // is sent for it, neither a 0 nor the largest value of the type, the data
 // point keeps its value, and a line names the call and the value. A text
 // point takes a text as it is; a number that is none is no text either.
@@ -499,6 +500,9 @@ TEST_F(LuaScriptTest, AValueThatIsNoNumberIsWrittenNowhere) {
       "  function() qzl_write_var_ex(5, 0, 6, 5, 0/0) end,\n"
       "  function() qzl_write_var_ex(5, 0, 7, 9, 1/0) end,\n"
       "  function() qzl_write_var('Text', 'inf', 1) end,\n"
+      "  function() qzl_write_var('Temp', nil, 1) end,\n"
+      "  function() qzl_write_var('Temp', 'abc', 1) end,\n"
+      "  function() qzl_write_var_ex(5, 0, 6, 5, nil) end,\n"
       "  function() qzl_write_var('Temp', 21.5, 1) end,\n"
       "}\n"
       "step = 0\n"
@@ -510,8 +514,8 @@ TEST_F(LuaScriptTest, AValueThatIsNoNumberIsWrittenNowhere) {
   MakeScript(true);
   Load();
   LogCapture log;
-  Steps(10 * 9);
-  ASSERT_EQ(Global("step"), 9);
+  Steps(10 * 12);
+  ASSERT_EQ(Global("step"), 12);
   for (const char* line : {
            "qzl_write_var: error value is no number (nan), nothing written to Temp\n",
            "qzl_write_var: error value is no number (inf), nothing written to Temp\n",
@@ -520,6 +524,9 @@ TEST_F(LuaScriptTest, AValueThatIsNoNumberIsWrittenNowhere) {
            "qzl_write_var: error value is no number (nan), nothing written to Text\n",
            "qzl_write_var_ex: error value is no number (nan), nothing written to 5/0/6\n",
            "qzl_write_var_ex: error value is no number (inf), nothing written to 5/0/7\n",
+           "qzl_write_var: error value is no number (nil), nothing written to Temp\n",
+           "qzl_write_var: error value is no number ('abc'), nothing written to Temp\n",
+           "qzl_write_var_ex: error value is no number (nil), nothing written to 5/0/6\n",
        }) {
     EXPECT_EQ(log.count_line(line), 1) << line;
   }
