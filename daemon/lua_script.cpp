@@ -701,6 +701,12 @@ int CallFunction(lua_State* L) {
   const CallRequest* r = static_cast<const CallRequest*>(lua_touserdata(L, 1));
   lua_settop(L, 0);
   lua_getfield(L, LUA_GLOBALSINDEX, r->function);
+  // A handler the script does not define is not called: a script may
+  // leave out OnTimer or OnNetvar.
+  if (lua_isnil(L, -1)) {
+    lua_settop(L, 0);
+    return 0;
+  }
   for (int i = 0; i < r->nargs; ++i) {
     if (r->args[i].text != nullptr) {
       lua_pushstring(L, r->args[i].text);

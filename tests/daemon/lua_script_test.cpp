@@ -228,7 +228,7 @@ TEST_F(LuaScriptTest, ErrorsAreReportedAndTheScriptStaysLoaded) {
     const char* line;  // message 20 while the debug flag is set
   };
   const Case cases[] = {
-      {"x = 1\n", "Error: Num: 2,\tattempt to call a nil value\n"},
+      {"OnTimer = 1\n", "Error: Num: 2,\tattempt to call a number value\n"},
       {"function OnTimer(ms) error('boom') end\n", "SOURCE\t1\t boom\n"},
       {"function OnTimer(ms) error('plain', 0) end\n", "Error: Num: 2,\tplain\n"},
   };
@@ -476,6 +476,24 @@ TEST_F(LuaScriptTest, TheScriptReadsItsOwnWritesStillWaitingForTheBus) {
   m_script->OnNetvar(Tel(5, 0, 8, CMD_WRITE, EIS_COUNTER16, 10));
   Steps(10);
   EXPECT_EQ(counted(), (std::vector<int>{1, 2, 3, 11}));
+}
+
+// A script may define only one of its two handlers: the other is not
+// called, and no error is logged for it; the one it defines still is.
+TEST_F(LuaScriptTest, AHandlerTheScriptDoesNotDefineIsNotCalled) {
+  for (const char* script : {"calls = 0\nfunction OnNetvar() calls = calls + 1 end\n",
+                             "calls = 0\nfunction OnTimer(ms) calls = calls + 1 end\n"}) {
+    SCOPED_TRACE(script);
+    Script(script);
+    MakeScript(false);
+    Load();
+    LogCapture log;
+    Steps(100);
+    m_script->OnNetvar(Tel(1, 1, 1, CMD_WRITE, EIS_SWITCH, 1));
+    m_script->Pass();
+    EXPECT_GT(Global("calls"), 0);
+    EXPECT_FALSE(log.contains("nil value")) << LogCapture::text();
+  }
 }
 
 // A value the script gives that is no number (NaN, an infinity, by a
