@@ -115,11 +115,19 @@ bool EisLengthFits(uint8_t eis, int len, EisLengthFrom from) {
 }
 
 bool EisDataIsNumber(uint8_t eis, int len, const uint8_t* data) {
+  if (eis == EIS_FLOAT2 && len == GetEisLength(EIS_FLOAT2))
+    return (data[0] << 8 | data[1]) != kFloat16InvalidWord;
   if (eis != EIS_FLOAT4 || len != GetEisLength(EIS_FLOAT4)) return true;
   return EisValueIsNumber(ReadFloat32BE(data));
 }
 
 bool EisValueIsNumber(double value) { return std::isfinite(value); }
+
+bool EisIsOneBit(uint8_t eis) { return eis == EIS_SWITCH || eis == EIS_DRIVE; }
+
+void EisNormaliseData(uint8_t eis, uint8_t data[EIS_DATA_SIZE]) {
+  if (EisIsOneBit(eis)) data[0] &= 0x01;
+}
 
 bool SameEisValue(double a, double b) {
   if (a == b) return true;
@@ -260,7 +268,8 @@ void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]) {
 double DecodeEisValue(uint8_t eis, uint8_t* data) {
   switch (eis) {
     case EIS_SWITCH:
-      data[0] = data[0] != 0 ? 1 : 0;
+    case EIS_DRIVE:
+      EisNormaliseData(eis, data);
       return data[0];
     case EIS_TIME:
       return static_cast<double>(static_cast<uint32_t>(data[0]) << 16 |
@@ -280,7 +289,7 @@ double DecodeEisValue(uint8_t eis, uint8_t* data) {
       return static_cast<uint32_t>(data[0]) << 8 | data[1];
     case EIS_COUNTER32:
       return static_cast<int32_t>(ReadUInt32BE(data));
-    default:  // EIS_NONE, EIS_DIMMER, EIS_DRIVE, EIS_PRIORITY, EIS_CHAR,
+    default:  // EIS_NONE, EIS_DIMMER, EIS_PRIORITY, EIS_CHAR,
               // EIS_COUNTER8 and undefined types
       return data[0];
   }

@@ -53,14 +53,23 @@ bool EisLengthFits(uint8_t eis, int len, EisLengthFrom from);
 
 // Whether the data bytes of a telegram of data length len hold a value of
 // the EIS type: a 4-byte float whose bits are NaN or an infinity holds no
-// number, so no value. The bytes of every other type, and of a length that
-// does not fit the type (EisLengthFits tells), spell one.
+// number, so no value, nor does the 2-byte float's invalid-data word
+// (kFloat16InvalidWord). The bytes of every other type, and of a length
+// that does not fit the type (EisLengthFits tells), spell one.
 bool EisDataIsNumber(uint8_t eis, int len, const uint8_t* data);
 // Whether a value computed or configured for a data point is a number at
 // all (not NaN, not an infinity): no EIS type carries another, and each
 // but the 4-byte float would turn it into 0 or its limit. The check of
 // EisDataIsNumber, for a value before it is encoded.
 bool EisValueIsNumber(double value);
+
+// Whether the type is a 1-bit value (switching, drive control): of the six
+// data bits of its telegram only bit 0 counts, as a 1-bit device on the bus
+// reads it. The 2-bit priority and the 4-bit dimmer control are none.
+bool EisIsOneBit(uint8_t eis);
+// The data bytes as the type's devices read them, in place: a 1-bit type's
+// first byte becomes its bit 0 (0 or 1); every other type's bytes stay.
+void EisNormaliseData(uint8_t eis, uint8_t data[EIS_DATA_SIZE]);
 
 // The values a data point of an EIS type carries: lo to hi, a whole type
 // after the fraction is dropped toward zero (so 65535.9 is a 2-byte
@@ -87,7 +96,8 @@ void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]);
 // 4-byte counter signed, the time the 3-byte number, the text the number
 // it spells. Types without an encoding of their own (0 and above 15: bytes
 // of an unknown data point as the bus carried them) give the first byte.
-// For type 1 the first byte is normalised to 0 or 1 in place.
+// For the 1-bit types (1 and 7) only bit 0 counts: the first byte is
+// normalised to it in place (EisNormaliseData).
 double DecodeEisValue(uint8_t eis, uint8_t* data);
 
 // Whether a decoded value equals a configured one: a 4-byte float data
@@ -106,6 +116,8 @@ uint16_t EncodeFloat16(double value);
 // 0.01 * -2048 * 2^15.
 constexpr double kFloat16LargestValue = 670760.96;
 constexpr double kFloat16SmallestValue = -671088.64;
+// The 2-byte float word a device sends for "invalid data": no number.
+constexpr uint16_t kFloat16InvalidWord = 0x7FFF;
 // Value of a 2-byte float in hundredths.
 int32_t DecodeFloat16Raw(const uint8_t* data);
 // Value of a 2-byte float with one decimal (the rest dropped toward zero).

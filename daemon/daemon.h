@@ -142,8 +142,9 @@ class CDaemon {
   // not fit is no value for anyone: no part, block, script, logger or panel
   // is given it. It is logged, a line a period per address with the type
   // and the length. Costs one look-up of the address
-  // (CEibUnitTable::TypesAt).
-  bool FitsDataPoints(const _eib_telegram& tel, EisLengthFrom from);
+  // (CEibUnitTable::TypesAt). A telegram that fits 1-bit data points only
+  // is given the bytes they read (EisNormaliseData): bit 0 alone.
+  bool FitsDataPoints(_eib_telegram& tel, EisLengthFrom from);
   // The table takes the value of a telegram that passed the gate
   // (UpdateControlUnits, then UpdateEibUnits).
   void TakeValue(_eib_telegram& tel);

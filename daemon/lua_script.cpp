@@ -701,6 +701,12 @@ int CallFunction(lua_State* L) {
   const CallRequest* r = static_cast<const CallRequest*>(lua_touserdata(L, 1));
   lua_settop(L, 0);
   lua_getfield(L, LUA_GLOBALSINDEX, r->function);
+  // A handler the script does not define is not called: a script may
+  // leave out OnTimer or OnNetvar.
+  if (lua_isnil(L, -1)) {
+    lua_settop(L, 0);
+    return 0;
+  }
   for (int i = 0; i < r->nargs; ++i) {
     if (r->args[i].text != nullptr) {
       lua_pushstring(L, r->args[i].text);
@@ -754,6 +760,13 @@ bool CLua_Script::writes_nothing_new(const uint8_t addr[3], double table_value,
 
 void CLua_Script::note_written(const uint8_t addr[3], double value) {
   m_last_written[AddressKey(addr)] = value;
+}
+
+bool CLua_Script::own_last_write(const uint8_t addr[3], double& value) const {
+  const auto it = m_last_written.find(AddressKey(addr));
+  if (it == m_last_written.end()) return false;
+  value = it->second;
+  return true;
 }
 
 int CLua_Script::start(bool with_thread) {
@@ -1272,6 +1285,9 @@ void CLua_Script::CallOnNetvar(const _eib_telegram& tel) {
   bool found = false;
   _eib_unit unit;
   m_config.EibUnits().ForEach([&](const _eib_unit& u) {
+    // Another source's value (the script is not called for its own): the
+    // table holds it, not the script's last write.
+    if (u.has_addr(tel.dest) && u.has_write_addr()) m_last_written.erase(AddressKey(u.Addr_Write));
     if (!found && u.is_write_addr(tel.dest)) {
       unit = u;
       found = true;

@@ -219,6 +219,12 @@ class CLua_Script : public CNetvarReceiver, public std::enable_shared_from_this<
   // script's own last write there counts as well (script thread).
   bool writes_nothing_new(const uint8_t addr[3], double table_value, double value) const;
   void note_written(const uint8_t addr[3], double value);
+  // The script's own last write to a data point (by its write address),
+  // as long as no other source's write there has reached the script since:
+  // the value the script reads back, whether the bus has carried it yet or
+  // not, as a store at once would give it (script thread). False when
+  // there is none.
+  bool own_last_write(const uint8_t addr[3], double& value) const;
   bool script_ok() const { return m_script_ok.load() && !m_quit.load(); }
   bool logic_debug() const { return m_links.logic_debug && m_links.logic_debug(); }
   // The error lines of the script functions, bounded as the script's own

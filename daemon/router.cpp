@@ -86,19 +86,25 @@ bool CDaemon::LeftToBusLink(const _eib_telegram& tel, int channel) {
   return false;
 }
 
-bool CDaemon::FitsDataPoints(const _eib_telegram& tel, EisLengthFrom from) {
+bool CDaemon::FitsDataPoints(_eib_telegram& tel, EisLengthFrom from) {
   if (tel.cmd == CMD_READ) return true;
   uint8_t refused_eis = EIS_NONE;
   bool fits = true;
   bool number = true;
+  bool one_bit = true;
   uint32_t types = m_config.EibUnits().TypesAt(tel.dest);
   for (uint8_t eis = 0; types != 0 && fits && number; ++eis, types >>= 1) {
     if ((types & 1u) == 0) continue;
     fits = EisLengthFits(eis, tel.len, from);
     number = EisDataIsNumber(eis, tel.len, tel.data);
+    one_bit = one_bit && EisIsOneBit(eis);
     refused_eis = eis;
   }
-  if (fits && number) return true;
+  if (fits && number) {
+    // A 1-bit value is its bit 0 for everyone, the bus's devices included.
+    if (one_bit) EisNormaliseData(refused_eis, tel.data);
+    return true;
+  }
   char key[64];
   snprintf(key, sizeof(key), "UpdateEibUnits - telegrams to %u/%u/%u not taken", tel.dest[0],
            tel.dest[1], tel.dest[2]);
@@ -121,7 +127,8 @@ bool CDaemon::FitsDataPoints(const _eib_telegram& tel, EisLengthFrom from) {
         static_cast<int>(sizeof(refused.Name)), refused.Name);
   } else {
     write_log_self_bounded(
-        "UpdateEibUnits - telegram to %u/%u/%u holds no number (NaN or infinity) for EIS type %u "
+        "UpdateEibUnits - telegram to %u/%u/%u holds no number (NaN, infinity or invalid) for EIS "
+        "type %u "
         "of \"%.*s\", not taken\n",
         tel.dest[0], tel.dest[1], tel.dest[2], refused_eis, static_cast<int>(sizeof(refused.Name)),
         refused.Name);

@@ -44,12 +44,24 @@ std::string Cut(const std::string& text) {
 
 // The line for a value that is no number (NaN or an infinity): no data
 // point takes it, and nothing is sent in its place.
-std::string NoNumberLine(const char* function, const std::string& target, double value) {
-  return std::string(function) + ": error value is no number (" +
-         (std::isnan(value) ? "nan"
-          : value > 0       ? "inf"
-                            : "-inf") +
-         "), nothing written to " + target + "\n";
+// The value a script function was given at index: true when it is a
+// finite number, given as one or as a text Lua reads as one. Else shown
+// tells what it was (nan, inf, -inf, a text, nil, a table, ...).
+bool NumberArgument(lua_State* L, int index, double& value, std::string& shown) {
+  value = lua_tonumber(L, index);
+  if (lua_isnumber(L, index) == 0) {
+    shown = lua_type(L, index) == LUA_TSTRING ? "'" + std::string(lua_tostring(L, index)) + "'"
+                                              : luaL_typename(L, index);
+    return false;
+  }
+  shown = std::isnan(value) ? "nan" : value > 0 ? "inf" : "-inf";
+  return std::isfinite(value);
+}
+
+std::string NoNumberLine(const char* function, const std::string& target,
+                         const std::string& shown) {
+  return std::string(function) + ": error value is no number (" + shown + "), nothing written to " +
+         target + "\n";
 }
 
 int PushNumber(lua_State* L, double v) {
@@ -76,6 +88,16 @@ int l_qzl_get_var(lua_State* L) {
                            "\n");
     return PushNumber(L, 0);
   }
+  // The script's own write still waiting for the bus is what it reads back;
+  // the table holds only what the bus carried.
+  double own = 0;
+  if (unit.Eis_Typ != EIS_TEXT && unit.has_write_addr() &&
+      script->own_last_write(unit.Addr_Write, own)) {
+    uint8_t bytes[EIS_DATA_SIZE];
+    memcpy(bytes, unit.Value, sizeof(bytes));
+    EncodeEisValue(own, unit.Eis_Typ, bytes);
+    return PushNumber(L, DecodeEisValue(unit.Eis_Typ, bytes));
+  }
   return PushNumber(L, DecodeEisValue(unit.Eis_Typ, unit.Value));
 }
 
@@ -94,7 +116,9 @@ int l_qzl_write_var(lua_State* L) {
     return 0;
   }
   const std::string name = name_c;
-  const double value = lua_tonumber(L, 2);
+  double value = 0;
+  std::string shown;
+  const bool number = NumberArgument(L, 2, value, shown);
   const double force = lua_tonumber(L, 3);
   // A text point takes a string as its text; a number, and every other
   // point's value, must be one.
@@ -118,7 +142,7 @@ int l_qzl_write_var(lua_State* L) {
       return;
     }
     ++found;
-    if (!(u.Eis_Typ == EIS_TEXT && text_given) && !std::isfinite(value)) {
+    if (!(u.Eis_Typ == EIS_TEXT && text_given) && !number) {
       ++no_number;
       return;
     }
@@ -146,7 +170,7 @@ int l_qzl_write_var(lua_State* L) {
   for (int i = 0; i < no_address; ++i) {
     script->LogScriptError("qzl_write_var: error no valid write address: " + name + "\n");
   }
-  if (no_number > 0) script->LogScriptError(NoNumberLine("qzl_write_var", name, value));
+  if (no_number > 0) script->LogScriptError(NoNumberLine("qzl_write_var", name, shown));
   if (found == 0)
     script->LogScriptError("qzl_write_var: error knx variable not found: " + name + "\n");
   for (const _eib_telegram& tel : out) {
@@ -165,13 +189,15 @@ int l_qzl_write_var_ex(lua_State* L) {
   const uint8_t group[3] = {ToByte(lua_tonumber(L, 1)), ToByte(lua_tonumber(L, 2)),
                             ToByte(lua_tonumber(L, 3))};
   const uint8_t eis = ToByte(lua_tonumber(L, 4));
-  const double value = lua_tonumber(L, 5);
+  double value = 0;
+  std::string shown;
+  const bool number = NumberArgument(L, 5, value, shown);
   lua_settop(L, 0);
   _eib_telegram tel;
-  if (!tel.init_number(CMD_WRITE, group, script->sender(), eis, value)) {
+  if (!number || !tel.init_number(CMD_WRITE, group, script->sender(), eis, value)) {
     char address[16];
     snprintf(address, sizeof(address), "%u/%u/%u", group[0], group[1], group[2]);
-    script->LogScriptError(NoNumberLine("qzl_write_var_ex", address, value));
+    script->LogScriptError(NoNumberLine("qzl_write_var_ex", address, shown));
     return 0;
   }
   if (script->links().send) script->links().send(tel, CHANNEL_SCRIPT);

@@ -354,24 +354,33 @@ void CQuarzel_EIBD::put_tunnels(const _eib_telegram& t) {
   if (owed_to_panels(t)) expect_echo(t);
   // Every tunnel's request goes out before any acknowledgement is waited
   // for; counted before it goes, as its acknowledgement may come at once.
-  int in_use = 0;
-  for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) in_use += settings().KnxNetIp_Use_It[i] != 0;
-  m_unacknowledged.store(in_use);
+  // A silent gateway's acknowledgement is not waited for.
+  bool awaited[EIBD_TUNNEL_COUNT] = {};
+  int count = 0;
   for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
-    if (settings().KnxNetIp_Use_It[i] != 0 && !m_tunnels[i].put(t)) m_unacknowledged.fetch_sub(1);
+    awaited[i] = settings().KnxNetIp_Use_It[i] != 0 && !m_tunnels[i].ack_silent();
+    count += awaited[i];
+  }
+  m_unacknowledged.store(count);
+  for (int i = 0; i < EIBD_TUNNEL_COUNT; i++) {
+    if (settings().KnxNetIp_Use_It[i] == 0) continue;
+    if (!m_tunnels[i].put(t) && awaited[i]) m_unacknowledged.fetch_sub(1);
   }
 }
 
 void CQuarzel_EIBD::await_tunnels() {
   // A telegram no tunnel acknowledged was not taken: a full part then
   // holds no panel back for it.
+  // A tunnel that did not get it acknowledged has lost it only when no
+  // other tunnel carried it.
   bool written = false;
   bool taken = false;
   for (CKnxNetIp_Network& tunnel : m_tunnels) {
     if (!tunnel.request_written()) continue;
     written = true;
-    if (tunnel.await_ack()) taken = true;
+    if (tunnel.await_ack_kept()) taken = true;
   }
+  for (CKnxNetIp_Network& tunnel : m_tunnels) tunnel.settle_unacknowledged(taken);
   if (written && !taken) telegram_not_delivered();
 }
 

@@ -656,7 +656,14 @@ void CKnxNetIp_Network::await_confirmation(const _eib_telegram& t) {
 }
 
 bool CKnxNetIp_Network::take_confirmed(const _eib_telegram& t, _eib_telegram& confirmed) {
-  expire_unconfirmed(now_ms());
+  const int64_t now = now_ms();
+  {
+    // Any confirmation is the gateway's progress: the bus carries what it
+    // acknowledged, however slowly.
+    std::lock_guard<std::mutex> lock(m_confirm_lock);
+    m_last_confirmation_ms = now;
+  }
+  expire_unconfirmed(now);
   std::lock_guard<std::mutex> lock(m_confirm_lock);
   auto it = std::find_if(m_unconfirmed.begin(), m_unconfirmed.end(), [&](const Unconfirmed& u) {
     return memcmp(u.bus.dest, t.dest, sizeof(t.dest)) == 0 && u.bus.cmd == t.cmd &&
@@ -673,8 +680,13 @@ void CKnxNetIp_Network::expire_unconfirmed(int64_t now) {
   std::vector<_eib_telegram> lost;
   {
     std::lock_guard<std::mutex> lock(m_confirm_lock);
+    // The oldest waits from its acknowledgement or from the last
+    // confirmation, whichever came later: a gateway that queues telegrams
+    // for the bus and confirms them in order loses none, one that stops
+    // confirming loses them after the wait.
     while (!m_unconfirmed.empty() &&
-           now - m_unconfirmed.front().acked_ms > m_timings.confirm_wait_ms) {
+           now - std::max(m_unconfirmed.front().acked_ms, m_last_confirmation_ms) >
+               m_timings.confirm_wait_ms) {
       lost.push_back(m_unconfirmed.front().t);
       m_unconfirmed.pop_front();
     }
@@ -799,9 +811,39 @@ bool CKnxNetIp_Network::write_request(const Waiting& w) {
 }
 
 bool CKnxNetIp_Network::await_ack() {
+  const bool acknowledged = await_ack_kept();
+  settle_unacknowledged(false);
+  return acknowledged;
+}
+
+void CKnxNetIp_Network::settle_unacknowledged(bool carried_elsewhere) {
+  if (!m_has_unacknowledged) return;
+  m_has_unacknowledged = false;
+  if (!carried_elsewhere) {
+    log_lost(m_unacknowledged, "not acknowledged");
+  } else if (m_on_lost) {
+    // Not this tunnel's either, but nobody's loss: no line.
+    m_on_lost(m_unacknowledged);
+  }
+}
+
+bool CKnxNetIp_Network::await_ack_kept() {
   const int size = m_request_size;
   if (size == 0) return false;
   m_request_size = 0;
+  if (m_ack_silent.load()) {
+    // A silent gateway is not waited for: an acknowledgement already here
+    // counts (the reader has then ended the silence).
+    if (wait_for_ack(std::chrono::steady_clock::now())) {
+      m_carried.store(true);
+      return true;
+    }
+    if (!m_gateway_left.load()) {
+      m_unacknowledged = m_in_flight.t;
+      m_has_unacknowledged = true;
+      return false;
+    }
+  }
   const auto wait = std::chrono::milliseconds(m_timings.ack_wait_ms);
   auto deadline = m_request_time + wait;
   for (int sends = 1;; sends++) {
@@ -817,7 +859,16 @@ bool CKnxNetIp_Network::await_ack() {
       // (the gateway may have sent it and only its acknowledgement be lost).
       m_log_limit.log("CKnxNetIp_Network::Error Send Timeout", now_ms(),
                       "CKnxNetIp_Network::Error Send Timeout!!!!!!!!!\n");
-      log_lost(m_in_flight.t, "not acknowledged");
+      if (!m_ack_silent.exchange(true)) {
+        char remote[sizeof(m_remote_text)];
+        remote_address(remote, sizeof(remote));
+        write_log(
+            "CKnxNetIp_Network::gateway %s:%d does not acknowledge, its telegrams are sent "
+            "without waiting for it until it acknowledges again\n",
+            remote, m_remote_port.load());
+      }
+      m_unacknowledged = m_in_flight.t;
+      m_has_unacknowledged = true;
       if (m_connection_state.load() >= 2 && m_connected.load()) {
         Send_DisConnectRequest();
         m_connect_channel.store(0);
@@ -1094,6 +1145,12 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
         acked = m_in_flight.t;
       }
       m_ack_arrived.notify_all();
+      if (m_ack_silent.exchange(false)) {
+        char remote[sizeof(m_remote_text)];
+        remote_address(remote, sizeof(remote));
+        write_log("CKnxNetIp_Network::gateway %s:%d acknowledges again\n", remote,
+                  m_remote_port.load());
+      }
       if (first) await_confirmation(acked);
       if (m_on_ack) m_on_ack();
       return;

@@ -171,7 +171,9 @@ struct KnxTunnelTimings {
   // (real milliseconds), each of the two sends.
   int ack_wait_ms = 1000;
   // How long the gateway's confirmation (L_Data.con) of an acknowledged
-  // TUNNELLING_REQUEST is waited for; one that does not come by then is
+  // TUNNELLING_REQUEST is waited for, from the acknowledgement or from the
+  // last confirmation the tunnel received, whichever came later (the
+  // gateway confirms in bus order); one that does not come by then is
   // lost.
   int confirm_wait_ms = 3000;
   // Pause between connect attempts while connections end at once or the
@@ -224,14 +226,16 @@ class CKnxNetIp_Network {
   // positive and negative (on the reader thread, in the order the bus
   // carried them), each as the telegram was put: a confirmation belongs to
   // the oldest acknowledged telegram that waits for one with its bytes,
-  // and to no telegram whose confirmation time (confirm_wait_ms) has
+  // and to no telegram whose confirmation time (confirm_wait_ms, counted
+  // from its acknowledgement or the last confirmation, the later) has
   // passed. Set before the first configure.
   void set_confirmation_handler(TelegramHandler on_confirmed) {
     m_on_confirmed = std::move(on_confirmed);
   }
   // Where each telegram goes that the tunnel loses (logged "lost": not
-  // acknowledged, not confirmed, too many waiting, ...), as it was put;
-  // on the thread that lost it. Set before the first configure.
+  // acknowledged, not confirmed, too many waiting, ...; one another tunnel
+  // carried without a line, see settle_unacknowledged), as it was put; on
+  // the thread that lost it. Set before the first configure.
   void set_lost_handler(TelegramHandler on_lost) { m_on_lost = std::move(on_lost); }
   // Called on the reader thread after each TUNNELLING_ACK (the sender
   // waiting in await_ack has been told); set before the first configure.
@@ -275,8 +279,20 @@ class CKnxNetIp_Network {
   // gateway's DISCONNECT_REQUEST cut short waits again at the front for
   // the next connection, once. A telegram still waiting waiting_hold_ms
   // after its put is lost, with the bounded line of a lost telegram.
+  // A gateway that leaves a request unacknowledged twice is silent: one
+  // line, and from then on its requests still go out but are not waited
+  // for (await_ack takes an acknowledgement that is already there, else
+  // none), until it acknowledges one again (one line).
   bool put(const _eib_telegram& t);
   bool await_ack();
+  // await_ack for a telegram put to several tunnels: one this tunnel did
+  // not get acknowledged is kept, not logged lost, until
+  // settle_unacknowledged says whether another tunnel carried it (then it
+  // is nobody's loss) or not (then it is lost as await_ack loses it).
+  bool await_ack_kept();
+  void settle_unacknowledged(bool carried_elsewhere);
+  // Whether the gateway is silent to tunnelling requests (see put).
+  bool ack_silent() const { return m_ack_silent.load(); }
   // Whether put wrote a request that await_ack has not waited for yet.
   bool request_written() const { return m_request_size != 0; }
   // Writes the oldest waiting telegram's request when connected (false
@@ -471,6 +487,15 @@ class CKnxNetIp_Network {
   TelegramHandler m_on_lost;
   std::mutex m_confirm_lock;
   std::deque<Unconfirmed> m_unconfirmed;  // under m_confirm_lock
+  // The gateway left a request unacknowledged twice and has acknowledged
+  // none since (see put).
+  std::atomic<bool> m_ack_silent{false};
+  // Sending thread: the telegram await_ack_kept did not get acknowledged,
+  // until settle_unacknowledged.
+  bool m_has_unacknowledged = false;
+  _eib_telegram m_unacknowledged;
+  // When the last confirmation came (monotonic ms), under m_confirm_lock.
+  int64_t m_last_confirmation_ms = INT64_MIN;
   std::atomic<uint32_t> m_confirmations{0};
   std::atomic<uint32_t> m_failed_confirmations{0};
   std::atomic<uint8_t> m_sequence{0};

@@ -133,7 +133,7 @@ TEST(EisCodec, DecodeEveryType) {
       {6, Bytes({0xFF}), 100},
       {6, Bytes({128}), 50},
       {6, Bytes({1}), 0},
-      {7, Bytes({7}), 7},
+      {7, Bytes({7}), 1},
       {8, Bytes({3}), 3},
       {9, Bytes({0x3F, 0xC0, 0x00, 0x00}), 1.5},
       {9, Bytes({0xC0, 0x00, 0x00, 0x00}), -2},
@@ -226,13 +226,26 @@ TEST(EisCodec, DecodeGivesBackWhatEncodeWrote) {
   }
 }
 
+// A 1-bit value (switching, drive control) is its bit 0 alone, as a 1-bit
+// device on the bus reads the six data bits: the byte becomes that bit. The
+// 2-bit priority and the 4-bit dimmer control keep their bits.
 TEST(EisCodec, DecodeSwitchNormalisesItsByte) {
-  uint8_t data[EIS_DATA_SIZE] = {7};
-  EXPECT_EQ(DecodeEisValue(1, data), 1);
-  EXPECT_EQ(data[0], 1);
-  data[0] = 7;
-  EXPECT_EQ(DecodeEisValue(7, data), 7);
-  EXPECT_EQ(data[0], 7);
+  const struct {
+    uint8_t eis;
+    uint8_t byte;
+    double value;
+    uint8_t after;
+  } cases[] = {
+      {EIS_SWITCH, 7, 1, 1},        {EIS_SWITCH, 0x02, 0, 0},   {EIS_SWITCH, 0x3e, 0, 0},
+      {EIS_SWITCH, 0xfe, 0, 0},     {EIS_SWITCH, 0x3f, 1, 1},   {EIS_DRIVE, 7, 1, 1},
+      {EIS_DRIVE, 0x02, 0, 0},      {EIS_PRIORITY, 0x02, 2, 2}, {EIS_PRIORITY, 3, 3, 3},
+      {EIS_DIMMER, 0x0a, 10, 0x0a},
+  };
+  for (const auto& c : cases) {
+    uint8_t data[EIS_DATA_SIZE] = {c.byte};
+    EXPECT_EQ(DecodeEisValue(c.eis, data), c.value) << int{c.eis} << " " << int{c.byte};
+    EXPECT_EQ(data[0], c.after) << int{c.eis} << " " << int{c.byte};
+  }
 }
 
 TEST(EisCodec, LengthsAndNames) {
@@ -310,6 +323,12 @@ TEST(EisCodec, AFourByteFloatThatIsNoNumberHoldsNoValue) {
     EXPECT_EQ(EisDataIsNumber(c.eis, GetEisLength(c.eis), data), c.number)
         << int{c.eis} << " " << c.value;
   }
+  // The 2-byte float's invalid-data word is no number; every other word is.
+  const uint8_t invalid[EIS_DATA_SIZE] = {0x7F, 0xFF};
+  const uint8_t largest[EIS_DATA_SIZE] = {0x7F, 0xFE};
+  EXPECT_FALSE(EisDataIsNumber(EIS_FLOAT2, GetEisLength(EIS_FLOAT2), invalid));
+  EXPECT_TRUE(EisDataIsNumber(EIS_FLOAT2, GetEisLength(EIS_FLOAT2), largest));
+  EXPECT_TRUE(EisDataIsNumber(EIS_COUNTER16, GetEisLength(EIS_COUNTER16), invalid));
   // A telegram of another length holds no 4-byte float to look at.
   uint8_t nan_bits[EIS_DATA_SIZE] = {};
   WriteFloat32BE(NAN, nan_bits);

@@ -508,8 +508,8 @@ std::string FileText(const std::string& path) {
   return text.str();
 }
 
-// The bytes of 5/0/6 that a panel logging on now is given (message 2).
-std::vector<int> HeldAt506(int port) {
+// The bytes of 5/0/sub that a panel logging on now is given (message 2).
+std::vector<int> HeldAt50(int port, uint8_t sub) {
   TestClient late;
   if (!late.Connect(port) || late.Logon() != 109 || !late.Send(MSG_STATUS_UPDATE)) return {-1};
   std::vector<int> held;
@@ -517,10 +517,11 @@ std::vector<int> HeldAt506(int port) {
   while (late.Receive(m) && m.id != MSG_STATUS_UPDATE_DONE) {
     if (m.id != MSG_NETVAR) continue;
     const _eib_telegram t = AsTelegram(m);
-    if (t.dest[0] == 5 && t.dest[1] == 0 && t.dest[2] == 6) held.push_back(t.data[0]);
+    if (t.dest[0] == 5 && t.dest[1] == 0 && t.dest[2] == sub) held.push_back(t.data[0]);
   }
   return held;
 }
+std::vector<int> HeldAt506(int port) { return HeldAt50(port, 6); }
 
 // A dimmer on 5/0/6, a probe on 20/0/1 and a trigger on 20/0/2; a script
 // that notes every write it is called for, with the value, in seen.txt, and
@@ -626,27 +627,33 @@ TEST(DaemonProcess, AScriptsWriteTheGatewayDoesNotAcknowledgeIsNoValue) {
 }
 
 // Another daemon on the daemon's broadcast port: it sends telegrams there
-// and notes the bytes of every write to 5/0/6 it is sent.
+// and notes the sub group and first byte of every write to group 5/0 it is
+// sent.
 struct OtherDaemon {
   int port = FreeUdpPort();
   CEibNetwork link;
   std::mutex lock;
-  std::vector<int> at506;
+  std::vector<std::pair<int, int>> at50;
   bool Open() {
     link.set_handlers({[this](const _eib_telegram& t, const sockaddr_in&) {
       std::lock_guard<std::mutex> g(lock);
-      if (t.cmd == CMD_WRITE && t.dest[0] == 5 && t.dest[1] == 0 && t.dest[2] == 6)
-        at506.push_back(t.data[0]);
+      if (t.cmd == CMD_WRITE && t.dest[0] == 5 && t.dest[1] == 0)
+        at50.push_back({t.dest[2], t.data[0]});
     }});
     // An instance far from the daemon's, so neither takes the other's datagrams
     // for its own.
     return link.socket_open("127.255.255.255", port, port, 30000) == 1;
   }
   bool Send(const _eib_telegram& t) { return link.send_telegram(t) == 1; }
-  std::vector<int> Writes506() {
+  std::vector<int> Writes50(int sub) {
     std::lock_guard<std::mutex> g(lock);
-    return at506;
+    std::vector<int> bytes;
+    for (const auto& write : at50) {
+      if (write.first == sub) bytes.push_back(write.second);
+    }
+    return bytes;
   }
+  std::vector<int> Writes506() { return Writes50(6); }
   // The daemon's settings for it: it sends to and takes from the others.
   std::string NetworkIni() const {
     return "[Network]\nUpdate_Ok=1\nBroadcastIpAdress=127.255.255.255\nPortBroadcast=" +
@@ -790,52 +797,203 @@ TEST(DaemonProcess, ABoilersReadingIsAValueAtOnceWhateverTheBusDoes) {
   }
 }
 
-// The script writes the dimmer 300 times at once, more than any bound of
+// The script writes the dimmer 120 times at once, more than any bound of
 // writes in flight: every write the bus carries reaches another daemon and
-// every panel, in order.
+// every panel, in order, and is the dimmer's value. Also on a slow bus: the
+// gateway acknowledges each write at once and confirms one every 50 ms,
+// six seconds of bus time, longer than a confirmation is waited for
+// without progress.
 TEST(DaemonProcess, EveryWriteOfTheScriptTheBusCarriesReachesEveryReceiver) {
   constexpr int kWrites = 120;
+  for (const int pace_ms : {0, 50}) {
+    SCOPED_TRACE("bus pace " + std::to_string(pace_ms) + " ms");
+    test_support::TunnelGateway gateway(7);
+    gateway.set_bus_pace_ms(pace_ms);
+    OtherDaemon peer;
+    ASSERT_TRUE(peer.Open());
+    Started s({}, [&](const TempWorkDir& dir) {
+      PrepareNoting(dir, TunnelIni(gateway));
+      dir.WriteFile("cfg/quarzel_network.ini", peer.NetworkIni());
+      // Ten writes a tick: each call of the script stays far within its
+      // time budget also on a slow (instrumented) build.
+      dir.WriteFile("cfg/quarzel_lua.lua",
+                    "n = 0\n"
+                    "function OnNetvar(name, value, src, ga, cmd)\n"
+                    "  if ga == '20/0/2' and cmd == 'CMD_WRITE' then go = true end\n"
+                    "end\n"
+                    "function OnTimer(ms)\n"
+                    "  if not go or ms ~= 100 then return end\n"
+                    "  for k = 1, 10 do\n"
+                    "    if n < " +
+                        std::to_string(kWrites) +
+                        " then n = n + 1; qzl_write_var('Dimmer', n % 101, 0) end\n"
+                        "  end\n"
+                        "end\n");
+    });
+    ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+    ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+    TwoPanels panels;
+    ASSERT_TRUE(panels.LogOn(s.port));
+    ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &kTriggerCarried, sizeof(kTriggerCarried)));
+    std::vector<int> percents;
+    for (int i = 1; i <= kWrites; ++i) {
+      uint8_t data[EIS_DATA_SIZE] = {};
+      EncodeEisValue(i % 101, EIS_PERCENT, data);
+      percents.push_back(data[0]);
+    }
+    test_support::wait_until([&] { return peer.Writes506().size() >= percents.size(); },
+                             6 * test_support::kWaitMs);
+    EXPECT_EQ(peer.Writes506(), percents) << s.daemon.Log();
+    for (TestClient* panel : {&panels.other, &panels.monitor}) {
+      std::vector<int> shown;
+      for (const auto& w : AwaitWritesTo50(*panel, percents.size())) shown.push_back(w.second);
+      EXPECT_EQ(shown, percents);
+    }
+    EXPECT_EQ(HeldAt506(s.port), std::vector<int>{percents.back()});
+    EXPECT_EQ(s.daemon.Log().find("lost"), std::string::npos) << s.daemon.Log();
+  }
+}
+
+// A 1-bit value is its bit 0 alone, as a switching actuator on the bus
+// reads it: a write whose six data bits hold 0x02 or 0x3e (or a byte of
+// 0xfe from another daemon) switches off, for the bus, the script, every
+// panel and the data point, whichever source sent it.
+TEST(DaemonProcess, AOneBitWriteIsItsBitZeroForEveryone) {
   test_support::TunnelGateway gateway(7);
   OtherDaemon peer;
   ASSERT_TRUE(peer.Open());
   Started s({}, [&](const TempWorkDir& dir) {
     PrepareNoting(dir, TunnelIni(gateway));
     dir.WriteFile("cfg/quarzel_network.ini", peer.NetworkIni());
-    // Ten writes a tick: each call of the script stays far within its
-    // time budget also on a slow (instrumented) build.
-    dir.WriteFile("cfg/quarzel_lua.lua",
-                  "n = 0\n"
-                  "function OnNetvar(name, value, src, ga, cmd)\n"
-                  "  if ga == '20/0/2' and cmd == 'CMD_WRITE' then go = true end\n"
-                  "end\n"
-                  "function OnTimer(ms)\n"
-                  "  if not go or ms ~= 100 then return end\n"
-                  "  for k = 1, 10 do\n"
-                  "    if n < " +
-                      std::to_string(kWrites) +
-                      " then n = n + 1; qzl_write_var('Dimmer', n % 101, 0) end\n"
-                      "  end\n"
-                      "end\n");
+    dir.WriteFile("cfg/quarzel_eib_units.ini", "[Lamp]\nEis_Typ=1\nAddr_Write=5:0:9\n");
   });
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
   ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
   TwoPanels panels;
   ASSERT_TRUE(panels.LogOn(s.port));
-  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &kTriggerCarried, sizeof(kTriggerCarried)));
-  std::vector<int> percents;
-  for (int i = 1; i <= kWrites; ++i) {
-    uint8_t data[EIS_DATA_SIZE] = {};
-    EncodeEisValue(i % 101, EIS_PERCENT, data);
-    percents.push_back(data[0]);
+  const auto lamp = [](uint8_t byte) {
+    _eib_telegram write = PercentWrite(9, byte);
+    write.eis = EIS_SWITCH;
+    write.len = GetEisLength(EIS_SWITCH);
+    return write;
+  };
+  enum class From { Bus, Panel, Peer };
+  const struct {
+    const char* what;
+    From from;
+    uint8_t byte;
+  } cases[] = {
+      {"the bus, 0x02", From::Bus, 0x02},
+      {"the bus, 0x3e", From::Bus, 0x3e},
+      {"a panel, 0x02", From::Panel, 0x02},
+      {"another daemon, 0xfe", From::Peer, 0xfe},
+  };
+  std::string seen_text;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // On first, from a panel, carried by the bus.
+    const _eib_telegram on = lamp(1);
+    ASSERT_TRUE(panels.other.Send(MSG_NETVAR, &on, sizeof(on)));
+    for (TestClient* panel : {&panels.other, &panels.monitor})
+      ASSERT_EQ(AwaitWritesTo50(*panel, 1), (std::vector<std::pair<int, int>>{{9, 1}}))
+          << s.daemon.Log();
+    const size_t sent = gateway.request_count();
+    const _eib_telegram odd = lamp(c.byte);
+    if (c.from == From::Bus) {
+      gateway.queue_to_client(
+          test_support::knx_group_indication(5, 0, 9, {static_cast<uint8_t>(0x80 | c.byte)}));
+    } else if (c.from == From::Panel) {
+      ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &odd, sizeof(odd)));
+    } else {
+      ASSERT_TRUE(peer.Send(odd));
+    }
+    for (TestClient* panel : {&panels.other, &panels.monitor})
+      ASSERT_EQ(AwaitWritesTo50(*panel, 1), (std::vector<std::pair<int, int>>{{9, 0}}))
+          << s.daemon.Log();
+    if (c.from != From::Bus) {
+      // The bus was given the write's bit 0 alone: off.
+      const auto requests = gateway.requests();
+      ASSERT_GT(requests.size(), sent);
+      EXPECT_EQ(requests.back().back() & 0x3f, 0);
+    }
+    EXPECT_EQ(HeldAt50(s.port, 9), std::vector<int>{0});
+    seen_text += "5/0/9 1\n5/0/9 0\n";
   }
-  test_support::wait_until([&] { return peer.Writes506().size() >= percents.size(); },
-                           6 * test_support::kWaitMs);
-  EXPECT_EQ(peer.Writes506(), percents) << s.daemon.Log();
-  for (TestClient* panel : {&panels.other, &panels.monitor}) {
-    std::vector<int> shown;
-    for (const auto& w : AwaitWritesTo50(*panel, percents.size())) shown.push_back(w.second);
-    EXPECT_EQ(shown, percents);
+  const std::string seen = s.dir.path() + "/seen.txt";
+  EXPECT_TRUE(test_support::wait_until([&] { return FileText(seen) == seen_text; }))
+      << FileText(seen);
+  EXPECT_EQ(peer.Writes50(9), (std::vector<int>{1, 0, 1, 0, 1, 0, 1}));
+}
+
+// A 2-byte float of the word 0x7FFF is the device's "invalid data": no
+// number, so no value for the panels, the script or the data point, with
+// one line; a temperature after it is taken.
+TEST(DaemonProcess, ATwoByteFloatMarkedInvalidIsNoValue) {
+  test_support::TunnelGateway gateway(7);
+  Started s({}, [&](const TempWorkDir& dir) {
+    PrepareNoting(dir, TunnelIni(gateway));
+    dir.WriteFile("cfg/quarzel_eib_units.ini", "[Temp]\nEis_Typ=5\nAddr_Write=5:0:5\n");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+  TwoPanels panels;
+  ASSERT_TRUE(panels.LogOn(s.port));
+  gateway.queue_to_client(test_support::knx_group_indication(5, 0, 5, {0x80, 0x7F, 0xFF}));
+  ASSERT_TRUE(s.daemon.WaitLog("telegram to 5/0/5 holds no number")) << s.daemon.Log();
+  gateway.queue_to_client(test_support::knx_group_indication(5, 0, 5, {0x80, 0x0C, 0x33}));
+  EXPECT_EQ(AwaitWritesTo50(panels.other, 1), (std::vector<std::pair<int, int>>{{5, 0x0C}}))
+      << s.daemon.Log();
+  EXPECT_EQ(HeldAt50(s.port, 5), std::vector<int>{0x0C});
+  const std::string seen = s.dir.path() + "/seen.txt";
+  EXPECT_TRUE(test_support::wait_until([&] { return FileText(seen) == "5/0/5 21.5\n"; }))
+      << FileText(seen);
+}
+
+// A second tunnel whose gateway connects but never acknowledges holds the
+// working one back once, not at every write: after its one line, ten
+// panel writes reach the panels through the first tunnel at once, none is
+// logged lost, and its first acknowledgement ends the silence with a line.
+TEST(DaemonProcess, ASilentSecondTunnelHoldsBackNoWriteOfTheWorkingOne) {
+  test_support::TunnelGateway gateway(7);
+  test_support::TunnelGateway silent(8);
+  silent.set_acknowledge(false);
+  Started s({}, [&](const TempWorkDir& dir) {
+    PrepareNoting(dir, TunnelIni(gateway) +
+                           "KnxNetIp_Remote_Ip_2=127.0.0.1\nKnxNetIp_Use_It_2=1\n"
+                           "KnxNetIp_Port_2=" +
+                           std::to_string(silent.port()) + "\n");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected() && silent.connected(); }))
+      << s.daemon.Log();
+  TwoPanels panels;
+  ASSERT_TRUE(panels.LogOn(s.port));
+  const _eib_telegram first = PercentWrite(6, 1);
+  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &first, sizeof(first)));
+  ASSERT_EQ(AwaitWritesTo50(panels.other, 1), (std::vector<std::pair<int, int>>{{6, 1}}))
+      << s.daemon.Log();
+  EXPECT_TRUE(
+      s.daemon.WaitLog("127.0.0.1:" + std::to_string(silent.port()) + " does not acknowledge"))
+      << s.daemon.Log();
+  std::vector<std::pair<int, int>> ten;
+  const auto start = std::chrono::steady_clock::now();
+  for (uint8_t byte = 2; byte < 12; ++byte) {
+    const _eib_telegram write = PercentWrite(6, byte);
+    ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &write, sizeof(write)));
+    ten.push_back({6, byte});
   }
+  EXPECT_EQ(AwaitWritesTo50(panels.other, ten.size()), ten) << s.daemon.Log();
+  // Ten writes on loopback take milliseconds; a wait per write for the
+  // silent gateway took seconds.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  EXPECT_EQ(s.daemon.Log().find("lost"), std::string::npos) << s.daemon.Log();
+  // It acknowledges again: one line, and it is waited for again.
+  silent.set_acknowledge(true);
+  const _eib_telegram last = PercentWrite(6, 20);
+  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &last, sizeof(last)));
+  EXPECT_TRUE(
+      s.daemon.WaitLog("127.0.0.1:" + std::to_string(silent.port()) + " acknowledges again"))
+      << s.daemon.Log();
 }
 
 // The daemon's EIB part on a TP-UART coupler behind a pty, the first reset

@@ -228,7 +228,7 @@ TEST_F(LuaScriptTest, ErrorsAreReportedAndTheScriptStaysLoaded) {
     const char* line;  // message 20 while the debug flag is set
   };
   const Case cases[] = {
-      {"x = 1\n", "Error: Num: 2,\tattempt to call a nil value\n"},
+      {"OnTimer = 1\n", "Error: Num: 2,\tattempt to call a number value\n"},
       {"function OnTimer(ms) error('boom') end\n", "SOURCE\t1\t boom\n"},
       {"function OnTimer(ms) error('plain', 0) end\n", "Error: Num: 2,\tplain\n"},
   };
@@ -447,8 +447,58 @@ TEST_F(LuaScriptTest, WritesStillWaitingForTheBusCountAsTheScriptsLast) {
   EXPECT_EQ(Sent().size(), 2u) << "the script's last write and the table agree";
 }
 
+// A script that counts with qzl_get_var + 1 reads its own writes still
+// waiting for the bus back, as a store at once would give them: on a slow
+// bus it counts 1, 2, 3, not 1, 1, 1. Another source's write is the value
+// again: the count goes on from it.
+TEST_F(LuaScriptTest, TheScriptReadsItsOwnWritesStillWaitingForTheBus) {
+  m_config.EibUnits().Replace({Unit("Count", 5, 0, 8, EIS_COUNTER16)});
+  Script(
+      "function OnTimer(ms)\n"
+      "  if ms ~= 100 then return end\n"
+      "  qzl_write_var('Count', qzl_get_var('Count') + 1, 0)\n"
+      "end\n"
+      "function OnNetvar() end\n");
+  MakeScript(false);  // the table not written: the writes wait for the bus
+  Load();
+  Steps(30);
+  const auto counted = [&] {
+    std::vector<int> values;
+    for (const auto& s : Sent()) values.push_back(s.tel.data[0] << 8 | s.tel.data[1]);
+    return values;
+  };
+  ASSERT_EQ(counted(), (std::vector<int>{1, 2, 3}));
+  // A panel writes 10, which the table holds.
+  m_config.EibUnits().Update([](_eib_unit& u) {
+    u.set_value(10);
+    return true;
+  });
+  m_script->OnNetvar(Tel(5, 0, 8, CMD_WRITE, EIS_COUNTER16, 10));
+  Steps(10);
+  EXPECT_EQ(counted(), (std::vector<int>{1, 2, 3, 11}));
+}
+
+// A script may define only one of its two handlers: the other is not
+// called, and no error is logged for it; the one it defines still is.
+TEST_F(LuaScriptTest, AHandlerTheScriptDoesNotDefineIsNotCalled) {
+  for (const char* script : {"calls = 0\nfunction OnNetvar() calls = calls + 1 end\n",
+                             "calls = 0\nfunction OnTimer(ms) calls = calls + 1 end\n"}) {
+    SCOPED_TRACE(script);
+    Script(script);
+    MakeScript(false);
+    Load();
+    LogCapture log;
+    Steps(100);
+    m_script->OnNetvar(Tel(1, 1, 1, CMD_WRITE, EIS_SWITCH, 1));
+    m_script->Pass();
+    EXPECT_GT(Global("calls"), 0);
+    EXPECT_FALSE(log.contains("nil value")) << LogCapture::text();
+  }
+}
+
 // A value the script gives that is no number (NaN, an infinity, by a
-// division by zero or a text that spells one) is written nowhere: nothing
+// division by zero or a text that spells one; nil, or a text Lua reads as
+// no number) is written nowhere: nothing
 // is sent for it, neither a 0 nor the largest value of the type, the data
 // point keeps its value, and a line names the call and the value. A text
 // point takes a text as it is; a number that is none is no text either.
@@ -468,6 +518,9 @@ TEST_F(LuaScriptTest, AValueThatIsNoNumberIsWrittenNowhere) {
       "  function() qzl_write_var_ex(5, 0, 6, 5, 0/0) end,\n"
       "  function() qzl_write_var_ex(5, 0, 7, 9, 1/0) end,\n"
       "  function() qzl_write_var('Text', 'inf', 1) end,\n"
+      "  function() qzl_write_var('Temp', nil, 1) end,\n"
+      "  function() qzl_write_var('Temp', 'abc', 1) end,\n"
+      "  function() qzl_write_var_ex(5, 0, 6, 5, nil) end,\n"
       "  function() qzl_write_var('Temp', 21.5, 1) end,\n"
       "}\n"
       "step = 0\n"
@@ -479,8 +532,8 @@ TEST_F(LuaScriptTest, AValueThatIsNoNumberIsWrittenNowhere) {
   MakeScript(true);
   Load();
   LogCapture log;
-  Steps(10 * 9);
-  ASSERT_EQ(Global("step"), 9);
+  Steps(10 * 12);
+  ASSERT_EQ(Global("step"), 12);
   for (const char* line : {
            "qzl_write_var: error value is no number (nan), nothing written to Temp\n",
            "qzl_write_var: error value is no number (inf), nothing written to Temp\n",
@@ -489,6 +542,9 @@ TEST_F(LuaScriptTest, AValueThatIsNoNumberIsWrittenNowhere) {
            "qzl_write_var: error value is no number (nan), nothing written to Text\n",
            "qzl_write_var_ex: error value is no number (nan), nothing written to 5/0/6\n",
            "qzl_write_var_ex: error value is no number (inf), nothing written to 5/0/7\n",
+           "qzl_write_var: error value is no number (nil), nothing written to Temp\n",
+           "qzl_write_var: error value is no number ('abc'), nothing written to Temp\n",
+           "qzl_write_var_ex: error value is no number (nil), nothing written to 5/0/6\n",
        }) {
     EXPECT_EQ(log.count_line(line), 1) << line;
   }

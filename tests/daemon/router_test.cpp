@@ -771,7 +771,7 @@ TEST_F(RouterRules, AFloatThatIsNoNumberIsNoValue) {
         tel.len = GetEisLength(EIS_FLOAT4);
         WriteFloat32BE(kNoNumbers[row % std::size(kNoNumbers)], tel.data);
       },
-      "holds no number (NaN or infinity) for");
+      "holds no number (NaN, infinity or invalid) for");
 }
 
 // A 14-byte text is 14 octets on the bus (length 15 with the application

@@ -9,7 +9,8 @@
 // acknowledgement for kAckWaitMs is repeated once and then given up.
 // Like a real interface it confirms each L_Data.req of the client once it
 // has acknowledged it: an L_Data.con of the same frame, queued behind the
-// telegrams already waiting for the client (a bus of no delay).
+// telegrams already waiting for the client (a bus of no delay, or one that
+// carries a telegram every set_bus_pace_ms).
 #pragma once
 
 #include <arpa/inet.h>
@@ -18,6 +19,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -129,6 +131,10 @@ class TunnelGateway {
   // Whether the requests it acknowledges are confirmed (they are at
   // first): without, the bus never carried them.
   void set_confirm(bool on) { m_confirm.store(on); }
+  // A slow bus (0 at first: none): the gateway still acknowledges each
+  // request at once, but confirms it only once the bus carried it, one
+  // telegram every pace_ms in the order acknowledged.
+  void set_bus_pace_ms(int pace_ms) { m_bus_pace_ms.store(pace_ms); }
   // The gateway restarts and forgets its connection: until a client
   // connects again, a CONNECTIONSTATE_REQUEST is answered with "no such
   // connection" and a TUNNELLING_REQUEST is not taken.
@@ -154,7 +160,7 @@ class TunnelGateway {
   // queued before has been acknowledged or given up.
   void queue_to_client(const std::vector<uint8_t>& cemi) {
     std::lock_guard<std::mutex> g(m_mutex);
-    m_outgoing.push_back({cemi, false});
+    m_outgoing.push_back({cemi, false, Clock::time_point()});
     send_next_locked();
   }
 
@@ -169,7 +175,7 @@ class TunnelGateway {
     std::vector<uint8_t> d(1024);
     while (!m_stop.load()) {
       pollfd p{m_fd, POLLIN, 0};
-      if (::poll(&p, 1, 20) > 0) {
+      if (::poll(&p, 1, m_bus_pace_ms.load() > 0 ? 5 : 20) > 0) {
         sockaddr_in from{};
         socklen_t len = sizeof(from);
         const ssize_t n =
@@ -177,6 +183,7 @@ class TunnelGateway {
         if (n >= 6) handle(std::vector<uint8_t>(d.begin(), d.begin() + n), from);
       }
       std::lock_guard<std::mutex> g(m_mutex);
+      send_next_locked();  // a confirmation the bus has carried by now
       if (m_in_flight && Clock::now() >= m_ack_due) {
         if (m_sends < kSends) {
           send_in_flight_locked();
@@ -231,7 +238,10 @@ class TunnelGateway {
         con[0] = CEMI_L_DATA_CON;
         const size_t ctrl1 = 2 + con[1];
         if (ctrl1 < con.size()) con[ctrl1] &= static_cast<uint8_t>(~CEMI_CTRL1_CONFIRM_ERROR);
-        m_outgoing.push_back({con, true});
+        // On the bus after those acknowledged before it.
+        const Clock::time_point now = Clock::now();
+        m_bus_free = std::max(m_bus_free, now) + std::chrono::milliseconds(m_bus_pace_ms.load());
+        m_outgoing.push_back({con, true, m_bus_free});
         m_confirmations++;
         send_next_locked();
       }
@@ -254,6 +264,7 @@ class TunnelGateway {
   }
   void send_next_locked() {
     if (m_in_flight || m_outgoing.empty() || !m_connected.load()) return;
+    if (m_outgoing.front().not_before > Clock::now()) return;
     m_flight_sequence = m_sequence++;
     std::vector<uint8_t> body = {4, m_channel, m_flight_sequence, 0};
     const Outgoing& next = m_outgoing.front();
@@ -286,10 +297,12 @@ class TunnelGateway {
   std::atomic<bool> m_full{false};
   std::atomic<int> m_refusals{0};
   std::atomic<int> m_unknown_answers{0};
+  std::atomic<int> m_bus_pace_ms{0};
 
   struct Outgoing {
     std::vector<uint8_t> cemi;
     bool confirmation;
+    Clock::time_point not_before;  // a confirmation: when the bus has carried it
   };
 
   std::mutex m_mutex;  // everything below
@@ -306,7 +319,8 @@ class TunnelGateway {
   std::vector<uint8_t> m_flight;
   int m_sends = 0;
   Clock::time_point m_ack_due;
-  bool m_forgotten = false;  // restarted, no client connected since
+  Clock::time_point m_bus_free;  // when the paced bus has carried the last confirmation
+  bool m_forgotten = false;      // restarted, no client connected since
 
   std::thread m_thread;  // last: starts after every member above exists
 };
