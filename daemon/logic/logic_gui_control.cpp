@@ -184,8 +184,17 @@ bool CLogic_GUI_Control::on_telegram(_eib_telegram tel) {
     }
     ctrl.LockValue = v;
     if (v == 0.0 && last_lock_value != 0.0) {
+      // Released: every output goes out once, by calc when it changed its
+      // value, else with force here.
+      m_release_sent = 0;
+      m_releasing = true;
       calc();
-      if (!is_assignment_typ(ctrl.Typ)) write_all_outputs(true);
+      m_releasing = false;
+      if (!is_assignment_typ(ctrl.Typ) && ctrl.Active) {
+        for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
+          if ((m_release_sent & (1u << i)) == 0) write_output(i, true);
+        }
+      }
     }
     last_lock_value = ctrl.LockValue;
     handled = matched = true;
@@ -241,6 +250,7 @@ void CLogic_GUI_Control::write_output(int i, bool force) {
   ctrl.OutputSent[i] = ctrl.OutputValue[i];
   ctrl.OutputChanged[i] = true;
   const uint16_t bit = static_cast<uint16_t>(1u << i);
+  if (m_releasing) m_release_sent |= bit;
   m_replayed_outputs = m_replaying ? (m_replayed_outputs | bit) : (m_replayed_outputs & ~bit);
   if (m_owner) m_owner->output_changed(m_pos);
   send_debug();

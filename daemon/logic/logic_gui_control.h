@@ -168,6 +168,9 @@ class CLogic_GUI_Control {
   bool m_replaying = false;
   // Outputs whose last write came from a replayed level (bit i: output i).
   uint16_t m_replayed_outputs = 0;
+  // While calc runs for a release of the lock: the outputs it sent.
+  bool m_releasing = false;
+  uint16_t m_release_sent = 0;
 
   // One internal connection from output `out` of this block to input `in`
   // of `target`, resolved once when the logic is loaded.
