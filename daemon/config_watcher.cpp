@@ -57,6 +57,13 @@ WatchRestart RestartOf(SettingsFileId file) {
 
 void LogChanged(const char* file) { write_log("%s changed, reloading...\n", file); }
 
+// Logs a reload of file put off, once until it runs.
+void NotePutOff(const char* file, std::vector<std::string>& put_off) {
+  if (std::find(put_off.begin(), put_off.end(), file) != put_off.end()) return;
+  put_off.emplace_back(file);
+  write_log("%s changed, reload put off: a thread still reads the settings\n", file);
+}
+
 // Whether file changed and its reload may run now: then reload holds the
 // settings and the change is taken. With reinit the re-initialisation flag
 // is raised before the hold (and lowered again when the hold fails). A
@@ -68,22 +75,21 @@ bool TakeChange(CConfig& config, const char* file, std::optional<CSettingsReload
   if (!config.FileChanged(file, false)) return false;
   if (reinit) g_reinit.store(true);
   reload.emplace();
-  const auto listed = std::find(put_off.begin(), put_off.end(), file);
   if (!*reload) {
     reload.reset();
     if (reinit) g_reinit.store(false);
-    if (listed == put_off.end()) {
-      put_off.emplace_back(file);
-      write_log("%s changed, reload put off: a thread still reads the settings\n", file);
-    }
+    NotePutOff(file, put_off);
     return false;
   }
+  const auto listed = std::find(put_off.begin(), put_off.end(), file);
   if (listed != put_off.end()) put_off.erase(listed);
   config.FileChanged(file, true);
   return true;
 }
 
 }  // namespace
+
+void CDaemon::PutOffReload(const char* file) { NotePutOff(file, m_reloads_put_off); }
 
 void CDaemon::CheckConfigChanged() {
   static const std::vector<SettingsFileId> order = SettingsFileOrder(&SettingsFileRanks::check);

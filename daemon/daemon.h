@@ -172,6 +172,10 @@ class CDaemon {
 
   // --- configuration watcher ---
   void CheckConfigChanged();
+  // A reload of file that found a thread still reading the settings: put
+  // off, logged once until its reload runs; the watcher's next look that
+  // finds the file changed tries again.
+  void PutOffReload(const char* file);
 
   // --- hooks of the link and the log ---
   // A message of a panel, on its reader thread: queued for the main loop;

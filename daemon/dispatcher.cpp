@@ -358,12 +358,17 @@ void CDaemon::MsgTimerChannel(uint32_t size, const char* data) {
 
 void CDaemon::MsgMbusReload(int id, uint32_t size, const char* data, int conn) {
   const char* const file = SettingsFileName(SETTINGS_FILE_MBUS);
-  m_config.FileChanged(file, true);
-  write_log("%s changed, reloading...\n", file);
   {
     CSettingsReload reload;
-    m_config.ReadFileAgain(SETTINGS_FILE_MBUS);
-    m_parts[PART_MBUSD]->start();
+    if (!reload) {
+      // The change stays unseen: the watcher takes it at a later look.
+      PutOffReload(file);
+    } else {
+      m_config.FileChanged(file, true);
+      write_log("%s changed, reloading...\n", file);
+      m_config.ReadFileAgain(SETTINGS_FILE_MBUS);
+      m_parts[PART_MBUSD]->start();
+    }
   }
   m_parts[PART_MBUSD]->Msg(id, size, data, conn);
 }

@@ -177,6 +177,11 @@ void raise_to(double& param, double minimum) {
 
 }  // namespace
 
+CLogic_GUI_Control_ALARM_STRG::CLogic_GUI_Control_ALARM_STRG() {
+  remember_edge(kArmIntern, prev_arm_intern);
+  remember_edge(kArmExtern, prev_arm_extern);
+}
+
 void CLogic_GUI_Control_ALARM_STRG::configure(const _logic_gui_control& rec) {
   CLogic_GUI_Control::configure(rec);
   raise_to(ctrl.Param[0], 2.0);

@@ -77,6 +77,7 @@ class CLogic_GUI_Control_ALARM_SB : public CLogic_GUI_Control {
 // 2 s), Param_2 pre-alarm time (at least 1 s).
 class CLogic_GUI_Control_ALARM_STRG : public CLogic_GUI_Control {
  public:
+  CLogic_GUI_Control_ALARM_STRG();
   void calc() override;
   void tick_1s() override;
   bool on_telegram(_eib_telegram tel) override;

@@ -22,7 +22,11 @@ bool rising(double previous, double current) { return previous == 0.0 && current
 
 CLogic_GUI_Control_Blind::CLogic_GUI_Control_Blind(int manual_first, bool has_tilt,
                                                    bool responses_retrigger)
-    : manual_first(manual_first), has_tilt(has_tilt), responses_retrigger(responses_retrigger) {}
+    : manual_first(manual_first), has_tilt(has_tilt), responses_retrigger(responses_retrigger) {
+  remember_edge(manual_first, m_prev_up);
+  remember_edge(manual_first + 1, m_prev_down);
+  remember_edge(manual_first + 2, m_prev_stop);
+}
 
 void CLogic_GUI_Control_Blind::configure(const _logic_gui_control& rec) {
   read_back = false;

@@ -40,6 +40,10 @@ bool logic_counter_save(const std::vector<LogicCounterEntry>& entries);
 // Param[1] period unit (0 seconds, 1 hours, 2 days).
 class CLogic_GUI_Control_COUNTER : public CLogic_GUI_Control {
  public:
+  CLogic_GUI_Control_COUNTER() {
+    remember_edge(0, prev_edge_input);
+    remember_edge(1, prev_reset);
+  }
   enum Kind : int32_t {
     PULSES = 0,
     PULSES_PER_TIME = 1,
@@ -104,6 +108,7 @@ class CLogic_GUI_Control_COUNTER : public CLogic_GUI_Control {
 // to 9 that of the previous ones.
 class CLogic_GUI_Control_COUNTER_STWM : public CLogic_GUI_Control {
  public:
+  CLogic_GUI_Control_COUNTER_STWM() { remember_edge(1, prev_reset); }
   static constexpr int PERIOD_COUNT = 5;  // hour, day, week, month, year
 
   ~CLogic_GUI_Control_COUNTER_STWM() override;

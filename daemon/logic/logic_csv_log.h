@@ -17,6 +17,7 @@
 // and the daily trim.
 class CLogic_GUI_Control_CSV_Log : public CLogic_GUI_Control {
  public:
+  CLogic_GUI_Control_CSV_Log() { remember_edge(0, prev_enable); }
   static constexpr int32_t START_DELAY_S = 10;
   static constexpr uint32_t DEFAULT_MAX_LINES = 100000;
   static constexpr int32_t TRIM_PERIOD_S = 86401;  // trim when the count reaches it

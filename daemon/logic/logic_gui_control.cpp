@@ -147,13 +147,35 @@ bool CLogic_GUI_Control::reads_non_finite(const _eib_telegram& tel) const {
   return false;
 }
 
+void CLogic_GUI_Control::remember_edge(int input, double& memory, bool logic_value) {
+  m_edge_memories.push_back({input, &memory, logic_value});
+}
+
+void CLogic_GUI_Control::take_as_level(int i) {
+  for (const EdgeMemory& m : m_edge_memories) {
+    if (m.input == i) *m.memory = m.logic_value ? input_logic_value(i) : ctrl.InputValue[i];
+  }
+}
+
+void CLogic_GUI_Control::calc_replayed(bool replay) {
+  const bool outer = m_replaying;
+  m_replaying = replay;
+  calc();
+  m_replaying = outer;
+}
+
 bool CLogic_GUI_Control::on_telegram(_eib_telegram tel) {
   if (tel.cmd != CMD_WRITE && tel.cmd != CMD_RESPONSE) return false;
   bool handled = false;
   bool matched = false;
 
+  // A value replayed from the daemon's known values is a level the data
+  // point already had: it is taken without an edge.
+  const bool replay = tel.cmd == CMD_RESPONSE && tel.from == FROM_UPDATE_INTERN;
+
   if (slot_matches(ctrl.EibUnitSperre, tel)) {
     const double v = take_value(ctrl.EibUnitSperre, tel);
+    if (replay) last_lock_value = v;
     if (v != 0.0 && last_lock_value == 0.0) {
       // Becoming locked: LockValue still reads 0 here, so every output
       // bound to a data point goes out once as 0.
@@ -162,8 +184,17 @@ bool CLogic_GUI_Control::on_telegram(_eib_telegram tel) {
     }
     ctrl.LockValue = v;
     if (v == 0.0 && last_lock_value != 0.0) {
+      // Released: every output goes out once, by calc when it changed its
+      // value, else with force here.
+      m_release_sent = 0;
+      m_releasing = true;
       calc();
-      if (!is_assignment_typ(ctrl.Typ)) write_all_outputs(true);
+      m_releasing = false;
+      if (!is_assignment_typ(ctrl.Typ) && ctrl.Active) {
+        for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
+          if ((m_release_sent & (1u << i)) == 0) write_output(i, true);
+        }
+      }
     }
     last_lock_value = ctrl.LockValue;
     handled = matched = true;
@@ -182,7 +213,8 @@ bool CLogic_GUI_Control::on_telegram(_eib_telegram tel) {
     if (!slot_matches(ctrl.EibUnitIn[i], tel)) continue;
     ctrl.InputValue[i] = take_value(ctrl.EibUnitIn[i], tel);
     ctrl.InputValid[i] = true;
-    if (ctrl.LockValue == 0.0 && ctrl.Active) calc();
+    if (replay) take_as_level(i);
+    if (ctrl.LockValue == 0.0 && ctrl.Active) calc_replayed(replay);
     handled = matched = true;
   }
 
@@ -217,6 +249,9 @@ void CLogic_GUI_Control::write_output(int i, bool force) {
   if (ctrl.OutputValue[i] == ctrl.OutputSent[i] && !force) return;
   ctrl.OutputSent[i] = ctrl.OutputValue[i];
   ctrl.OutputChanged[i] = true;
+  const uint16_t bit = static_cast<uint16_t>(1u << i);
+  if (m_releasing) m_release_sent |= bit;
+  m_replayed_outputs = m_replaying ? (m_replayed_outputs | bit) : (m_replayed_outputs & ~bit);
   if (m_owner) m_owner->output_changed(m_pos);
   send_debug();
 
@@ -257,7 +292,10 @@ void CLogic_GUI_Control::pass_outputs() {
     if (t.ctrl.InputValue[w.in] != v && std::isfinite(v)) {
       t.ctrl.InputValue[w.in] = v;
       t.ctrl.InputValid[w.in] = true;
-      t.calc();
+      // A replayed level goes on as a level.
+      const bool replayed = (m_replayed_outputs & (1u << w.out)) != 0;
+      if (replayed) t.take_as_level(w.in);
+      t.calc_replayed(replayed);
       t.send_debug();
     }
   }

@@ -135,6 +135,15 @@ class CLogic_GUI_Control {
   // the name with "_" and its control number (logged once). Blocks that keep
   // counts call it in configure, after the default name, before they load.
   void take_counter_key();
+
+  // Names `memory` as the block's remembered previous value of input
+  // `input` (what its edge detection compares against); `logic_value` when
+  // the block remembers the input as a gate reads it (input_logic_value).
+  // A value the daemon replays from its known values at start or reload
+  // (a RESPONSE of its own origin) sets the memory as well as the input:
+  // the block takes it as its level, never as an edge. Blocks call it in
+  // their constructor.
+  void remember_edge(int input, double& memory, bool logic_value = false);
   const char* counter_key() const { return m_counter_key.c_str(); }
 
   _logic_gui_control ctrl;
@@ -144,6 +153,24 @@ class CLogic_GUI_Control {
 
  private:
   friend class CLogic_GUI;
+
+  struct EdgeMemory {
+    int input;
+    double* memory;
+    bool logic_value;
+  };
+  std::vector<EdgeMemory> m_edge_memories;
+  // Sets the edge memories of input i to the value it now holds.
+  void take_as_level(int i);
+  // calc, with replaying set for its length: outputs it writes carry a
+  // replayed level on over their wires.
+  void calc_replayed(bool replay);
+  bool m_replaying = false;
+  // Outputs whose last write came from a replayed level (bit i: output i).
+  uint16_t m_replayed_outputs = 0;
+  // While calc runs for a release of the lock: the outputs it sent.
+  bool m_releasing = false;
+  uint16_t m_release_sent = 0;
 
   // One internal connection from output `out` of this block to input `in`
   // of `target`, resolved once when the logic is loaded.

@@ -16,6 +16,7 @@ constexpr const char* LOGIC_SO_WINT_FILE_NAME = "quarzel_logic_so_wint.ini";
 // factor in kJ/(kg K), 0 for water.
 class CLogic_GUI_Control_COUNT_WAERMELEIST : public CLogic_GUI_Control {
  public:
+  CLogic_GUI_Control_COUNT_WAERMELEIST() { remember_edge(4, prev_reset); }
   static constexpr int32_t REFRESH_PERIOD_S = 60;  // act when the count is above it
   static constexpr int32_t SAVE_PERIOD_S = 3600;
 

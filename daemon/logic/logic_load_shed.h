@@ -18,6 +18,10 @@
 
 class CLogic_GUI_Control_DUO_MAX : public CLogic_GUI_Control {
  public:
+  CLogic_GUI_Control_DUO_MAX() {
+    remember_edge(PULSE, prev_pulse);
+    remember_edge(PERIOD_START, prev_reset);
+  }
   static constexpr int MAX_CHANNELS = 255;
   static constexpr int DEFAULT_CHANNELS = 8;
   enum Input { PULSE = 0, PERIOD_START = 1, LIMIT_KW = 2, PERIOD_S = 3 };

@@ -57,6 +57,10 @@ class CLogic_GUI_Control_MISCHER_STAND : public CLogic_GUI_Control_Mixer_Valve {
 // second; commands count as 0 before the first telegram.
 class CLogic_GUI_Control_MISCHER_JAL_AKT : public CLogic_GUI_Control_Calc1s {
  public:
+  CLogic_GUI_Control_MISCHER_JAL_AKT() {
+    remember_edge(OPEN_CMD, prev_open_cmd);
+    remember_edge(CLOSE_CMD, prev_close_cmd);
+  }
   enum Input { OPEN_CMD = 0, CLOSE_CMD = 1 };
   enum Output { DIRECTION = 0, STOP = 1 };
 
@@ -78,6 +82,11 @@ class CLogic_GUI_Control_MISCHER_JAL_AKT : public CLogic_GUI_Control_Calc1s {
 // fully closed and on for the whole run time.
 class CLogic_GUI_Control_MISCHER_MAN : public CLogic_GUI_Control {
  public:
+  CLogic_GUI_Control_MISCHER_MAN() {
+    remember_edge(ENABLE, prev_enable);
+    remember_edge(MANUAL_OPEN, prev_manual_open);
+    remember_edge(MANUAL_CLOSE, prev_manual_close);
+  }
   enum Input { TARGET = 0, ENABLE = 1, RUN_TIME = 2, MANUAL_OPEN = 3, MANUAL_CLOSE = 4 };
   enum Output { OPEN = 0, CLOSE = 1, POSITION = 2, CALIBRATING = 3 };
   static constexpr double DEFAULT_RUN_TIME_MS = 30000.0;

@@ -10,6 +10,7 @@
 
 class CLogic_GUI_Control_MultiButton : public CLogic_GUI_Control {
  public:
+  CLogic_GUI_Control_MultiButton() { remember_edge(0, prev_button); }
   static constexpr int32_t PULSE_TICKS = 10;
   static constexpr int PULSE_OUTPUTS = 3;
 

@@ -39,6 +39,7 @@ class CLogic_GUI_Control_SZENE : public CLogic_GUI_Control {
 // day.
 class CLogic_GUI_Control_PV_MON : public CLogic_GUI_Control {
  public:
+  CLogic_GUI_Control_PV_MON() { remember_edge(2, prev_reset); }
   static constexpr int32_t RESET_DELAY_S = 5;
 
   void configure(const _logic_gui_control& rec) override;

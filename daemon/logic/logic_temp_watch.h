@@ -15,6 +15,7 @@
 
 class CLogic_GUI_Control_TEMP_WATCH : public CLogic_GUI_Control {
  public:
+  CLogic_GUI_Control_TEMP_WATCH() { remember_edge(2, prev_reset); }
   void calc() override;
   void tick_1s() override;
   void configure(const _logic_gui_control& rec) override;

@@ -1228,9 +1228,15 @@ TEST_F(DaemonDispatcher, ReloadsArePutOffWhileAReaderStaysInside) {
     inside.store(false);
     leave.store(false);
     reader = std::thread([&] {
-      CSettingsTurn turn;
-      inside.store(turn ? true : false);
-      while (!leave.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      // A turn is refused while a reload (of a restart just asked for) runs.
+      while (!leave.load()) {
+        CSettingsTurn turn;
+        inside.store(turn ? true : false);
+        while (inside.load() && !leave.load()) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (!inside.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
     });
     return wait_until([&] { return inside.load(); });
   };
@@ -1281,6 +1287,28 @@ TEST_F(DaemonDispatcher, ReloadsArePutOffWhileAReaderStaysInside) {
   EXPECT_TRUE(wait_until([&] { return daemon->init_count() == inits + 1; }))
       << "the restart ran at a later second";
   EXPECT_EQ(count(init_put_off), 1) << Log();
+
+  // The M-Bus page's reload message rewrites no settings while the reader
+  // is inside: put off like the watcher's reloads, taken at a later look.
+  ASSERT_TRUE(enter());
+  const int mbus = daemon->part(PART_MBUSD).started_count();
+  dir->WriteFile("cfg/quarzel_mbus.ini", "[Global]\nm_fuse_it=1\n");
+  bool answered_mbus = true;
+  for (int ask = 0; ask < 2; ++ask) {
+    client.Send(MSG_MBUS_RELOAD);
+    client.Send(1000);
+    answered_mbus = answered_mbus && client.ReceiveId(1000, m, 5000);
+  }
+  EXPECT_EQ(daemon->part(PART_MBUSD).started_count(), mbus);
+  leave.store(true);
+  reader.join();
+  ASSERT_TRUE(answered_mbus) << "the main loop waited for the reader";
+  EXPECT_EQ(count("quarzel_mbus.ini changed, reload put off: a thread still reads the settings\n"),
+            1)
+      << Log();
+  client.Send(503);
+  EXPECT_TRUE(wait_until([&] { return daemon->part(PART_MBUSD).started_count() > mbus; }))
+      << "the reload ran at a later look";
 }
 
 TEST_F(DaemonDispatcher, HookMessagesLeaveNoUnknownLine) {

@@ -52,12 +52,26 @@ TEST(BlockGates, LockSendsOutputsOnceAsZeroAndReleaseSendsAgain) {
   EXPECT_EQ(h.sent.size(), 1u);
   EXPECT_EQ(h.Out(0, 0), 0.0);
 
-  // Released: calc sends the changed value, then every output is sent with
-  // force.
+  // Released: the changed output is sent once with its value.
   h.Send(kLock, EIS_SWITCH, 0);
-  ASSERT_EQ(h.SentTo(kA1).size(), 3u);
-  EXPECT_EQ(LogicHarness::Value(h.SentTo(kA1)[1]), 1.0);
+  ASSERT_EQ(h.SentTo(kA1).size(), 2u);
   EXPECT_EQ(h.Last(kA1), 1.0);
+}
+
+// A release sends every output once: one calc changed, one it left alone.
+TEST(BlockGates, ReleaseSendsEveryOutputOnce) {
+  LogicHarness h;
+  _logic_gui_control rec = SwitchAnd();
+  rec.EibUnitOut[1] = Unit("A2", OutAddr(1), EIS_SWITCH);
+  h.Load({rec});
+  h.Send(kLock, EIS_SWITCH, 1);
+  h.Send(kE1, EIS_SWITCH, 1);
+  h.Send(kE2, EIS_SWITCH, 1);
+  h.sent.clear();
+  h.Send(kLock, EIS_SWITCH, 0);
+  EXPECT_EQ(h.SentTo(kA1).size(), 1u);
+  EXPECT_EQ(h.SentTo(OutAddr(1)).size(), 1u);
+  EXPECT_EQ(h.sent.size(), 2u);
 }
 
 // The force option writes the output with force at the start and on every

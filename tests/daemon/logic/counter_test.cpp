@@ -294,6 +294,26 @@ TEST(BlockCounter, ValuesSurviveReloadAndOtherEntriesStay) {
   EXPECT_DOUBLE_EQ(t.h.Out(0, 0), 2.0);
 }
 
+// A pulse counter whose input stays at 1 after its one pulse: the daemon
+// replays that 1 after every reload, which is no new pulse; the level is
+// taken, so the next pulse counts.
+TEST(BlockCounter, ReplayedInputAfterReloadIsNoPulse) {
+  const _logic_gui_control rec = Counter(0, "Impulse");
+  CounterLogic t;
+  t.h.Load({rec});
+  t.h.In(0, 1);
+  ASSERT_EQ(t.h.Out(0, 1), 1);
+  for (int reload = 0; reload < 2; ++reload) {
+    t.h.Load({rec});
+    t.h.Replay(InAddr(0), EIS_FLOAT4, 1);
+    t.h.Replay(InAddr(1), EIS_FLOAT4, 0);
+    EXPECT_EQ(t.h.Out(0, 1), 1) << "reload " << reload;
+  }
+  t.h.In(0, 0);
+  t.h.In(0, 1);
+  EXPECT_EQ(t.h.Out(0, 1), 2);
+}
+
 // Two counters of one name keep their own totals across a reload; the
 // first keeps the name's entry (an older file loads into it).
 TEST(BlockCounter, TwoCountersOfOneNameKeepTheirOwnTotals) {

@@ -88,6 +88,16 @@ class LogicHarness {
     mgr.on_telegram(t);
   }
   void In(int i, double value, uint8_t eis = EIS_FLOAT4) { Send(InAddr(i), eis, value); }
+  // The daemon replaying a known value at start or reload: a RESPONSE of
+  // its own origin.
+  void Replay(Addr addr, uint8_t eis, double value) {
+    const uint8_t group[3] = {addr.a, addr.b, addr.c};
+    const uint8_t src[3] = {1, 1, 250};
+    _eib_telegram t;
+    t.init(CMD_RESPONSE, group, src, eis, value);
+    t.from = FROM_UPDATE_INTERN;
+    mgr.on_telegram(t);
+  }
 
   // Runs ms of logic time in 10-ms steps.
   void RunMs(int64_t ms) {

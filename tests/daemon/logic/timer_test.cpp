@@ -2,6 +2,7 @@
 // a manual clock: TIMER, R_TIMER, BLINK, BLINK_EINFACH, PWM, UHR, DATUM.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -173,15 +174,56 @@ INSTANTIATE_TEST_SUITE_P(BlockTimer, BlockTimerStaircase,
                            return std::string(i.param.name);
                          });
 
-// A staircase fed over an internal connection presses on rising edges only.
-TEST_F(BlockTimer, StaircaseWithInternalTriggerPressesOnRisingEdges) {
+// An OR gate on the switch 1/0/6 feeding a staircase (5 s) over an internal
+// connection.
+std::vector<_logic_gui_control> StaircaseOverWire() {
   _logic_gui_control gate = Block(LOGIC_TYP_OR);
   gate.EibUnitIn[0] = Unit("button", InAddr(5), EIS_SWITCH);
   gate.EibUnitOut[0] = Named("stair");
   _logic_gui_control rec = Timer(3, TIME_BASE_1S);
   rec.EibUnitIn[0] = Named("stair");
   rec.EibUnitIn[1] = Named("#5");
-  t.h.Load({gate, rec});
+  return {gate, rec};
+}
+
+// The staircase's trigger still at 1 from a press before a reload: the
+// daemon replaying that 1 to the reloaded logic is no press, on the bus
+// trigger as on a trigger fed over an internal connection.
+TEST_F(BlockTimer, StaircaseTakesAReplayedTriggerWithoutARun) {
+  std::vector<_logic_gui_control> sheet = StaircaseOverWire();
+  sheet.push_back(Timer(3, TIME_BASE_1S));
+  t.h.Load(sheet);
+  t.h.In(1, 5);
+  Trigger(1);
+  t.h.Send(InAddr(5), EIS_SWITCH, 1);
+  t.h.mgr.propagate_outputs();
+  ASSERT_EQ(t.h.Out(1, 0), kOn);
+  ASSERT_EQ(t.h.Out(2, 0), kOn);
+  t.Seconds(6);
+  ASSERT_EQ(t.h.Out(1, 0), kOff);
+  ASSERT_EQ(t.h.Out(2, 0), kOff);
+
+  t.h.Load(sheet);
+  t.h.sent.clear();
+  t.h.Replay(InAddr(1), EIS_FLOAT4, 5);
+  t.h.Replay(InAddr(0), EIS_SWITCH, 1);
+  t.h.Replay(InAddr(5), EIS_SWITCH, 1);
+  t.h.mgr.propagate_outputs();
+  t.Seconds(1);
+  EXPECT_NE(t.h.Out(1, 0), kOn);
+  EXPECT_NE(t.h.Out(2, 0), kOn);
+  EXPECT_TRUE(std::none_of(t.h.sent.begin(), t.h.sent.end(), [](const _eib_telegram& tel) {
+    return LogicHarness::Value(tel) == kOn;
+  }));
+  EXPECT_EQ(t.h.Rec(1).InputValue[0], 1.0);
+  EXPECT_EQ(t.h.Rec(2).InputValue[0], 1.0);
+  Trigger(1);  // the next press starts a run
+  EXPECT_EQ(t.h.Out(2, 0), kOn);
+}
+
+// A staircase fed over an internal connection presses on rising edges only.
+TEST_F(BlockTimer, StaircaseWithInternalTriggerPressesOnRisingEdges) {
+  t.h.Load(StaircaseOverWire());
   auto press = [&](double v) {
     t.h.Send(InAddr(5), EIS_SWITCH, v);
     t.h.mgr.propagate_outputs();
