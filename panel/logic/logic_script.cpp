@@ -330,6 +330,11 @@ bool CQFrame_Logic_Script::save_script() {
                 60);
   }
   const std::string path = QFile::encodeName(script_path()).toStdString();
+  // No script here and the template untouched: there is nothing of the
+  // installer's to save, and the daemon's script (this panel may not have
+  // got it yet) is not replaced by the template.
+  if (!QFile::exists(script_path()) && !has_unsaved_changes() && plain == lua_script_template())
+    return true;
   // Notes the file as another panel may have saved it since the page read it.
   CEditorSave save(m_file);
   // A file that already holds the script is left as it is.
@@ -365,6 +370,12 @@ void CQFrame_Logic_Script::load_script() {
     m_edit->setPlainText(lua_script_template());
     m_edit->document()->setModified(false);
     m_file.take();
+    // The daemon may hold a script this panel never got (another panel
+    // saved it): asked for, it is shown once it comes, or put to the
+    // installer over an edit of the template (TakeArrivingFile), and a
+    // save of the template over it asks (CEditorSave).
+    const std::string request = MakeFileHeader(g_config.PathConfig, LUA_SCRIPT_FILE_NAME);
+    if (!request.empty()) LinkSend(MSG_FILE, static_cast<uint32_t>(request.size()), request.data());
     return;
   }
   QTextStream in(&file);

@@ -987,8 +987,8 @@ TEST_F(LogicGuiTest, EditAddressesFollowsAnotherPanelsSaveOfTheBook) {
 }
 
 // The book from "Adressen bearbeiten": its save over a data-point file
-// another panel saved since the chooser read it asks as the book's other
-// saves do. The default keeps both: the other panel's file stays, nothing
+// another panel saved since the chooser read it with the same data point changed there asks, naming
+// it, as the book's other saves do. The default keeps both: the other panel's file stays, nothing
 // goes to the daemon, the edit stays in the chooser unsaved.
 TEST_F(LogicGuiTest, EditAddressesAsksBeforeItSavesOverAnotherPanelsBook) {
   g_config.EibUnits().Replace({test_support::Unit("Licht", 1, 2, 3, EIS_SWITCH)});
@@ -1015,7 +1015,8 @@ TEST_F(LogicGuiTest, EditAddressesAsksBeforeItSavesOverAnotherPanelsBook) {
   });
   QTest::mouseClick(gui->m_fkey[LOGIC_KEY_UNITS], Qt::LeftButton);
   ASSERT_FALSE(m_prompt.asked().empty());
-  EXPECT_EQ(m_prompt.asked().back().text, SaveOverQuestion(units));
+  const QString asked = m_prompt.asked().back().text;
+  EXPECT_TRUE(asked.contains(units) && asked.contains("[Licht]")) << asked.toStdString();
   EXPECT_EQ(ReadConfigFile(units), other) << "the other panel's book stays";
   EXPECT_TRUE(m_main_logic.files.empty()) << "nothing for the daemon";
   EXPECT_EQ(kept, "  1/  2/  7") << "the edit stays";

@@ -1,5 +1,6 @@
 // The Lua script page and its highlighter: template, save and load in
 // Latin-1, the messages sent, output and watch lines, key actions.
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -9,6 +10,7 @@
 #include <QTextEdit>
 #include <QTextLayout>
 #include <QTimerEvent>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 
@@ -348,6 +350,46 @@ TEST_F(LogicScriptTest, ASaveOverAnotherPanelsScriptAsksAndReturnKeepsBoth) {
   EXPECT_EQ(ReadConfigFile(LUA_SCRIPT_FILE_NAME), mine.toLatin1());
   EXPECT_EQ(m_main_logic.files, std::vector<std::string>({LUA_SCRIPT_FILE_NAME}));
   EXPECT_FALSE(page->has_unsaved_changes());
+}
+
+// A panel without the script (another panel saved it on the daemon) asks
+// the daemon for it; its save of the untouched template sends nothing, and
+// an edit of the template goes over the daemon's script only when the
+// installer says so: Return keeps both.
+TEST_F(LogicScriptTest, AScriptThisPanelNeverHadIsNotReplacedByTheTemplate) {
+  m_page = std::make_unique<CQFrame_Logic_Script>(nullptr);
+  m_page->show_page();
+  CQFrame_Logic_Script* page = m_page.get();
+  EXPECT_NE(std::find(m_main_logic.sent.begin(), m_main_logic.sent.end(), MSG_FILE),
+            m_main_logic.sent.end())
+      << "the daemon's script is asked for";
+  ASSERT_EQ(page->m_edit->toPlainText(), lua_script_template());
+
+  QTest::mouseClick(page->m_fkey[SCRIPT_KEY_SAVE], Qt::LeftButton);
+  EXPECT_TRUE(m_main_logic.files.empty()) << "the template goes nowhere";
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(config_path(LUA_SCRIPT_FILE_NAME))));
+
+  page->m_edit->setFocus();
+  QTest::keyClick(page->m_edit, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(page->m_edit, "mein = 1");
+  const QString mine = page->m_edit->toPlainText();
+  // The daemon's script comes while the template is edited: Return keeps
+  // the edit.
+  const QByteArray theirs("daemon = 1\n");
+  WriteConfigFile(LUA_SCRIPT_FILE_NAME, theirs);
+  QByteArray msg(FILE_HEADER_SIZE, '\0');
+  std::strcpy(msg.data() + FILE_FIELD_SIZE, LUA_SCRIPT_FILE_NAME);
+  m_prompt.push_fn(PressReturnOnTheBox);
+  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  ASSERT_EQ(page->m_edit->toPlainText(), mine);
+
+  m_prompt.push_fn(PressReturnOnTheBox);
+  QTest::mouseClick(page->m_fkey[SCRIPT_KEY_SAVE], Qt::LeftButton);
+  ASSERT_EQ(m_prompt.asked().size(), 2u) << "the save over the daemon's script asks";
+  EXPECT_EQ(ReadConfigFile(LUA_SCRIPT_FILE_NAME), theirs);
+  EXPECT_TRUE(m_main_logic.files.empty()) << "nothing sent";
+  EXPECT_TRUE(page->has_unsaved_changes());
 }
 
 TEST_F(LogicScriptTest, ResetCommandsAndSearch) {
