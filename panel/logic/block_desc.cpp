@@ -12,20 +12,18 @@
 
 namespace {
 
-// Texts of the block widgets are looked up under the base class's name.
-constexpr const char* kTextContext = "CQFrame_Logic_GUI_Control";
-
 QString text_of(const char* text, bool raw) {
-  return raw ? QString::fromUtf8(text) : QCoreApplication::translate(kTextContext, text);
+  return raw ? QString::fromUtf8(text) : QCoreApplication::translate(BLOCK_TEXT_CONTEXT, text);
 }
 
 void label_pins(CQFrame_Logic_GUI_Control_Eib_Button_Grp* row,
                 const std::vector<BlockPinDesc>& pins) {
   for (size_t i = 0; i < pins.size(); ++i) {
     const int pin = static_cast<int>(i);
-    row->set_pin_text(pin, pins[i].raw ? pins[i].text
-                                       : QCoreApplication::translate(
-                                             kTextContext, pins[i].text.toUtf8().constData()));
+    row->set_pin_text(pin, pins[i].raw
+                               ? pins[i].text
+                               : QCoreApplication::translate(BLOCK_TEXT_CONTEXT,
+                                                             pins[i].text.toUtf8().constData()));
     if (pins[i].invertible) row->set_pin_flag(pin, 1);
   }
 }

@@ -21,6 +21,10 @@ class QLabel;
 class CQFrame_Logic_GUI_Control_Param;
 #include "logic_block_table.h"
 
+// Texts of the block widgets are looked up in the language table under the
+// base class's name.
+constexpr const char* BLOCK_TEXT_CONTEXT = "CQFrame_Logic_GUI_Control";
+
 struct BlockPinDesc {
   QString text;
   bool invertible = false;

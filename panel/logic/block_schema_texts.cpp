@@ -1,6 +1,9 @@
 // The heating-scheme catalogue: the title of every scheme number and the
 // texts of the inputs T1..T8, outputs A1..A8 and parameters P1..P16 of
-// each scheme that has its own. Shown as they are, never translated.
+// each scheme that has its own. The texts of pins and parameters pass
+// through the panel's language table like every other block's pin texts;
+// the titles are shown as they are.
+#include <QCoreApplication>
 #include <QStringList>
 #include <iterator>
 
@@ -141,7 +144,8 @@ const SchemaTexts kSchemes[] = {
 };
 
 QString text_or_bare(const char* text, const char* prefix, int n) {
-  return text ? QString::fromUtf8(text) : QStringLiteral("%1%2:").arg(prefix).arg(n);
+  return text ? QCoreApplication::translate(BLOCK_TEXT_CONTEXT, text)
+              : QStringLiteral("%1%2:").arg(prefix).arg(n);
 }
 
 template <size_t N>

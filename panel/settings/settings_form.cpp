@@ -6,12 +6,15 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QSpinBox>
 #include <algorithm>
 #include <cstring>
 
 #include "controls/control_common.h"
 #include "number_text.h"
+#include "shell/base/msgbox.h"
 
 namespace {
 
@@ -40,6 +43,74 @@ void PutNumber(const IniField& f, char* p, long long value) {
   const auto v = static_cast<uint32_t>(value);
   std::memcpy(p, &v, sizeof(v));
 }
+
+// Seconds the note of a refused entry shows.
+constexpr int kRefusedEntryNoteSeconds = 5;
+
+// The spin box of a form's number row. The toolkit's own box keeps only
+// the leading digits of an entry beyond its range (999999 typed into a
+// box up to 9999 keeps "9"); this one lets the whole entry be typed and,
+// when the edit ends (the field left, Enter), refuses it with a note of
+// the range and shows again the value from before the edit. Values in
+// the range are taken as they are typed.
+class FormSpinBox : public QSpinBox {
+ public:
+  explicit FormSpinBox(QWidget* parent) : QSpinBox(parent) {}
+
+  QValidator::State validate(QString& input, int& pos) const override {
+    const QValidator::State state = QSpinBox::validate(input, pos);
+    if (state == QValidator::Invalid && Beyond(input)) return QValidator::Intermediate;
+    return state;
+  }
+
+ protected:
+  void focusOutEvent(QFocusEvent* event) override {
+    EndEdit();
+    QSpinBox::focusOutEvent(event);
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    const bool ends = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (ends) {
+      EndEdit();
+    } else if (!m_editing) {
+      // The first key of an edit: the value to go back to.
+      m_before = value();
+      m_editing = true;
+    }
+    QSpinBox::keyPressEvent(event);
+  }
+
+ private:
+  // The number of a text beyond the range, without prefix and suffix.
+  bool Beyond(const QString& text, long long* number = nullptr) const {
+    QString core = text;
+    if (core.startsWith(prefix())) core.remove(0, prefix().size());
+    if (!suffix().isEmpty() && core.endsWith(suffix())) core.chop(suffix().size());
+    bool ok = false;
+    const long long n = core.trimmed().toLongLong(&ok);
+    if (!ok || (n >= minimum() && n <= maximum())) return false;
+    if (number != nullptr) *number = n;
+    return true;
+  }
+  // An entry beyond the range is refused: the note names the range, the
+  // field shows the value from before the edit again.
+  void EndEdit() {
+    const bool editing = m_editing;
+    m_editing = false;
+    long long entry = 0;
+    if (!editing || !Beyond(lineEdit()->text(), &entry)) return;
+    setValue(m_before);
+    ShowNote(QCoreApplication::translate("CSettingsForm",
+                                         "Die Eingabe %1 liegt außerhalb des Bereichs %2 bis %3.")
+                 .arg(entry)
+                 .arg(minimum())
+                 .arg(maximum()),
+             kRefusedEntryNoteSeconds);
+  }
+
+  int m_before = 0;
+  bool m_editing = false;
+};
 
 }  // namespace
 
@@ -100,7 +171,7 @@ void CSettingsForm::BuildOne(QWidget* page, QGridLayout* grid, const char* conte
       break;
     }
     case IniWidget::Spin: {
-      auto* spin = new QSpinBox(page);
+      auto* spin = new FormSpinBox(page);
       if (f.clamp == IniClamp::Range)
         spin->setRange(static_cast<int>(f.lo), static_cast<int>(f.hi));
       if (row.suffix != nullptr) spin->setSuffix(QString::fromUtf8(row.suffix));

@@ -629,44 +629,104 @@ TEST_F(LogicGuiTest, EveryAddedBlockShowsItsPinTextsWholeInGermanAndEnglish) {
 
 // A heating scheme's pins read whole once the scheme is chosen on the
 // sheet, and on a block the file brings at the narrow width of a block
-// without a scheme; the tree names the chosen scheme's pins at once.
-TEST_F(LogicGuiTest, AHeatingSchemesPinsReadWholeChosenOrLoaded) {
-  CQFrame_Logic_GUI* gui = MakeGui();
-  ASSERT_TRUE(gui->slot_button_add("slot_button_add_schema"));
-  auto* block = static_cast<CQFrame_Logic_GUI_Control_SCHEMA*>(gui->controls().back().get());
-  const auto tree_texts = [gui] {
-    QStringList texts;
-    for (QTreeWidgetItemIterator it(gui->m_tree); *it != nullptr; ++it) texts << (*it)->text(0);
-    return texts;
+// without a scheme; the tree names the chosen scheme's pins at once. The
+// pins speak the panel's language: on the English panel each of the
+// catalogue's German texts is the English table's text, on the German one
+// it stays as it is.
+TEST_F(LogicGuiTest, AHeatingSchemesPinsReadWholeChosenOrLoadedInGermanAndEnglish) {
+  const QString tables = QStringLiteral(QUARZEL_SOURCE_DIR "/panel/resources/language/");
+  CLanguage english;
+  ASSERT_TRUE(english.Load(tables + "english.txt", tables + "reference.txt", true));
+  CLanguage german;
+  ASSERT_TRUE(german.Load(tables + "deutsch.txt", tables + "reference.txt", true));
+  struct Language {
+    const char* name;
+    CLanguage* table;
+    QStringList scheme_1_inputs;
+    QString scheme_12_first_output;
   };
-  QString file;
-  for (int scheme = 0; scheme < SCHEMA_COUNT; ++scheme) {
-    const std::string what = "scheme " + std::to_string(scheme);
-    // Chosen as the installer does: the picture chooser, its list, Ok.
-    QTest::mouseClick(block->m_button_image, Qt::LeftButton);
-    ASSERT_NE(block->m_dlg_image, nullptr);
-    block->m_dlg_image->m_combo->setCurrentIndex(scheme);
-    block->m_dlg_image->slot_ok();
-    block->grab();
-    ExpectPinTextsWhole(block, what);
-    EXPECT_TRUE(tree_texts().contains("E1 - " + block->inputs()->pin_text(0))) << what;
-    file += QString(
-                "[Control_%1]\nUseIt=1\nTyp=%2\nTypLogic=%3\nName=S%1\nX=10\nY=%4\nW=200\n"
-                "H=120\n\n")
-                .arg(scheme)
-                .arg(int(LOGIC_TYP_SCHEMA))
-                .arg(scheme)
-                .arg(10 + 130 * scheme);
+  const Language languages[] = {
+      {"German",
+       &german,
+       {"T1:Fuehler Kessel", "T2:Fuehler Boiler", "T3:Soll Heizbetrieb",
+        "T4:Soll Warmwasserbetrieb", "T5:Sperre Warmwasser", "T6:Sperre Heizbetrieb", "T7:", "T8:"},
+       "A1:Pumpe_Puffer"},
+      {"English",
+       &english,
+       {"T1:Boiler sensor", "T2:Hot water tank sensor", "T3:Setpoint heating",
+        "T4:Setpoint hot water", "T5:Lock hot water", "T6:Lock heating", "T7:", "T8:"},
+       "A1:Pump_buffer"},
+  };
+  // The German pin texts of each scheme, as the German panel shows them.
+  std::vector<QStringList> german_pins(SCHEMA_COUNT);
+  for (const Language& language : languages) {
+    CQTranslator translator;
+    translator.m_language = language.table;
+    QCoreApplication::installTranslator(&translator);
+    CQFrame_Logic_GUI* gui = MakeGui();
+    ASSERT_TRUE(gui->slot_button_add("slot_button_add_schema"));
+    auto* block = static_cast<CQFrame_Logic_GUI_Control_SCHEMA*>(gui->controls().back().get());
+    const auto tree_texts = [gui] {
+      QStringList texts;
+      for (QTreeWidgetItemIterator it(gui->m_tree); *it != nullptr; ++it) texts << (*it)->text(0);
+      return texts;
+    };
+    const auto pins = [](CQFrame_Logic_GUI_Control* b) {
+      return logic_widget_test::PinTexts(b->inputs()) + logic_widget_test::PinTexts(b->outputs());
+    };
+    std::vector<QStringList> chosen(SCHEMA_COUNT);
+    QString file;
+    for (int scheme = 0; scheme < SCHEMA_COUNT; ++scheme) {
+      const std::string what = std::string(language.name) + " scheme " + std::to_string(scheme);
+      // Chosen as the installer does: the picture chooser, its list, Ok.
+      QTest::mouseClick(block->m_button_image, Qt::LeftButton);
+      ASSERT_NE(block->m_dlg_image, nullptr);
+      block->m_dlg_image->m_combo->setCurrentIndex(scheme);
+      logic_widget_test::ClickButton(block->m_dlg_image, "Ok");
+      block->grab();
+      ExpectPinTextsWhole(block, what);
+      // The tree's line of the first input: "E1 - " on the German panel.
+      const QString first_input = "1 - " + block->inputs()->pin_text(0);
+      const QStringList tree = tree_texts();
+      EXPECT_TRUE(std::any_of(tree.begin(), tree.end(), [&](const QString& t) {
+        return t.endsWith(first_input);
+      })) << what;
+      chosen[scheme] = pins(block);
+      if (language.table == &german) {
+        german_pins[scheme] = chosen[scheme];
+      } else {
+        for (int i = 0; i < chosen[scheme].size(); ++i) {
+          const QString& source = german_pins[scheme].value(i);
+          if (source.endsWith(':')) continue;  // a bare prefix
+          QString translated;
+          EXPECT_TRUE(english.Find(source, translated)) << what << " " << source.toStdString();
+          EXPECT_EQ(chosen[scheme][i], translated) << what;
+        }
+      }
+      file += QString(
+                  "[Control_%1]\nUseIt=1\nTyp=%2\nTypLogic=%3\nName=S%1\nX=10\nY=%4\nW=200\n"
+                  "H=120\n\n")
+                  .arg(scheme)
+                  .arg(int(LOGIC_TYP_SCHEMA))
+                  .arg(scheme)
+                  .arg(10 + 130 * scheme);
+    }
+    EXPECT_EQ(chosen[1].mid(0, SCHEMA_PINS), language.scheme_1_inputs);
+    EXPECT_EQ(chosen[12].value(SCHEMA_PINS), language.scheme_12_first_output);
+    WriteConfigFile(LOGIC_FILE_NAME, file.toLatin1());
+    gui->read_config();
+    ASSERT_EQ(gui->controls().size(), size_t(SCHEMA_COUNT));
+    for (const auto& loaded : gui->controls()) {
+      const std::string what = std::string(language.name) + " loaded " + loaded->m_control.Name;
+      loaded->grab();
+      ExpectPinTextsWhole(loaded.get(), what);
+      EXPECT_EQ(pins(loaded.get()), chosen[static_cast<size_t>(loaded->m_control.TypLogic)])
+          << what;
+    }
+    EXPECT_FALSE(gui->has_unsaved_changes()) << "read, not edited";
+    QCoreApplication::removeTranslator(&translator);
+    m_gui.reset();
   }
-  block->grab().save(QString("%1/schema_chosen.png").arg(m_dir.path()));
-  WriteConfigFile(LOGIC_FILE_NAME, file.toLatin1());
-  gui->read_config();
-  ASSERT_EQ(gui->controls().size(), size_t(SCHEMA_COUNT));
-  for (const auto& loaded : gui->controls()) {
-    loaded->grab();
-    ExpectPinTextsWhole(loaded.get(), "loaded " + std::string(loaded->m_control.Name));
-  }
-  EXPECT_FALSE(gui->has_unsaved_changes()) << "read, not edited";
 }
 
 // The logic the project ships as its example reads whole as the newcomer

@@ -6,16 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTest>
 #include <QWidget>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 #include "settings/settings_form.h"
+#include "shell/base/msgbox.h"
 
 namespace {
 
@@ -131,6 +135,64 @@ TEST_F(SettingsForm, InputsCarryTheirMembersBothWays) {
                "e?");
   EXPECT_EQ(out.port, 0);
   EXPECT_EQ(out.number, 9600);
+}
+
+// A number row's spin box takes an entry in its range as it is typed and
+// refuses one beyond it when the edit ends (Enter, or the field left):
+// the whole entry is typed, a note names the range, and the field shows
+// its value from before the edit again, which is what is saved.
+TEST_F(SettingsForm, SpinBoxRefusesAnEntryBeyondItsRangeAndKeepsItsValue) {
+  Record in;
+  in.use = 1;
+  in.spin = 4;
+  in.byte = 17;
+  m_form.Load(&in);
+  m_page.show();
+  QLineEdit other_field(&m_page);
+  m_grid->addWidget(&other_field, 9, 1);
+  QApplication::setActiveWindow(&m_page);
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&m_page));
+  const auto type = [](QSpinBox* box, const QString& text) {
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Backspace);
+    QTest::keyClicks(box, text);
+  };
+  const auto end_by_enter = [](QSpinBox* box) { QTest::keyClick(box, Qt::Key_Return); };
+  const auto end_by_leaving = [&other_field](QSpinBox*) { other_field.setFocus(); };
+  for (const auto& end : {std::function<void(QSpinBox*)>(end_by_enter),
+                          std::function<void(QSpinBox*)>(end_by_leaving)}) {
+    delete ShownNote();
+    type(m_byte, "999999");
+    EXPECT_EQ(m_byte->findChild<QLineEdit*>()->text(), "999999") << "typed whole";
+    end(m_byte);
+    EXPECT_EQ(m_byte->value(), 17);
+    EXPECT_EQ(m_byte->findChild<QLineEdit*>()->text(), "17");
+    auto* note = qobject_cast<QLabel*>(ShownNote());
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), "Die Eingabe 999999 liegt außerhalb des Bereichs 0 bis 255.");
+
+    // The box with a suffix: the same.
+    type(m_spin, "25");
+    end(m_spin);
+    EXPECT_EQ(m_spin->value(), 4);
+    ASSERT_NE(ShownNote(), nullptr);
+    EXPECT_EQ(qobject_cast<QLabel*>(ShownNote())->text(),
+              "Die Eingabe 25 liegt außerhalb des Bereichs 1 bis 10.");
+
+    // An entry in the range is taken; no note.
+    delete ShownNote();
+    type(m_byte, "200");
+    EXPECT_EQ(m_byte->value(), 200) << "taken as typed";
+    end(m_byte);
+    EXPECT_EQ(m_byte->value(), 200);
+    EXPECT_EQ(ShownNote(), nullptr);
+    Record out;
+    m_form.Save(&out);
+    EXPECT_EQ(out.byte, 200);
+    EXPECT_EQ(out.spin, 4);
+    m_form.Load(&in);
+  }
 }
 
 TEST_F(SettingsForm, UseBoxGreysWhatFollowsIt) {
