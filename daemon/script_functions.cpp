@@ -186,9 +186,24 @@ int l_qzl_write_var_ex(lua_State* L) {
     lua_settop(L, 0);
     return 0;
   }
-  const uint8_t group[3] = {ToByte(lua_tonumber(L, 1)), ToByte(lua_tonumber(L, 2)),
-                            ToByte(lua_tonumber(L, 3))};
-  const uint8_t eis = ToByte(lua_tonumber(L, 4));
+  // Each part of the address and the type as given: a part beyond a byte
+  // or a type the codec does not know is refused, not wrapped onto another
+  // address or type.
+  double given[4];
+  for (int i = 0; i < 4; ++i) given[i] = lua_tonumber(L, i + 1);
+  const auto is_byte = [](double v) { return v >= 0 && v <= 255 && v == std::floor(v); };
+  if (!is_byte(given[0]) || !is_byte(given[1]) || !is_byte(given[2]) || !is_byte(given[3]) ||
+      given[3] < 1 || given[3] >= EIS_TYPE_COUNT) {
+    lua_settop(L, 0);
+    char line[128];
+    snprintf(line, sizeof(line),
+             "qzl_write_var_ex: %g/%g/%g with EIS type %g is no address and type, not written\n",
+             given[0], given[1], given[2], given[3]);
+    script->LogScriptError(line);
+    return 0;
+  }
+  const uint8_t group[3] = {ToByte(given[0]), ToByte(given[1]), ToByte(given[2])};
+  const uint8_t eis = ToByte(given[3]);
   double value = 0;
   std::string shown;
   const bool number = NumberArgument(L, 5, value, shown);

@@ -521,6 +521,9 @@ TEST_F(LuaScriptTest, AValueThatIsNoNumberIsWrittenNowhere) {
       "  function() qzl_write_var('Temp', nil, 1) end,\n"
       "  function() qzl_write_var('Temp', 'abc', 1) end,\n"
       "  function() qzl_write_var_ex(5, 0, 6, 5, nil) end,\n"
+      "  function() qzl_write_var_ex(261, 0, 6, 5, 1) end,\n"
+      "  function() qzl_write_var_ex(5, 0, 6.5, 5, 1) end,\n"
+      "  function() qzl_write_var_ex(5, 0, 6, 200, 1) end,\n"
       "  function() qzl_write_var('Temp', 21.5, 1) end,\n"
       "}\n"
       "step = 0\n"
@@ -532,8 +535,8 @@ TEST_F(LuaScriptTest, AValueThatIsNoNumberIsWrittenNowhere) {
   MakeScript(true);
   Load();
   LogCapture log;
-  Steps(10 * 12);
-  ASSERT_EQ(Global("step"), 12);
+  Steps(10 * 15);
+  ASSERT_EQ(Global("step"), 15);
   for (const char* line : {
            "qzl_write_var: error value is no number (nan), nothing written to Temp\n",
            "qzl_write_var: error value is no number (inf), nothing written to Temp\n",
@@ -545,6 +548,11 @@ TEST_F(LuaScriptTest, AValueThatIsNoNumberIsWrittenNowhere) {
            "qzl_write_var: error value is no number (nil), nothing written to Temp\n",
            "qzl_write_var: error value is no number ('abc'), nothing written to Temp\n",
            "qzl_write_var_ex: error value is no number (nil), nothing written to 5/0/6\n",
+           // A part beyond a byte or a type the codec does not know: not
+           // wrapped onto 5/0/6 or another type.
+           "qzl_write_var_ex: 261/0/6 with EIS type 5 is no address and type, not written\n",
+           "qzl_write_var_ex: 5/0/6.5 with EIS type 5 is no address and type, not written\n",
+           "qzl_write_var_ex: 5/0/6 with EIS type 200 is no address and type, not written\n",
        }) {
     EXPECT_EQ(log.count_line(line), 1) << line;
   }
