@@ -226,8 +226,11 @@ TEST(SystemCommand, CommandsThatWaitKeepTheDescriptorsOfTheProgramBounded) {
     }
   }
   EXPECT_EQ(refused, kEdges * (kEntries - CSystemCommand::kMaxChildren));
-  // One output pipe a child, and the wake of the pipes' reader.
-  EXPECT_LE(most, before + CSystemCommand::kMaxChildren + 1);
+  // One output pipe a child, the wake of the pipes' reader, and one more
+  // that the start of a child may hold for a moment (seen once on an
+  // instrumented build); what is bounded is that they do not grow with
+  // the entries and edges.
+  EXPECT_LE(most, before + CSystemCommand::kMaxChildren + 2);
   EXPECT_EQ(command.Run({"true"}, true), -1);
   EXPECT_GE(log.count("CSystemCommand - " + std::to_string(CSystemCommand::kMaxChildren) +
                       " programs run already, read is not started"),

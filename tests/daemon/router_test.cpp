@@ -753,8 +753,13 @@ TEST_F(RouterRules, AControllersTelegramOfAnotherCommandReachesNoPanel) {
   EXPECT_EQ(UnitValue(*daemon, "FeedbackBus"), 0);
 
   send(W, 31);
-  ASSERT_TRUE(test_support::wait_until([&] { return UnitValue(*daemon, "FeedbackBus") == 31; }));
-  const std::vector<Seen> seen = PanelMessages();
+  // The panel's message may come after the table took the value.
+  std::vector<Seen> seen;
+  ASSERT_TRUE(test_support::wait_until([&] {
+    for (const Seen& s : PanelMessages()) seen.push_back(s);
+    return !seen.empty();
+  }));
+  EXPECT_EQ(UnitValue(*daemon, "FeedbackBus"), 31);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].cmd, W);
 }
