@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -65,6 +66,7 @@ using ChildPlace = std::shared_ptr<CChildPlace>;
 enum class EntryState { Running, RunAgain, Due };
 std::mutex& g_places_lock = *new std::mutex();
 int g_places[2] = {0, 0};  // taken, by PlaceKind
+std::condition_variable& g_place_given_back = *new std::condition_variable();
 
 int PlacesOf(PlaceKind kind) {
   return kind == PlaceKind::Input ? CSystemCommand::kMaxInputChildren
@@ -76,6 +78,7 @@ std::map<std::vector<std::string>, EntryState>& g_entries =
 CChildPlace::~CChildPlace() {
   std::lock_guard<std::mutex> lock(g_places_lock);
   --g_places[static_cast<int>(m_kind)];
+  g_place_given_back.notify_all();
   if (m_entry.empty()) return;
   const auto it = g_entries.find(m_entry);
   if (it == g_entries.end()) return;
@@ -96,13 +99,23 @@ ChildPlace TakePlaceLocked(std::vector<std::string> entry, PlaceKind kind = Plac
 
 void LogRefused(const std::vector<std::string>& argv, PlaceKind kind = PlaceKind::Command);
 
+// How long a caller that waits for its child waits for a place when all
+// are taken. A child that ended gives its place back a moment later: when
+// the output pump has read its pipe to the end, and when another child's
+// start no longer holds a copy of the pipe's write end. A caller that runs
+// one command after another is not refused for its own last one.
+constexpr std::chrono::milliseconds kPlaceWait{1000};
+
 // A place for a child its caller waits for; nullptr (and a line in the
-// log) when all of its kind are taken.
+// log) when all of its kind stay taken for kPlaceWait.
 ChildPlace TakePlace(const std::vector<std::string>& argv, PlaceKind kind = PlaceKind::Command) {
   ChildPlace place;
   {
-    std::lock_guard<std::mutex> lock(g_places_lock);
-    place = TakePlaceLocked({}, kind);
+    std::unique_lock<std::mutex> lock(g_places_lock);
+    g_place_given_back.wait_for(lock, kPlaceWait, [&] {
+      place = TakePlaceLocked({}, kind);
+      return place != nullptr;
+    });
   }
   if (place == nullptr) LogRefused(argv, kind);
   return place;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <string>
@@ -326,6 +327,58 @@ TEST(SystemCommand, AMailGoesOutWhileCommandsHoldEveryPlaceAndMailsAreBoundedToo
     return command.RunShell("true", CSystemCommand::Shell::Wait) == 0;
   }));
   ::close(hold[0]);
+}
+
+// A command that was waited for has given its place back when its caller
+// goes on, also where its output is still being read: callers that each
+// run one command after another, as many as there are places, are never
+// refused (mails, commands that wait and the script's shells alike).
+TEST(SystemCommand, ACommandThatEndedLeavesItsCallerItsPlace) {
+  test_support::LogCapture log;
+  CSystemCommand command;
+  CSystemCommand::ReapChildren();
+  const std::string mail = "system_command_mail.txt";
+  {
+    std::ofstream out(mail);
+    out << "Subject: alarm\n";
+  }
+  const std::string line = "cat; echo done; echo more >&2";
+  struct Caller {
+    int places;
+    std::function<int()> run;
+  };
+  const Caller callers[] = {
+      {CSystemCommand::kMaxInputChildren,
+       [&] {
+         return command.RunWithInput({"sh", "-c", line}, mail);
+       }},
+      {CSystemCommand::kMaxChildren,
+       [&] {
+         return command.Run({"sh", "-c", line}, true);
+       }},
+      {CSystemCommand::kMaxChildren,
+       [&] {
+         pid_t pid = 0;
+         FILE* shell = command.OpenShell(line + " </dev/null", false, &pid);
+         if (shell == nullptr) return -1;
+         char buf[64];
+         while (fread(buf, 1, sizeof(buf), shell) > 0) {
+         }
+         return command.CloseShell(shell, pid);
+       }},
+  };
+  for (const Caller& caller : callers) {
+    std::atomic<int> failed{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < caller.places; ++i) {
+      threads.emplace_back([&] {
+        for (int run = 0; run < 15; ++run) failed += caller.run() == 0 ? 0 : 1;
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(failed.load(), 0) << log.text();
+  }
+  EXPECT_EQ(log.count("programs run already"), 0) << log.text();
 }
 
 }  // namespace
