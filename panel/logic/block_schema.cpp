@@ -1,6 +1,7 @@
 #include "block_schema.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -23,7 +24,9 @@ std::vector<BlockPinDesc> schema_pins(const char* prefix) {
   return pins;
 }
 
-QString button_text(int number) { return QStringLiteral("Schema %1 ...").arg(number); }
+QString button_text(int number) {
+  return QCoreApplication::translate(BLOCK_TEXT_CONTEXT, "Schema %1 ...").arg(number);
+}
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 // The heating-scheme catalogue: the title of every scheme number and the
 // texts of the inputs T1..T8, outputs A1..A8 and parameters P1..P16 of
-// each scheme that has its own. The texts of pins and parameters pass
-// through the panel's language table like every other block's pin texts;
-// the titles are shown as they are.
+// each scheme that has its own. Titles and the texts of pins and
+// parameters pass through the panel's language table like every other
+// block's pin texts.
 #include <QCoreApplication>
 #include <QStringList>
 #include <iterator>
@@ -158,7 +158,8 @@ void set_texts(QString (&target)[N], const char* const (&texts)[N], const char* 
 
 QStringList schema_titles() {
   QStringList titles;
-  for (const char* title : kTitles) titles << QString::fromUtf8(title);
+  for (const char* title : kTitles)
+    titles << QCoreApplication::translate(BLOCK_TEXT_CONTEXT, title);
   return titles;
 }
 

@@ -7,6 +7,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QTest>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +17,7 @@
 #include "logic/block_schema.h"
 #include "logic/block_sun.h"
 #include "panel/logic/logic_test_support.h"
+#include "panel/shipped_language.h"
 
 namespace logic_widget_test {
 namespace {
@@ -211,6 +215,67 @@ TEST_F(SchemaBlock, ChooserPreviewsAndOkTakesTheScheme) {
   other->m_button_image->click();
   EXPECT_NE(other->m_dlg_image, chooser);
   EXPECT_EQ(other->m_dlg_image->m_combo->currentIndex(), 12);
+}
+
+// The chooser's titles and the block's button speak the panel's language:
+// on the English panel each title is the English table's text of the one
+// the German panel shows; the title picked with the keyboard is what the
+// chooser draws, whole, and Enter names the scheme on the button.
+TEST_F(SchemaBlock, ChooserAndButtonNameTheSchemesInThePanelsLanguage) {
+  struct Case {
+    const char* table;
+    QString title_12;
+    QString button_12;
+  };
+  const Case cases[] = {
+      {"deutsch.txt", "Schema S12: Solaranlage mit Puffer und Boilerladung Umschaltpumpen",
+       "Schema 12 ..."},
+      {"english.txt", "Scheme S12: Solar system with buffer and tank charging, diverter pumps",
+       "Scheme 12 ..."},
+  };
+  QStringList german_titles;
+  for (const Case& c : cases) {
+    ShippedLanguage language(c.table);
+    ASSERT_TRUE(language.loaded()) << c.table;
+    auto* block = MakeSchema(11);
+    QTest::mouseClick(block->m_button_image, Qt::LeftButton);
+    auto* chooser = block->m_dlg_image;
+    ASSERT_NE(chooser, nullptr);
+    QComboBox* combo = chooser->m_combo;
+    QStringList titles;
+    for (int i = 0; i < combo->count(); ++i) titles << combo->itemText(i);
+    ASSERT_EQ(titles.size(), SCHEMA_COUNT) << c.table;
+    if (german_titles.isEmpty()) german_titles = titles;
+    for (int i = 0; i < SCHEMA_COUNT; ++i) {
+      QString expected;
+      EXPECT_TRUE(language.language().Find(german_titles[i], expected))
+          << c.table << " " << german_titles[i].toStdString();
+      EXPECT_EQ(titles[i], expected) << c.table;
+    }
+
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(combo->currentText(), c.title_12) << c.table;
+    // Drawn as a box of the same size, font and style showing that title.
+    QComboBox drawn;
+    drawn.setFont(combo->font());
+    drawn.addItem(c.title_12);
+    drawn.resize(combo->size());
+    chooser->grab().save(QStringLiteral("chooser_%1.png").arg(c.table));
+    const auto picture = [](QWidget* w) {
+      return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    EXPECT_EQ(picture(combo), picture(&drawn)) << c.table;
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    const QRect text_area = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                           QStyle::SC_ComboBoxEditField, combo);
+    EXPECT_GE(text_area.width(), combo->fontMetrics().horizontalAdvance(c.title_12)) << c.table;
+
+    QTest::keyClick(chooser, Qt::Key_Return);
+    EXPECT_EQ(block->m_control.TypLogic, 12) << c.table;
+    EXPECT_EQ(block->m_button_image->text(), c.button_12) << c.table;
+    delete block;
+  }
 }
 
 TEST_F(SchemaBlock, DialogShowsTheSchemeAndItsParameterTexts) {
