@@ -3,6 +3,7 @@
 // exchanger, pumps, valves, pool) with the sensors T.., the outputs A.. and
 // set points marked by their pin names; scheme 4 draws its temperature
 // programme over time.
+#include <QCoreApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygon>
@@ -18,6 +19,10 @@ const QColor kPipe(40, 40, 160);
 const QColor kHot(200, 40, 40);
 const QColor kMark(0, 110, 0);
 
+// A word of a drawing in the panel's language; the pin names T1, A2 ...
+// and the words the same in every language are drawn as they are.
+QString TR(const char* text) { return QCoreApplication::translate(BLOCK_TEXT_CONTEXT, text); }
+
 class Drawing {
  public:
   explicit Drawing(QPainter& p) : m_p(p) {}
@@ -27,7 +32,7 @@ class Drawing {
     const QPolygon line(points);
     m_p.drawPolyline(line);
   }
-  void collector(const QPoint& at, const QString& name = "Kollektor") {
+  void collector(const QPoint& at, const QString& name = TR("Kollektor")) {
     const QPolygon frame({at, at + QPoint(60, 0), at + QPoint(80, 40), at + QPoint(20, 40)});
     m_p.setPen(QPen(Qt::black, 2));
     m_p.setBrush(QColor(210, 225, 250));
@@ -44,7 +49,7 @@ class Drawing {
     m_p.drawText(r, Qt::AlignCenter, name);
   }
   void boiler(const QRect& r) {
-    tank(r, "Kessel");
+    tank(r, TR("Kessel"));
     QPainterPath flame;
     const QPoint b(r.center().x(), r.bottom() - 6);
     flame.moveTo(b + QPoint(-8, 0));
@@ -120,33 +125,33 @@ class Drawing {
 void draw_boiler_demand(Drawing& d, bool legionella) {
   d.boiler({30, 120, 90, 120});
   d.sensor({120, 150}, "T1");
-  d.tank({260, 90, 90, 180}, "Boiler");
+  d.tank({260, 90, 90, 180}, TR("Boiler"));
   d.sensor({260, 200}, "T2");
   d.pipe({{120, 130}, {260, 130}}, kHot);
   d.pipe({{120, 230}, {260, 230}});
   d.pump({190, 130}, "A2");
-  d.mark({30, 80}, "A1 / A3  Anforderung");
-  d.mark({30, 100}, "A4 Soll   A5/A6 Info");
-  d.mark({150, 290}, "T3 Soll Heizen   T4 Soll WW");
-  d.mark({150, 310}, legionella ? "T5/T6 Legionellen  T7/T8 Sperre" : "T5/T6 Sperre");
-  if (legionella) d.mark({30, 60}, "A7 Legionellen");
+  d.mark({30, 80}, TR("A1 / A3  Anforderung"));
+  d.mark({30, 100}, TR("A4 Soll   A5/A6 Info"));
+  d.mark({150, 290}, TR("T3 Soll Heizen   T4 Soll WW"));
+  d.mark({150, 310}, legionella ? TR("T5/T6 Legionellen  T7/T8 Sperre") : TR("T5/T6 Sperre"));
+  if (legionella) d.mark({30, 60}, TR("A7 Legionellen"));
 }
 
 void draw_tank_charging(Drawing& d) {
   d.boiler({30, 120, 90, 120});
-  d.tank({260, 80, 90, 190}, "Boiler");
+  d.tank({260, 80, 90, 190}, TR("Boiler"));
   d.sensor({260, 100}, "T1");
   d.sensor({260, 250}, "T2");
   d.pipe({{120, 130}, {260, 130}}, kHot);
   d.pipe({{120, 230}, {260, 230}});
   d.sensor({160, 130}, "T6");
   d.pump({215, 130}, "A3");
-  d.mark({30, 90}, "A1 Anforderung  A2 Soll");
-  d.mark({150, 300}, "T3 Sperre  T4/T5 Soll  A4 Rest");
+  d.mark({30, 90}, TR("A1 Anforderung  A2 Soll"));
+  d.mark({150, 300}, TR("T3 Sperre  T4/T5 Soll  A4 Rest"));
 }
 
 void draw_fresh_water(Drawing& d) {
-  d.tank({20, 70, 90, 200}, "Puffer");
+  d.tank({20, 70, 90, 200}, TR("Puffer"));
   d.exchanger({190, 110, 60, 120});
   d.pipe({{110, 100}, {190, 120}}, kHot);
   d.pipe({{110, 250}, {190, 220}});
@@ -156,11 +161,11 @@ void draw_fresh_water(Drawing& d) {
   d.pipe({{250, 220}, {370, 220}});
   d.sensor({300, 120}, "T2");
   d.sensor({300, 220}, "T3");
-  d.label({330, 110}, "Zapfung");
+  d.label({330, 110}, TR("Zapfung"));
   d.pipe({{340, 120}, {340, 180}, {370, 180}});
   d.pump({340, 180}, "A2");
-  d.mark({200, 290}, "T4 Anforderung  T5 Soll");
-  d.mark({200, 310}, "T6/T7 Sperre");
+  d.mark({200, 290}, TR("T4 Anforderung  T5 Soll"));
+  d.mark({200, 310}, TR("T6/T7 Sperre"));
 }
 
 void draw_screed_programme(Drawing& d) {
@@ -168,16 +173,16 @@ void draw_screed_programme(Drawing& d) {
   p.setPen(QPen(Qt::black, 2));
   p.drawLine(40, 280, 380, 280);
   p.drawLine(40, 280, 40, 40);
-  d.label({345, 300}, "Zeit");
+  d.label({345, 300}, TR("Zeit"));
   d.label({10, 35}, "Temp.");
   d.pipe({{40, 240}, {130, 100}, {260, 100}, {330, 230}, {380, 230}}, kHot);
   d.sensor({40, 240}, "T1");
   d.sensor({130, 100}, "T3");
   d.sensor({330, 230}, "T4");
-  d.mark({70, 190}, "T2 Steigung");
-  d.mark({50, 300}, "T5 Zeit Steigung");
-  d.mark({160, 300}, "T6 Zeit Maximum");
-  d.mark({150, 80}, "A1 Sollwert  A2 Rest  A3 Status");
+  d.mark({70, 190}, TR("T2 Steigung"));
+  d.mark({50, 300}, TR("T5 Zeit Steigung"));
+  d.mark({160, 300}, TR("T6 Zeit Maximum"));
+  d.mark({150, 80}, TR("A1 Sollwert  A2 Rest  A3 Status"));
 }
 
 // A collector loop with its pump; returns the flow point at the right.
@@ -193,9 +198,9 @@ void draw_solar_switch_valve(Drawing& d, bool pool) {
   collector_loop(d, {20, 100}, "T1", "A1");
   d.valve({180, 80}, "A2");
   d.pipe({{160, 80}, {170, 80}}, kHot);
-  d.tank({230, 40, 70, 120}, "Boiler");
+  d.tank({230, 40, 70, 120}, TR("Boiler"));
   d.sensor({230, 130}, "T2");
-  d.tank({230, 190, 70, 120}, "Puffer");
+  d.tank({230, 190, 70, 120}, TR("Puffer"));
   d.sensor({230, 280}, "T3");
   d.pipe({{190, 80}, {230, 80}}, kHot);
   d.pipe({{180, 90}, {180, 230}, {230, 230}}, kHot);
@@ -204,7 +209,7 @@ void draw_solar_switch_valve(Drawing& d, bool pool) {
     d.pipe({{300, 230}, {320, 230}});
     d.pool({340, 260, 55, 50});
     d.sensor({360, 300}, "T4");
-    d.mark({300, 330}, "T5 Max Pool");
+    d.mark({300, 330}, TR("T5 Max Pool"));
   } else {
     d.mark({310, 200}, "A3 Pause");
   }
@@ -215,17 +220,17 @@ void draw_solar_two_pumps(Drawing& d) {
   d.sensor({82, 148}, "T1");
   d.pipe({{80, 140}, {80, 60}, {330, 60}}, kHot);
   d.pipe({{40, 180}, {40, 300}, {330, 300}});
-  d.tank({170, 100, 70, 170}, "Puffer");
+  d.tank({170, 100, 70, 170}, TR("Puffer"));
   d.sensor({170, 120}, "T3");
   d.sensor({170, 250}, "T2");
-  d.tank({290, 100, 70, 170}, "Boiler");
+  d.tank({290, 100, 70, 170}, TR("Boiler"));
   d.sensor({290, 120}, "T5");
   d.sensor({290, 250}, "T4");
   d.pipe({{205, 60}, {205, 100}}, kHot);
   d.pipe({{325, 60}, {325, 100}}, kHot);
   d.pump({205, 300}, "A1");
   d.pump({325, 300}, "A2");
-  d.mark({120, 25}, "T6/T7 Maximum  T8 Sperre Boiler");
+  d.mark({120, 25}, TR("T6/T7 Maximum  T8 Sperre Boiler"));
 }
 
 // Collector loop, heat exchanger, buffer pump (and an upper/lower valve).
@@ -233,7 +238,7 @@ void draw_solar_exchanger(Drawing& d, bool two_collectors) {
   int t = 1, a = 1;
   const auto next_t = [&t] { return QStringLiteral("T%1").arg(t++); };
   const auto next_a = [&a] { return QStringLiteral("A%1").arg(a++); };
-  d.collector({10, 40}, two_collectors ? "Kollektor 1" : "Kollektor");
+  d.collector({10, 40}, two_collectors ? TR("Kollektor 1") : TR("Kollektor"));
   const QString t1 = next_t();
   d.sensor({72, 48}, t1);
   d.pipe({{70, 40}, {70, 20}, {170, 20}, {170, 110}}, kHot);
@@ -241,7 +246,7 @@ void draw_solar_exchanger(Drawing& d, bool two_collectors) {
   const QString a1 = next_a();
   d.pump({100, 250}, a1);
   if (two_collectors) {
-    d.collector({10, 130}, "Kollektor 2");
+    d.collector({10, 130}, TR("Kollektor 2"));
     const QString t2 = next_t();
     d.sensor({72, 138}, t2);
     d.pipe({{70, 130}, {120, 130}, {120, 20}}, kHot);
@@ -252,7 +257,7 @@ void draw_solar_exchanger(Drawing& d, bool two_collectors) {
   d.exchanger({150, 110, 60, 90});
   d.sensor({150, 120}, next_t());
   d.sensor({210, 120}, next_t());
-  d.tank({300, 70, 80, 200}, "Puffer");
+  d.tank({300, 70, 80, 200}, TR("Puffer"));
   d.pipe({{210, 130}, {300, 130}}, kHot);
   d.pipe({{210, 190}, {300, 190}});
   d.pump({255, 190}, next_a());
@@ -263,7 +268,7 @@ void draw_solar_exchanger(Drawing& d, bool two_collectors) {
 
 void draw_solar_buffer(Drawing& d, bool valve) {
   collector_loop(d, {20, 120}, "T1", "A1");
-  d.tank({240, 60, 90, 220}, "Puffer");
+  d.tank({240, 60, 90, 220}, TR("Puffer"));
   d.pipe({{160, 100}, {240, 100}}, kHot);
   d.pipe({{160, 230}, {240, 230}});
   if (valve) {
@@ -290,7 +295,7 @@ void draw_solar_valves(Drawing& d) {
     d.pipe({{x + 22, 100}, {x + 22, 140}}, kHot);
     d.pipe({{x + 22, 250}, {x + 22, 300}});
   }
-  d.label({130, 40}, "Puffer 1 .. 5");
+  d.label({130, 40}, TR("Puffer 1 .. 5"));
 }
 
 }  // namespace

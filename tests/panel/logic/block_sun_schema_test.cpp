@@ -12,6 +12,8 @@
 #include <QTest>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "clock.h"
 #include "logic/block_schema.h"
@@ -320,6 +322,26 @@ TEST(SchemaPictures, DrawnForEverySchemeBlankForReservesNoneElse) {
       for (int x = 0; x < image.width() && blank; x += 2) blank = image.pixel(x, y) == 0xffffffffu;
     }
     EXPECT_EQ(blank, n >= 6 && n <= 10) << n;
+  }
+}
+
+// The words of the drawings speak the panel's language: the German table
+// draws each picture as it is, the English one finds every word it is asked
+// for and draws each scheme that has words differently.
+TEST(SchemaPictures, TheirWordsSpeakThePanelsLanguage) {
+  std::vector<QImage> source;
+  for (int n = 0; n < SCHEMA_COUNT; ++n) source.push_back(schema_picture(n).toImage());
+  for (const char* table : {"deutsch.txt", "english.txt"}) {
+    ShippedLanguage language(table);
+    ASSERT_TRUE(language.loaded()) << table;
+    const bool german = table == std::string("deutsch.txt");
+    for (int n = 1; n < SCHEMA_COUNT; ++n) {
+      const QImage drawn = schema_picture(n).toImage();
+      drawn.save(QStringLiteral("schema_%1_%2.png").arg(n).arg(table));
+      const bool reserved = n >= 6 && n <= 10;
+      EXPECT_EQ(drawn == source[static_cast<size_t>(n)], german || reserved) << table << " " << n;
+    }
+    EXPECT_EQ(language.language().MissingTexts(), QStringList()) << table;
   }
 }
 
