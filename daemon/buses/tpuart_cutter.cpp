@@ -140,6 +140,16 @@ bool TpUartFrameCutter::take_frame(int p, int size, int& edge, bool& undecided) 
     int first = 0;
     const Whole w = whole_at(q, first);
     const bool over = w == Whole::Yes && q + first > end;
+    // A pause the reader saw behind its end with a whole frame behind it is
+    // a frame edge: a reading whose first frame reaches over it into that
+    // frame is none.
+    bool into_next = false;
+    for (int t = over ? first_pause(end, q + first - 1) : -1; t >= 0 && !into_next;
+         t = first_pause(t, q + first - 1)) {
+      int next = 0;
+      into_next = t < m_len && whole_at(t, next) == Whole::Yes;
+    }
+    if (into_next) continue;
     if (!paused(q)) {
       if (after == Follow::Yes) continue;
       // A frame not all there yet that starts inside it may still reach
@@ -162,8 +172,18 @@ bool TpUartFrameCutter::take_frame(int p, int size, int& edge, bool& undecided) 
     if (after == Follow::Yes && !between) continue;
     bool behind_open = false;
     const int behind = ending + whole_frames(q, behind_open);
+    // A frame that starts behind a pause the reader saw stands against one
+    // reaching over its end that leaves octets starting no frame behind it.
+    Follow over_after = Follow::Yes;
+    if (over && paused(p)) over_after = follows(q + first, true);
+    if (behind == head && tie_breaks && !parted && !between && over_after == Follow::Unknown) {
+      undecided = true;
+      return false;
+    }
     const bool more =
-        behind > head || (behind == head && (between || (tie_breaks && (over || parted))));
+        behind > head ||
+        (behind == head &&
+         (between || (tie_breaks && ((over && over_after == Follow::Yes) || parted))));
     if (more && (after == Follow::No || between) && !head_open) {
       // What comes before the reading is a frame cut short up to the first
       // whole frame in it.

@@ -18,6 +18,10 @@
 //   reading's first frame reaches over its end, or a pause parts a whole
 //   frame from a frame's start behind it. A whole frame the reader saw the
 //   line pause before and after is taken where that reading finds as many.
+//   A pause the reader saw behind the head frame with a whole frame behind
+//   it is a frame edge: no reading reaching over it into that frame is
+//   taken. A head frame the reader saw the line pause before stands against
+//   a reading reaching over its end that leaves octets starting no frame.
 //   While octets not there yet would tell, it waits.
 // - A run that does not begin with a whole frame (a frame cut short, a frame
 //   with a wrong checksum, noise) is passed over octet by octet: every whole

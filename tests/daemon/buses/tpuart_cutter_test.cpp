@@ -189,6 +189,18 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
   };
   Bytes wrong_frame = standard(0x1101, {0x01});
   wrong_frame.back() ^= 0x5A;
+  // A frame whose last data octet 0xBC and checksum, with the noise 00 11
+  // behind them and the first five octets of the frame holding a frame,
+  // read as a frame of length 1 whose checksum fits: a reading that finds
+  // as many whole frames as the line's (the frame inside counts for it).
+  const Bytes bc_noise = {0x00, 0x11};
+  Bytes ends_in_bc = standard(0x1107, {0x00, 0xBC});
+  {
+    const Bytes reading = cat({{0xBC, ends_in_bc.back()}, bc_noise, head(holding, 5)});
+    const uint8_t fits = static_cast<uint8_t>(checksum(reading, 8) ^ reading[8] ^ reading[1]);
+    ends_in_bc[8] = static_cast<uint8_t>(ends_in_bc.back() ^ fits);
+    ends_in_bc.back() = fits;
+  }
 
   struct Row {
     const char* what;
@@ -284,6 +296,18 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
       {"the same, noise right behind it",
        {push(head(holding, 8 + F3.size())), silence(),
         push(cat({tail(holding, 8 + F3.size()), noise}), with({frame(holding)}, noise_out))}},
+      {"a frame ending in 0xBC, noise, the pause, a frame holding a frame: the reading from "
+       "0xBC over the pause into that frame fits its checksum, but a seen pause with a whole "
+       "frame behind it is a frame edge",
+       {push(cat({ends_in_bc, bc_noise})), silence(),
+        push(cat({holding, F1}),
+             {frame(ends_in_bc), byte(0x00), byte(0x11), frame(holding), frame(F1)})}},
+      {"the same, the pause seen before the frame but not behind the noise (a late reader): the "
+       "frame the line starts behind a pause stands against a reading that leaves octets "
+       "starting no frame behind it",
+       {silence(), push(cat({ends_in_bc, bc_noise})),
+        push(cat({holding, F1}),
+             {frame(ends_in_bc), byte(0x00), byte(0x11), frame(holding), frame(F1)})}},
       {"a long extended frame of whole frames, then noise",
        {push(cat({long_frame, noise}), with({frame(long_frame)}, noise_out))}},
   };
