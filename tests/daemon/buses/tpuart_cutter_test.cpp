@@ -159,6 +159,11 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
   const Bytes made_up = made_up_prefix(15, cat({F2, F3}));  // reaches into F3
   const Bytes made_up_exact = made_up_prefix(9, F2);        // ends where F2 ends
   const Bytes cut_f1_f2 = cat({head(F1, 3), F2});
+  // A frame whose third octet starts a frame, and a cut header of length 0
+  // that reads on into its first two octets with its checksum right.
+  const Bytes from_94 = standard(0x1094, {0x0C, 0x01});
+  Bytes made_up_header = {0xB8, 0x00, 0x2D, 0x13, 0x04, 0xE0};
+  made_up_header[1] = checksum(cat({made_up_header, from_94}), 7) ^ from_94[1];
   // A frame of length 9 cut after its transport control octet, and a whole
   // frame of length 1 behind it; the next read's first octet makes the cut
   // frame read on over the pause whole with its checksum right.
@@ -224,6 +229,10 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
        {push(cat({cut_f1_f2, F3}), {wrong(head(cut_f1_f2, 10)), frame(F2), frame(F3)})}},
       {"a cut frame whose octets and the next frame's pass the checksum, in one read",
        {push(cat({made_up, F2, F3, F4}), {cut(6, 23), frame(F2), frame(F3), frame(F4)})}},
+      {"a cut header whose octets and the next frame's first two pass the checksum, the octets "
+       "behind them starting a broken frame, in one read, then the pause: the next frame leaves "
+       "the line going on as from a frame, so it is taken",
+       {push(cat({made_up_header, from_94})), silence({cut(6, 8), frame(from_94)})}},
       {"the same with the pause seen",
        {push(made_up), silence(), push(cat({F2, F3}), {cut(6, 23), frame(F2), frame(F3)})}},
       {"a made-up frame that ends where the next frame ends, with the pause seen: the line goes "
