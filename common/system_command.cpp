@@ -332,6 +332,7 @@ pid_t Spawn(const std::vector<std::string>& argv, const ChildIo& io, const Child
   if (rc != 0) {
     if (output[0] >= 0) close(output[0]);
     write_log("CSystemCommand::Run - cannot start %s: %s\n", args[0], strerror(rc));
+    errno = rc;  // the caller's message
     return -1;
   }
   if (output[0] >= 0) COutputPump::Get().Add(output[0], OutputName(argv), place);
@@ -453,9 +454,10 @@ int CSystemCommand::RunWithInput(const std::vector<std::string>& argv,
   }
 }
 
-FILE* CSystemCommand::OpenShell(const std::string& line, bool write, pid_t* pid) {
+FILE* CSystemCommand::OpenShell(const std::string& line, bool write, pid_t* pid, bool* refused) {
   const std::vector<std::string> argv = {kShell, "-c", line};
   ChildPlace place = TakePlace(argv);
+  *refused = place == nullptr;
   if (place == nullptr) return nullptr;
   int fds[2];
   if (!OpenPipe(fds)) return nullptr;

@@ -122,7 +122,8 @@ TEST(SystemCommand, WhatAChildWritesReachesTheLogLineByLine) {
   EXPECT_EQ(command.RunShell("head -c 2100 /dev/zero | tr '\\0' x", CSystemCommand::Shell::Wait),
             0);
   pid_t pid = 0;
-  FILE* piped = command.OpenShell("echo piped_out; echo piped_err >&2", false, &pid);
+  bool refused = false;
+  FILE* piped = command.OpenShell("echo piped_out; echo piped_err >&2", false, &pid, &refused);
   ASSERT_NE(piped, nullptr);
   char got[64] = {};
   ASSERT_NE(fgets(got, sizeof(got), piped), nullptr);
@@ -359,7 +360,8 @@ TEST(SystemCommand, ACommandThatEndedLeavesItsCallerItsPlace) {
       {CSystemCommand::kMaxChildren,
        [&] {
          pid_t pid = 0;
-         FILE* shell = command.OpenShell(line + " </dev/null", false, &pid);
+         bool refused = false;
+         FILE* shell = command.OpenShell(line + " </dev/null", false, &pid, &refused);
          if (shell == nullptr) return -1;
          char buf[64];
          while (fread(buf, 1, sizeof(buf), shell) > 0) {
