@@ -142,9 +142,10 @@ TEST(SystemCommand, WhatAChildWritesReachesTheLogLineByLine) {
   CSystemCommand::ReapChildren();
 }
 
-// Each program's output is bounded as a place of its own: a command that
-// keeps printing mutes its own lines only, and the reason a failing mail
-// program gives still reaches the log.
+// Each command's output is bounded as a place of its own: a command that
+// keeps printing mutes its own lines only; the reason a failing mail
+// program gives, and the lines of another command of the same program,
+// still reach the log.
 TEST(SystemCommand, AProgramThatKeepsPrintingMutesOnlyItsOwnLines) {
   test_support::LogCapture log;
   CSystemCommand command;
@@ -159,6 +160,9 @@ TEST(SystemCommand, AProgramThatKeepsPrintingMutesOnlyItsOwnLines) {
   ASSERT_TRUE(log.wait_for("cat: chatty", bound.burst_lines)) << log.text();
   EXPECT_EQ(command.RunWithInput({"sh", "-c", "echo relay refused >&2; exit 1"}, "/dev/null"), 1);
   EXPECT_TRUE(log.wait_for("sh: relay refused\n")) << log.text();
+  EXPECT_EQ(
+      command.RunShell("cat " + chatty + " | tail -n 1 | tr c C", CSystemCommand::Shell::Wait), 0);
+  EXPECT_TRUE(log.wait_for("cat: Chatty\n")) << log.text();
   // Bounded: far fewer of its lines than it printed (a period that ends
   // while it prints may let a second burst begin).
   EXPECT_LT(log.count_line("cat: chatty\n"), 4 * bound.burst_lines);
