@@ -139,10 +139,11 @@ constexpr size_t kMaxOutputLine = 1024;
 void StartDueEntries();
 
 // What the programs' children write to their standard output and error
-// reaches the log through write_log, line by line, each program (by the
-// name its lines carry) within the bound of a place of its own: a program
+// reaches the log through write_log, line by line, each command (by its
+// argument vector, the shell's line for a command line; its lines carry
+// the program's name) within the bound of a place of its own: a command
 // run again and again does not fill the log, and one that keeps printing
-// mutes no other program's lines. One thread reads the pipes of all
+// mutes no other command's lines, one of the same program too. One thread reads the pipes of all
 // children until each is closed (by the child and whatever it left running
 // in the background); then the child's place is given back.
 class COutputPump {
@@ -154,10 +155,11 @@ class COutputPump {
   }
 
   // Takes the read end of a child's output pipe and holds the child's
-  // place until it is closed; name says whose it is in the log.
-  void Add(int fd, std::string name, ChildPlace place) {
+  // place until it is closed; name says whose it is in the log, argv
+  // which place in the log's bound it has.
+  void Add(int fd, std::string name, const std::vector<std::string>& argv, ChildPlace place) {
     std::lock_guard<std::mutex> lock(m_lock);
-    const void* key = PlaceOf(name);
+    const void* key = PlaceOf(argv);
     m_new.push_back(Pipe{fd, std::move(name), key, std::string(), std::move(place)});
     if (!m_started) {
       try {
@@ -175,9 +177,9 @@ class COutputPump {
   }
 
  private:
-  // Programs with a place of their own in the log's bound at most; the
+  // Commands with a place of their own in the log's bound at most; the
   // lines of further ones share one.
-  static constexpr size_t kMaxPrograms = 256;
+  static constexpr size_t kMaxCommands = 256;
 
   struct Pipe {
     int fd;
@@ -187,12 +189,12 @@ class COutputPump {
     ChildPlace child;
   };
 
-  // The key of the program's place in the log's bound (under m_lock).
-  const void* PlaceOf(const std::string& name) {
-    auto it = m_programs.find(name);
-    if (it == m_programs.end()) {
-      if (m_programs.size() >= kMaxPrograms) return this;
-      it = m_programs.insert(name).first;
+  // The key of the command's place in the log's bound (under m_lock).
+  const void* PlaceOf(const std::vector<std::string>& argv) {
+    auto it = m_commands.find(argv);
+    if (it == m_commands.end()) {
+      if (m_commands.size() >= kMaxCommands) return this;
+      it = m_commands.insert(argv).first;
     }
     return &*it;
   }
@@ -255,7 +257,7 @@ class COutputPump {
   std::mutex m_lock;
   CWakeFd m_wake;
   std::vector<Pipe> m_new;
-  std::set<std::string> m_programs;  // never shrinks: the keys stay valid
+  std::set<std::vector<std::string>> m_commands;  // never shrinks: the keys stay valid
   bool m_started = false;
 };
 
@@ -332,9 +334,10 @@ pid_t Spawn(const std::vector<std::string>& argv, const ChildIo& io, const Child
   if (rc != 0) {
     if (output[0] >= 0) close(output[0]);
     write_log("CSystemCommand::Run - cannot start %s: %s\n", args[0], strerror(rc));
+    errno = rc;  // the caller's message
     return -1;
   }
-  if (output[0] >= 0) COutputPump::Get().Add(output[0], OutputName(argv), place);
+  if (output[0] >= 0) COutputPump::Get().Add(output[0], OutputName(argv), argv, place);
   return pid;
 }
 
@@ -453,9 +456,10 @@ int CSystemCommand::RunWithInput(const std::vector<std::string>& argv,
   }
 }
 
-FILE* CSystemCommand::OpenShell(const std::string& line, bool write, pid_t* pid) {
+FILE* CSystemCommand::OpenShell(const std::string& line, bool write, pid_t* pid, bool* refused) {
   const std::vector<std::string> argv = {kShell, "-c", line};
   ChildPlace place = TakePlace(argv);
+  *refused = place == nullptr;
   if (place == nullptr) return nullptr;
   int fds[2];
   if (!OpenPipe(fds)) return nullptr;

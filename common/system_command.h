@@ -70,9 +70,10 @@ class CSystemCommand {
 
   // A command line of the shell with a pipe to its standard input (write)
   // or from its standard output (read), as popen gives it; nullptr when it
-  // could not be started. CloseShell closes the pipe and waits for the
-  // shell: its wait status, -1 when it could not be waited for.
-  virtual FILE* OpenShell(const std::string& line, bool write, pid_t* pid);
+  // could not be started: *refused set when kMaxChildren programs ran
+  // already, else errno tells why. CloseShell closes the pipe and waits for
+  // the shell: its wait status, -1 when it could not be waited for.
+  virtual FILE* OpenShell(const std::string& line, bool write, pid_t* pid, bool* refused);
   virtual int CloseShell(FILE* file, pid_t pid);
 
   // Prefix of every host path written through the layer ("" = the real root).

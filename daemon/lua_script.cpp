@@ -152,13 +152,21 @@ int ScriptPopen(lua_State* L) {
   lua_pushcfunction(L, ScriptPopenClose);
   lua_setfield(L, -2, "__close");
   pid_t pid = 0;
-  *file = GetSystemCommand().OpenShell(command, mode[0] == 'w', &pid);
+  bool refused = false;
+  *file = GetSystemCommand().OpenShell(command, mode[0] == 'w', &pid, &refused);
+  const int error = errno;
   lua_pushinteger(L, pid);
   lua_setfield(L, -2, "pid");
   lua_setfenv(L, -2);
   if (*file != nullptr) return 1;
-  const int error = errno;
   lua_pushnil(L);
+  if (refused) {
+    // Not started for want of a place: the script may try again later.
+    lua_pushfstring(L, "%s: not started, %d programs run already", command,
+                    CSystemCommand::kMaxChildren);
+    lua_pushinteger(L, EAGAIN);
+    return 3;
+  }
   lua_pushfstring(L, "%s: %s", command, strerror(error));
   lua_pushinteger(L, error);
   return 3;

@@ -96,6 +96,14 @@ TpUartFrameCutter::Follow TpUartFrameCutter::follows(int i, bool right_behind) c
   return Follow::No;
 }
 
+bool TpUartFrameCutter::into_next(int from, int end) const {
+  for (int t = first_pause(from, end - 1); t >= 0 && t < m_len; t = first_pause(t, end - 1)) {
+    int size = 0;
+    if (whole_at(t, size) == Whole::Yes) return true;
+  }
+  return false;
+}
+
 int TpUartFrameCutter::whole_frames(int i, bool& open) const {
   open = false;
   int frames = 0;
@@ -136,10 +144,17 @@ bool TpUartFrameCutter::take_frame(int p, int size, int& edge, bool& undecided) 
   // As many either way: where the octets right behind it start a frame (a
   // frame cut short, as the line leaves them behind a frame), it stands.
   const bool tie_breaks = end < m_len && !IsTpUartFrameStart(m_octets[end]);
+  // A frame with a wrong checksum right behind it: a reading as good that
+  // leaves the line going on as from a frame is taken instead.
+  int wrong_size = 0;
+  const bool wrong_behind = end < m_len && whole_at(end, wrong_size) == Whole::Wrong;
   for (int q = p + 1; q < end; q++) {
     int first = 0;
     const Whole w = whole_at(q, first);
     const bool over = w == Whole::Yes && q + first > end;
+    // A reading whose first frame reaches over a pause behind its end into
+    // the whole frame there is none.
+    if (over && into_next(end, q + first)) continue;
     if (!paused(q)) {
       if (after == Follow::Yes) continue;
       // A frame not all there yet that starts inside it may still reach
@@ -162,8 +177,22 @@ bool TpUartFrameCutter::take_frame(int p, int size, int& edge, bool& undecided) 
     if (after == Follow::Yes && !between) continue;
     bool behind_open = false;
     const int behind = ending + whole_frames(q, behind_open);
+    // Of two readings as good, where a frame with a wrong checksum is right
+    // behind it, the one whose first frame reaches over its end and leaves
+    // the line going on as from a frame (a whole frame, a confirmation, a
+    // pause) is taken; where octets starting no frame are, one that leaves
+    // such octets too is taken only where it did not start behind a pause
+    // the reader saw.
+    const Follow over_after =
+        over && ((tie_breaks && paused(p)) || wrong_behind) ? follows(q + first, true) : Follow::No;
+    const bool over_anyway = over && tie_breaks && !paused(p);
+    const bool tie = (tie_breaks && parted) || between || over_anyway;
+    if (behind == head && over && !tie && over_after == Follow::Unknown) {
+      undecided = true;
+      return false;
+    }
     const bool more =
-        behind > head || (behind == head && (between || (tie_breaks && (over || parted))));
+        behind > head || (behind == head && (tie || (over && over_after == Follow::Yes)));
     if (more && (after == Follow::No || between) && !head_open) {
       // What comes before the reading is a frame cut short up to the first
       // whole frame in it.

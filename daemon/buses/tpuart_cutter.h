@@ -18,6 +18,13 @@
 //   reading's first frame reaches over its end, or a pause parts a whole
 //   frame from a frame's start behind it. A whole frame the reader saw the
 //   line pause before and after is taken where that reading finds as many.
+//   A pause the reader saw behind the head frame with a whole frame behind
+//   it is a frame edge: no reading reaching over it into that frame is
+//   taken. A head frame the reader saw the line pause before stands against
+//   a reading reaching over its end that leaves octets starting no frame;
+//   where a frame with a wrong checksum is right behind the head frame, a
+//   reading as good whose first frame reaches over its end and leaves the
+//   line going on as from a frame is taken.
 //   While octets not there yet would tell, it waits.
 // - A run that does not begin with a whole frame (a frame cut short, a frame
 //   with a wrong checksum, noise) is passed over octet by octet: every whole
@@ -129,6 +136,9 @@ class TpUartFrameCutter {
   // where a whole frame ends, and only a whole frame, a confirmation or a
   // pause (the silence after the last octet held too) continue it.
   Follow follows(int i, bool right_behind = false) const;
+  // Whether a pause the reader saw in (from, end) has a whole frame behind
+  // it: a frame edge no frame reaches over.
+  bool into_next(int from, int end) const;
   // The whole frames a reading from i finds in the octets held, frame by
   // frame, passing over octets that start none; open: a frame among them
   // may still become whole.

@@ -122,7 +122,8 @@ TEST(SystemCommand, WhatAChildWritesReachesTheLogLineByLine) {
   EXPECT_EQ(command.RunShell("head -c 2100 /dev/zero | tr '\\0' x", CSystemCommand::Shell::Wait),
             0);
   pid_t pid = 0;
-  FILE* piped = command.OpenShell("echo piped_out; echo piped_err >&2", false, &pid);
+  bool refused = false;
+  FILE* piped = command.OpenShell("echo piped_out; echo piped_err >&2", false, &pid, &refused);
   ASSERT_NE(piped, nullptr);
   char got[64] = {};
   ASSERT_NE(fgets(got, sizeof(got), piped), nullptr);
@@ -141,9 +142,10 @@ TEST(SystemCommand, WhatAChildWritesReachesTheLogLineByLine) {
   CSystemCommand::ReapChildren();
 }
 
-// Each program's output is bounded as a place of its own: a command that
-// keeps printing mutes its own lines only, and the reason a failing mail
-// program gives still reaches the log.
+// Each command's output is bounded as a place of its own: a command that
+// keeps printing mutes its own lines only; the reason a failing mail
+// program gives, and the lines of another command of the same program,
+// still reach the log.
 TEST(SystemCommand, AProgramThatKeepsPrintingMutesOnlyItsOwnLines) {
   test_support::LogCapture log;
   CSystemCommand command;
@@ -158,6 +160,9 @@ TEST(SystemCommand, AProgramThatKeepsPrintingMutesOnlyItsOwnLines) {
   ASSERT_TRUE(log.wait_for("cat: chatty", bound.burst_lines)) << log.text();
   EXPECT_EQ(command.RunWithInput({"sh", "-c", "echo relay refused >&2; exit 1"}, "/dev/null"), 1);
   EXPECT_TRUE(log.wait_for("sh: relay refused\n")) << log.text();
+  EXPECT_EQ(
+      command.RunShell("cat " + chatty + " | tail -n 1 | tr c C", CSystemCommand::Shell::Wait), 0);
+  EXPECT_TRUE(log.wait_for("cat: Chatty\n")) << log.text();
   // Bounded: far fewer of its lines than it printed (a period that ends
   // while it prints may let a second burst begin).
   EXPECT_LT(log.count_line("cat: chatty\n"), 4 * bound.burst_lines);
@@ -359,7 +364,8 @@ TEST(SystemCommand, ACommandThatEndedLeavesItsCallerItsPlace) {
       {CSystemCommand::kMaxChildren,
        [&] {
          pid_t pid = 0;
-         FILE* shell = command.OpenShell(line + " </dev/null", false, &pid);
+         bool refused = false;
+         FILE* shell = command.OpenShell(line + " </dev/null", false, &pid, &refused);
          if (shell == nullptr) return -1;
          char buf[64];
          while (fread(buf, 1, sizeof(buf), shell) > 0) {

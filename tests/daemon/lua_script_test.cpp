@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "daemon_flags.h"
+#include "descriptor.h"
 #include "lua_script.h"
 #include "lua_script_part.h"
 #include "settings_gate.h"
@@ -1308,6 +1309,49 @@ TEST_F(LuaScriptTest, WhatTheScriptsCommandsPrintReachesTheLogLineByLine) {
   lua_getglobal(L, "closed");
   EXPECT_TRUE(lua_toboolean(L, -1));
   lua_settop(L, 0);
+}
+
+// An io.popen refused because the commands hold every place tells the
+// script so, with EAGAIN: it may try again, and once a place is free the
+// command runs.
+TEST_F(LuaScriptTest, APopenRefusedForWantOfAPlaceTellsTheScriptWhy) {
+  LogCapture log;
+  CSystemCommand::ReapChildren();
+  Script("");
+  Load();
+  int hold[2];
+  ASSERT_TRUE(OpenPipe(hold));
+  const std::string wait =
+      "read x < /proc/" + std::to_string(getpid()) + "/fd/" + std::to_string(hold[0]) + "; : ";
+  for (int i = 0; i < CSystemCommand::kMaxChildren; ++i) {
+    ASSERT_EQ(
+        GetSystemCommand().RunShell(wait + std::to_string(i), CSystemCommand::Shell::Background),
+        0);
+  }
+  lua_State* L = m_script->state();
+  const char* chunk =
+      "local p, message, code = io.popen('echo again')\n"
+      "return p == nil, message, code\n";
+  ASSERT_EQ(luaL_dostring(L, chunk), 0) << lua_tostring(L, -1);
+  EXPECT_TRUE(lua_toboolean(L, 1));
+  EXPECT_EQ(std::string(lua_tostring(L, 2)), "echo again: not started, " +
+                                                 std::to_string(CSystemCommand::kMaxChildren) +
+                                                 " programs run already");
+  EXPECT_EQ(lua_tointeger(L, 3), EAGAIN);
+  lua_settop(L, 0);
+  ::close(hold[1]);
+  const auto runs_again = [&] {
+    CSystemCommand::ReapChildren();
+    if (luaL_dostring(L,
+                      "local p = io.popen('echo again'); local got = p and p:read('*a'); "
+                      "if p then p:close() end; return got") != 0)
+      return false;
+    const bool ran = lua_isstring(L, -1) && std::string(lua_tostring(L, -1)) == "again\n";
+    lua_settop(L, 0);
+    return ran;
+  };
+  EXPECT_TRUE(test_support::wait_until(runs_again)) << log.text();
+  ::close(hold[0]);
 }
 
 // A load the daemon did not come through because it was ended from outside

@@ -382,6 +382,27 @@ inline std::vector<Case> cases(int frames) {
     cases.push_back(
         {"whole frames holding a frame, then noise, a broken frame or a pause", m.take(), false});
   }
+  {
+    // Whole frames holding a whole frame whose last data octet is 0xBC, two
+    // octets of noise right behind them, then the line's pause: read from
+    // that 0xBC over the pause into the next frame, the octets fit a
+    // checksum now and then, and the frame inside the next one gives that
+    // reading as many whole frames.
+    StreamMaker m(11);
+    const Bytes noise = {0x00, 0x11};
+    for (int i = 0; i < frames; i++) {
+      const Bytes in = numbered(7, i, 1);  // 9 octets
+      Bytes data = m.random_bytes(14);
+      std::copy(in.begin(), in.end(), data.begin() + 2);
+      data.back() = 0xBC;
+      Bytes f = standard(static_cast<uint16_t>(0x1100 + i % 256), data);
+      m.count_whole(f);
+      f.insert(f.end(), noise.begin(), noise.end());
+      m.line(f);
+    }
+    cases.push_back(
+        {"frames holding a frame ending in 0xBC, then noise and the pause", m.take(), true});
+  }
   return cases;
 }
 

@@ -159,6 +159,11 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
   const Bytes made_up = made_up_prefix(15, cat({F2, F3}));  // reaches into F3
   const Bytes made_up_exact = made_up_prefix(9, F2);        // ends where F2 ends
   const Bytes cut_f1_f2 = cat({head(F1, 3), F2});
+  // A frame whose third octet starts a frame, and a cut header of length 0
+  // that reads on into its first two octets with its checksum right.
+  const Bytes from_94 = standard(0x1094, {0x0C, 0x01});
+  Bytes made_up_header = {0xB8, 0x00, 0x2D, 0x13, 0x04, 0xE0};
+  made_up_header[1] = checksum(cat({made_up_header, from_94}), 7) ^ from_94[1];
   // A frame of length 9 cut after its transport control octet, and a whole
   // frame of length 1 behind it; the next read's first octet makes the cut
   // frame read on over the pause whole with its checksum right.
@@ -189,6 +194,18 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
   };
   Bytes wrong_frame = standard(0x1101, {0x01});
   wrong_frame.back() ^= 0x5A;
+  // A frame whose last data octet 0xBC and checksum, with the noise 00 11
+  // behind them and the first five octets of the frame holding a frame,
+  // read as a frame of length 1 whose checksum fits: a reading that finds
+  // as many whole frames as the line's (the frame inside counts for it).
+  const Bytes bc_noise = {0x00, 0x11};
+  Bytes ends_in_bc = standard(0x1107, {0x00, 0xBC});
+  {
+    const Bytes reading = cat({{0xBC, ends_in_bc.back()}, bc_noise, head(holding, 5)});
+    const uint8_t fits = static_cast<uint8_t>(checksum(reading, 8) ^ reading[8] ^ reading[1]);
+    ends_in_bc[8] = static_cast<uint8_t>(ends_in_bc.back() ^ fits);
+    ends_in_bc.back() = fits;
+  }
 
   struct Row {
     const char* what;
@@ -212,6 +229,10 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
        {push(cat({cut_f1_f2, F3}), {wrong(head(cut_f1_f2, 10)), frame(F2), frame(F3)})}},
       {"a cut frame whose octets and the next frame's pass the checksum, in one read",
        {push(cat({made_up, F2, F3, F4}), {cut(6, 23), frame(F2), frame(F3), frame(F4)})}},
+      {"a cut header whose octets and the next frame's first two pass the checksum, the octets "
+       "behind them starting a broken frame, in one read, then the pause: the next frame leaves "
+       "the line going on as from a frame, so it is taken",
+       {push(cat({made_up_header, from_94})), silence({cut(6, 8), frame(from_94)})}},
       {"the same with the pause seen",
        {push(made_up), silence(), push(cat({F2, F3}), {cut(6, 23), frame(F2), frame(F3)})}},
       {"a made-up frame that ends where the next frame ends, with the pause seen: the line goes "
@@ -284,6 +305,18 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
       {"the same, noise right behind it",
        {push(head(holding, 8 + F3.size())), silence(),
         push(cat({tail(holding, 8 + F3.size()), noise}), with({frame(holding)}, noise_out))}},
+      {"a frame ending in 0xBC, noise, the pause, a frame holding a frame: the reading from "
+       "0xBC over the pause into that frame fits its checksum, but a seen pause with a whole "
+       "frame behind it is a frame edge",
+       {push(cat({ends_in_bc, bc_noise})), silence(),
+        push(cat({holding, F1}),
+             {frame(ends_in_bc), byte(0x00), byte(0x11), frame(holding), frame(F1)})}},
+      {"the same, the pause seen before the frame but not behind the noise (a late reader): the "
+       "frame the line starts behind a pause stands against a reading that leaves octets "
+       "starting no frame behind it",
+       {silence(), push(cat({ends_in_bc, bc_noise})),
+        push(cat({holding, F1}),
+             {frame(ends_in_bc), byte(0x00), byte(0x11), frame(holding), frame(F1)})}},
       {"a long extended frame of whole frames, then noise",
        {push(cat({long_frame, noise}), with({frame(long_frame)}, noise_out))}},
   };
