@@ -185,7 +185,8 @@ class RouterRules : public ::testing::Test {
   // the script. Each is no value for anyone: the data point keeps its value,
   // no panel is sent it, the logic block listening to the address does not
   // take it, and one line names the address, why (refusal) and the data
-  // point of EIS type 9; the line of an address is written once a period,
+  // point of EIS type 9; the line of a source, address and reason is written
+  // once a period,
   // the later ones counted. misfit fills a write to the address in a row
   // (from_script: as the script gives it, with its EIS type).
   void ExpectNoSenderGivesAValue(
@@ -195,15 +196,16 @@ class RouterRules : public ::testing::Test {
     enum class Sender { Bus, OtherDaemon, Controller, Panel, Script };
     struct Case {
       Sender sender;
+      const char* source;  // as the line names it
       const char* unit;
       Addr3 dest;
     };
     const Case cases[] = {
-        {Sender::Bus, "FeedbackBus", kFeedbackBus},
-        {Sender::OtherDaemon, "FeedbackInternal", kFeedbackInternal},
-        {Sender::Controller, "FeedbackBus", kFeedbackBus},
-        {Sender::Panel, "FeedbackInternal", kFeedbackInternal},
-        {Sender::Script, "FeedbackBus", kFeedbackBus},
+        {Sender::Bus, "the bus", "FeedbackBus", kFeedbackBus},
+        {Sender::OtherDaemon, "another daemon", "FeedbackInternal", kFeedbackInternal},
+        {Sender::Controller, "CQuarzel_CSYSD", "FeedbackBus", kFeedbackBus},
+        {Sender::Panel, "a panel", "FeedbackInternal", kFeedbackInternal},
+        {Sender::Script, "CLua_Script", "FeedbackBus", kFeedbackBus},
     };
     double probe = 100;
     double value = 21.5;
@@ -239,8 +241,8 @@ class RouterRules : public ::testing::Test {
       }
       char text[200];
       snprintf(text, sizeof(text),
-               "UpdateEibUnits - telegram to %u/%u/%u %s EIS type 9 of \"%s\", not taken\n",
-               c.dest.a, c.dest.b, c.dest.c, refusal, c.unit);
+               "UpdateEibUnits - telegram from %s to %u/%u/%u %s EIS type 9 of \"%s\", not taken\n",
+               c.source, c.dest.a, c.dest.b, c.dest.c, refusal, c.unit);
       ASSERT_TRUE(test_support::wait_until([&] { return Logged(text) == 1; })) << c.unit;
       EXPECT_TRUE(PanelMessages().empty()) << c.unit;
       EXPECT_EQ(UnitValue(*daemon, c.unit), value);
