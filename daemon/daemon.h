@@ -151,8 +151,14 @@ class CDaemon {
   Fit FitsDataPoints(_eib_telegram& tel, EisLengthFrom from, int channel);
   // The name of a telegram's source in the gate's lines: the bus (channel
   // 11), a panel (origin FROM_QZL), another daemon (origin FROM_BROADCAST),
-  // else the part or service of channel.
+  // else the part or service of channel (0: the daemon itself).
   std::string GateSourceName(uint8_t from, int channel) const;
+  // The gate's first look, in front of every source (SendNetvar,
+  // ReceiveNetvar, MsgNetvar): a telegram to 0/0/0, or of another command
+  // than a read, a response or a write, is no group telegram; refused with
+  // its line (LogRefusal) naming the source (from and channel, as
+  // GateSourceName names them).
+  bool IsGroupTelegram(const _eib_telegram& tel, uint8_t from, int channel);
   // A refusal at the gate, one line a period for each source, address and
   // reason (key), the others counted.
   void LogRefusal(const std::string& key, const char* fmt, ...)

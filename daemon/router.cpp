@@ -92,6 +92,7 @@ std::string CDaemon::GateSourceName(uint8_t from, int channel) const {
   if (channel == CHANNEL_EIB) return "the bus";
   if (from == FROM_QZL) return "a panel";
   if (from == FROM_BROADCAST) return "another daemon";
+  if (channel == 0) return "the daemon";
   for (size_t id = 0; id < RECEIVER_COUNT + m_added_rows.size(); ++id) {
     const PartDescriptor& frame = Row(static_cast<PartId>(id)).frame;
     if (frame.channel == channel) return frame.name;
@@ -198,23 +199,29 @@ void CDaemon::OfferToBusLinks(const _eib_telegram& tel) {
   for (CDaemonPart* link : m_bus_links) link->OnNetvar(tel);
 }
 
-void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
-  if (g_reinit.load()) return;
+bool CDaemon::IsGroupTelegram(const _eib_telegram& tel, uint8_t from, int channel) {
   if (IsZero(tel.dest)) {
-    write_log("SendNetvar - unknown address 0/0/0\n");
-    return;
+    const std::string source = GateSourceName(from, channel);
+    LogRefusal("SendNetvar - address 0/0/0 from " + source,
+               "SendNetvar - telegram from %s to 0/0/0, no group address, not taken\n",
+               source.c_str());
+    return false;
   }
   // Only a read, a response or a write is a group telegram: another command
   // (a controller's garbled or unknown one) is no value for anyone.
   if (!IsDataCommand(tel.cmd)) {
-    char key[64];
-    snprintf(key, sizeof(key), "SendNetvar - command %u", tel.cmd);
-    if (m_misfit_lines.admit(key, GetClock().monotonic_ms())) {
-      write_log_self_bounded("SendNetvar - telegram to %u/%u/%u with command %u, not taken\n",
-                             tel.dest[0], tel.dest[1], tel.dest[2], tel.cmd);
-    }
-    return;
+    const std::string source = GateSourceName(from, channel);
+    LogRefusal("SendNetvar - command " + std::to_string(tel.cmd) + " from " + source,
+               "SendNetvar - telegram from %s to %u/%u/%u with command %u, not taken\n",
+               source.c_str(), tel.dest[0], tel.dest[1], tel.dest[2], tel.cmd);
+    return false;
   }
+  return true;
+}
+
+void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
+  if (g_reinit.load()) return;
+  if (!IsGroupTelegram(tel, FROM_DAEMON, channel)) return;
   // A reading is a fact a device gave, not anyone's intent (the reading
   // gate made it, CReadingGate::telegram).
   const bool reading = tel.from == FROM_DEVICE_READING && channel != CHANNEL_EIB;
@@ -266,10 +273,21 @@ void CDaemon::RouteToParts(_eib_telegram& tel, int channel, bool bus_links) {
 
 void CDaemon::ReceiveNetvar(_eib_telegram& tel) {
   if (g_reinit.load()) return;
-  if (IsAll255(tel.dest) && m_block_255.load()) return;
-  if (IsZero(tel.dest) || !IsDataCommand(tel.cmd)) return;
   tel.from = FROM_BROADCAST;
-  if (!m_broadcast_receive.load()) return;
+  if (!IsGroupTelegram(tel, FROM_BROADCAST, 0)) return;
+  if (IsAll255(tel.dest) && m_block_255.load()) {
+    LogRefusal("SendNetvar - 255/255/255 from another daemon",
+               "SendNetvar - telegram from another daemon to 255/255/255, which is blocked "
+               "(Broadcast_Block_255_255_255), not taken\n");
+    return;
+  }
+  if (!m_broadcast_receive.load()) {
+    LogRefusal("SendNetvar - receiving off",
+               "SendNetvar - telegram from another daemon to %u/%u/%u, receiving from other "
+               "daemons is off (BroadcastReceive), not taken\n",
+               tel.dest[0], tel.dest[1], tel.dest[2]);
+    return;
+  }
   // Another daemon's telegram that does not fit is ignored as a bus
   // telegram is; its write to a bus address waits for the bus as a
   // panel's does.

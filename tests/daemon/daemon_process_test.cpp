@@ -261,7 +261,8 @@ TEST(DaemonProcess, InternalWritesEchoToLoggedOnPanelsOnly) {
 
   auto zero = MakeTelegram(0, 0, 0, CMD_WRITE);
   ASSERT_TRUE(a.Send(1, zero.data(), 24));
-  EXPECT_TRUE(s.daemon.WaitLog("CNetwork_Svr::Msg::NetVar - unknown address 0/0/0\n"));
+  EXPECT_TRUE(s.daemon.WaitLog(
+      "SendNetvar - telegram from a panel to 0/0/0, no group address, not taken\n"));
 }
 
 // The writes to group 5/0 that a panel receives until the answer to its
