@@ -940,7 +940,7 @@ TEST(DaemonProcess, ATwoByteFloatMarkedInvalidIsNoValue) {
   TwoPanels panels;
   ASSERT_TRUE(panels.LogOn(s.port));
   gateway.queue_to_client(test_support::knx_group_indication(5, 0, 5, {0x80, 0x7F, 0xFF}));
-  ASSERT_TRUE(s.daemon.WaitLog("telegram to 5/0/5 holds no number")) << s.daemon.Log();
+  ASSERT_TRUE(s.daemon.WaitLog("telegram from the bus to 5/0/5 holds no number")) << s.daemon.Log();
   gateway.queue_to_client(test_support::knx_group_indication(5, 0, 5, {0x80, 0x0C, 0x33}));
   EXPECT_EQ(AwaitWritesTo50(panels.other, 1), (std::vector<std::pair<int, int>>{{5, 0x0C}}))
       << s.daemon.Log();
