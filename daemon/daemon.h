@@ -140,11 +140,32 @@ class CDaemon {
   // given: from the bus on channel 11, else from a record), as a KNX device
   // ignores a group telegram that does not fit its object. One that does
   // not fit is no value for anyone: no part, block, script, logger or panel
-  // is given it. It is logged, a line a period per address with the type
-  // and the length. Costs one look-up of the address
-  // (CEibUnitTable::TypesAt). A telegram that fits 1-bit data points only
-  // is given the bytes they read (EisNormaliseData): bit 0 alone.
-  bool FitsDataPoints(_eib_telegram& tel, EisLengthFrom from);
+  // is given it. It is logged, a line a period for each source (its origin
+  // and channel, GateSourceName), address and reason, with the type and the
+  // length. Costs one look-up of the address (CEibUnitTable::TypesAt). A
+  // telegram that fits 1-bit data points only is given the bytes they read
+  // (EisNormaliseData): bit 0 alone. Tells why one is refused: a length
+  // that does not fit, or bytes that hold no number (NaN, an infinity, the
+  // invalid-data word), which is no value anywhere, the bus included.
+  enum class Fit { Fits, WrongLength, NoNumber };
+  Fit FitsDataPoints(_eib_telegram& tel, EisLengthFrom from, int channel);
+  // The name of a telegram's source in the gate's lines: the bus (channel
+  // 11), a panel (origin FROM_QZL), another daemon (origin FROM_BROADCAST),
+  // else the part or service of channel (0: the daemon itself).
+  std::string GateSourceName(uint8_t from, int channel) const;
+  // The gate's first look, in front of every source (SendNetvar,
+  // ReceiveNetvar, MsgNetvar): a telegram to 0/0/0, or of another command
+  // than a read, a response or a write, is no group telegram; refused with
+  // its line (LogRefusal) naming the source (from and channel, as
+  // GateSourceName names them).
+  bool IsGroupTelegram(const _eib_telegram& tel, uint8_t from, int channel);
+  // A refusal at the gate, one line a period for each source, address and
+  // reason (key), the others counted.
+  void LogRefusal(const std::string& key, const char* fmt, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 3, 4)))
+#endif
+      ;
   // The table takes the value of a telegram that passed the gate
   // (UpdateControlUnits, then UpdateEibUnits).
   void TakeValue(_eib_telegram& tel);

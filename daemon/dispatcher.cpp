@@ -210,17 +210,20 @@ void CDaemon::Msg(int id, uint32_t size, const char* data, int conn) {
 }
 
 void CDaemon::MsgNetvar(uint32_t size, const char* data) {
-  if (size != sizeof(_eib_telegram) || data == nullptr) return;
+  if (size != sizeof(_eib_telegram) || data == nullptr) {
+    LogRefusal("CNetwork_Svr::Msg::NetVar - size",
+               "CNetwork_Svr::Msg::NetVar - message from a panel of %u bytes is no telegram, not "
+               "taken\n",
+               data == nullptr ? 0u : size);
+    return;
+  }
   _eib_telegram tel;
   memcpy(&tel, data, sizeof(tel));
   // A panel's telegram is a panel's, whatever origin the panel wrote into
   // it (the bus monitor writes none): a bus link that carries it gives it
   // back to the panels, and to the rest of the daemon, once the bus has it.
   tel.from = FROM_QZL;
-  if (tel.dest[0] == 0 && tel.dest[1] == 0 && tel.dest[2] == 0) {
-    write_log("CNetwork_Svr::Msg::NetVar - unknown address 0/0/0\n");
-    return;
-  }
+  if (!IsGroupTelegram(tel, FROM_QZL, 0)) return;
   RouteOutsideTelegram(tel, false);
 }
 

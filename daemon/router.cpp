@@ -2,6 +2,7 @@
 // updates the data-point table and is offered to the parts, the UDP link
 // and the panels.
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -44,7 +45,8 @@ void CDaemon::EchoToPanels(_eib_telegram tel) {
   // in its origin: now it is a value, for every receiver but its sender.
   // Anything else was routed when it was sent (a device's reading).
   int channel = 0;
-  if (!SenderOfWaitingWrite(tel.from, channel) || !FitsDataPoints(tel, EisLengthFrom::Record))
+  if (!SenderOfWaitingWrite(tel.from, channel) ||
+      FitsDataPoints(tel, EisLengthFrom::Record, channel) != Fit::Fits)
     return;
   tel.from = FROM_DAEMON;
   TakeValue(tel);
@@ -86,8 +88,30 @@ bool CDaemon::LeftToBusLink(const _eib_telegram& tel, int channel) {
   return false;
 }
 
-bool CDaemon::FitsDataPoints(_eib_telegram& tel, EisLengthFrom from) {
-  if (tel.cmd == CMD_READ) return true;
+std::string CDaemon::GateSourceName(uint8_t from, int channel) const {
+  if (channel == CHANNEL_EIB) return "the bus";
+  if (from == FROM_QZL) return "a panel";
+  if (from == FROM_BROADCAST) return "another daemon";
+  if (channel == 0) return "the daemon";
+  for (size_t id = 0; id < RECEIVER_COUNT + m_added_rows.size(); ++id) {
+    const PartDescriptor& frame = Row(static_cast<PartId>(id)).frame;
+    if (frame.channel == channel) return frame.name;
+  }
+  return "channel " + std::to_string(channel);
+}
+
+void CDaemon::LogRefusal(const std::string& key, const char* fmt, ...) {
+  if (!m_misfit_lines.admit(key, GetClock().monotonic_ms())) return;
+  char line[kMaxLogText + 1];
+  va_list args;
+  va_start(args, fmt);
+  vsnprintf(line, sizeof(line), fmt, args);
+  va_end(args);
+  write_log_self_bounded("%s", line);
+}
+
+CDaemon::Fit CDaemon::FitsDataPoints(_eib_telegram& tel, EisLengthFrom from, int channel) {
+  if (tel.cmd == CMD_READ) return Fit::Fits;
   uint8_t refused_eis = EIS_NONE;
   bool fits = true;
   bool number = true;
@@ -103,12 +127,14 @@ bool CDaemon::FitsDataPoints(_eib_telegram& tel, EisLengthFrom from) {
   if (fits && number) {
     // A 1-bit value is its bit 0 for everyone, the bus's devices included.
     if (one_bit) EisNormaliseData(refused_eis, tel.data);
-    return true;
+    return Fit::Fits;
   }
-  char key[64];
-  snprintf(key, sizeof(key), "UpdateEibUnits - telegrams to %u/%u/%u not taken", tel.dest[0],
-           tel.dest[1], tel.dest[2]);
-  if (!m_misfit_lines.admit(key, GetClock().monotonic_ms())) return false;
+  const Fit fit = fits ? Fit::NoNumber : Fit::WrongLength;
+  const std::string source = GateSourceName(tel.from, channel);
+  char key[160];
+  snprintf(key, sizeof(key), "UpdateEibUnits - telegrams from %s to %u/%u/%u not taken: %s",
+           source.c_str(), tel.dest[0], tel.dest[1], tel.dest[2], fits ? "no number" : "length");
+  if (!m_misfit_lines.admit(key, GetClock().monotonic_ms())) return fit;
   _eib_unit refused;
   bool named = false;
   // The first data point of the type refused; none is changed.
@@ -121,19 +147,18 @@ bool CDaemon::FitsDataPoints(_eib_telegram& tel, EisLengthFrom from) {
   });
   if (!fits) {
     write_log_self_bounded(
-        "UpdateEibUnits - telegram to %u/%u/%u of length %u does not fit EIS type %u of \"%.*s\", "
-        "not taken\n",
-        tel.dest[0], tel.dest[1], tel.dest[2], tel.len, refused_eis,
+        "UpdateEibUnits - telegram from %s to %u/%u/%u of length %u does not fit EIS type %u of "
+        "\"%.*s\", not taken\n",
+        source.c_str(), tel.dest[0], tel.dest[1], tel.dest[2], tel.len, refused_eis,
         static_cast<int>(sizeof(refused.Name)), refused.Name);
   } else {
     write_log_self_bounded(
-        "UpdateEibUnits - telegram to %u/%u/%u holds no number (NaN, infinity or invalid) for EIS "
-        "type %u "
-        "of \"%.*s\", not taken\n",
-        tel.dest[0], tel.dest[1], tel.dest[2], refused_eis, static_cast<int>(sizeof(refused.Name)),
-        refused.Name);
+        "UpdateEibUnits - telegram from %s to %u/%u/%u holds no number (NaN, infinity or invalid) "
+        "for EIS type %u of \"%.*s\", not taken\n",
+        source.c_str(), tel.dest[0], tel.dest[1], tel.dest[2], refused_eis,
+        static_cast<int>(sizeof(refused.Name)), refused.Name);
   }
-  return false;
+  return fit;
 }
 
 void CDaemon::TakeValue(_eib_telegram& tel) {
@@ -143,10 +168,11 @@ void CDaemon::TakeValue(_eib_telegram& tel) {
 
 void CDaemon::RouteOutsideTelegram(_eib_telegram tel, bool carried) {
   const bool panel = tel.from == FROM_QZL;
-  if (!FitsDataPoints(tel, EisLengthFrom::Record)) {
-    // The bus monitor's raw bytes still go to the bus; they are nobody's
-    // value.
-    if (panel && !carried) OfferToBusLinks(tel);
+  const Fit fit = FitsDataPoints(tel, EisLengthFrom::Record, 0);
+  if (fit != Fit::Fits) {
+    // The bus monitor's raw bytes of another length still go to the bus;
+    // they are nobody's value. Bytes that hold no number go nowhere.
+    if (panel && !carried && fit == Fit::WrongLength) OfferToBusLinks(tel);
     return;
   }
   // A write (or a panel's read) that a bus link will show once its bus
@@ -173,23 +199,29 @@ void CDaemon::OfferToBusLinks(const _eib_telegram& tel) {
   for (CDaemonPart* link : m_bus_links) link->OnNetvar(tel);
 }
 
-void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
-  if (g_reinit.load()) return;
+bool CDaemon::IsGroupTelegram(const _eib_telegram& tel, uint8_t from, int channel) {
   if (IsZero(tel.dest)) {
-    write_log("SendNetvar - unknown address 0/0/0\n");
-    return;
+    const std::string source = GateSourceName(from, channel);
+    LogRefusal("SendNetvar - address 0/0/0 from " + source,
+               "SendNetvar - telegram from %s to 0/0/0, no group address, not taken\n",
+               source.c_str());
+    return false;
   }
   // Only a read, a response or a write is a group telegram: another command
   // (a controller's garbled or unknown one) is no value for anyone.
   if (!IsDataCommand(tel.cmd)) {
-    char key[64];
-    snprintf(key, sizeof(key), "SendNetvar - command %u", tel.cmd);
-    if (m_misfit_lines.admit(key, GetClock().monotonic_ms())) {
-      write_log_self_bounded("SendNetvar - telegram to %u/%u/%u with command %u, not taken\n",
-                             tel.dest[0], tel.dest[1], tel.dest[2], tel.cmd);
-    }
-    return;
+    const std::string source = GateSourceName(from, channel);
+    LogRefusal("SendNetvar - command " + std::to_string(tel.cmd) + " from " + source,
+               "SendNetvar - telegram from %s to %u/%u/%u with command %u, not taken\n",
+               source.c_str(), tel.dest[0], tel.dest[1], tel.dest[2], tel.cmd);
+    return false;
   }
+  return true;
+}
+
+void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
+  if (g_reinit.load()) return;
+  if (!IsGroupTelegram(tel, FROM_DAEMON, channel)) return;
   // A reading is a fact a device gave, not anyone's intent (the reading
   // gate made it, CReadingGate::telegram).
   const bool reading = tel.from == FROM_DEVICE_READING && channel != CHANNEL_EIB;
@@ -197,7 +229,8 @@ void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
   // A telegram that does not fit its data point is no value for anyone,
   // whoever sent it, as a KNX device ignores it: no part, block, script,
   // logger or panel is given it.
-  if (!FitsDataPoints(tel, channel == CHANNEL_EIB ? EisLengthFrom::Bus : EisLengthFrom::Record))
+  if (FitsDataPoints(tel, channel == CHANNEL_EIB ? EisLengthFrom::Bus : EisLengthFrom::Record,
+                     channel) != Fit::Fits)
     return;
   const bool left_to_bus = LeftToBusLink(tel, channel);
   // A write of the daemon's own that a bus link carries is a value once the
@@ -240,10 +273,21 @@ void CDaemon::RouteToParts(_eib_telegram& tel, int channel, bool bus_links) {
 
 void CDaemon::ReceiveNetvar(_eib_telegram& tel) {
   if (g_reinit.load()) return;
-  if (IsAll255(tel.dest) && m_block_255.load()) return;
-  if (IsZero(tel.dest) || !IsDataCommand(tel.cmd)) return;
   tel.from = FROM_BROADCAST;
-  if (!m_broadcast_receive.load()) return;
+  if (!IsGroupTelegram(tel, FROM_BROADCAST, 0)) return;
+  if (IsAll255(tel.dest) && m_block_255.load()) {
+    LogRefusal("SendNetvar - 255/255/255 from another daemon",
+               "SendNetvar - telegram from another daemon to 255/255/255, which is blocked "
+               "(Broadcast_Block_255_255_255), not taken\n");
+    return;
+  }
+  if (!m_broadcast_receive.load()) {
+    LogRefusal("SendNetvar - receiving off",
+               "SendNetvar - telegram from another daemon to %u/%u/%u, receiving from other "
+               "daemons is off (BroadcastReceive), not taken\n",
+               tel.dest[0], tel.dest[1], tel.dest[2]);
+    return;
+  }
   // Another daemon's telegram that does not fit is ignored as a bus
   // telegram is; its write to a bus address waits for the bus as a
   // panel's does.

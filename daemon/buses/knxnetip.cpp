@@ -26,6 +26,9 @@ namespace {
 // its wait at once.
 const int kReaderLookMs = 1000;
 
+// Why a telegram the gateway acknowledged is lost: the bus never carried it.
+const char* const kNotConfirmed = "not confirmed";
+
 void put16(uint8_t* out, uint16_t value) {
   out[0] = static_cast<uint8_t>(value >> 8);
   out[1] = static_cast<uint8_t>(value & 0xFF);
@@ -648,32 +651,50 @@ void CKnxNetIp_Network::await_confirmation(const _eib_telegram& t) {
   const int size = KnxEncodeCemi(t, cemi, sizeof(cemi));
   _eib_telegram bus = t;
   if (size == 0 || KnxDecodeCemi(cemi, size, bus).kind == KnxFrameKind::Undecodable) return;
-  std::lock_guard<std::mutex> lock(m_confirm_lock);
-  // A gateway that acknowledges and never confirms holds no more than the
-  // tunnel may have waiting.
-  if (m_unconfirmed.size() >= kWaitingBound) m_unconfirmed.pop_front();
-  m_unconfirmed.push_back({t, bus, now});
+  _eib_telegram dropped;
+  bool bounded = false;
+  {
+    std::lock_guard<std::mutex> lock(m_confirm_lock);
+    // A gateway that acknowledges and never confirms holds no more than the
+    // tunnel may have waiting: the oldest was never confirmed.
+    if (m_unconfirmed.size() >= kWaitingBound) {
+      dropped = m_unconfirmed.front().t;
+      bounded = true;
+      m_unconfirmed.pop_front();
+    }
+    m_unconfirmed.push_back({t, bus, now});
+  }
+  if (bounded) log_lost(dropped, kNotConfirmed);
 }
 
 bool CKnxNetIp_Network::take_confirmed(const _eib_telegram& t, _eib_telegram& confirmed) {
   const int64_t now = now_ms();
+  std::vector<_eib_telegram> passed;
+  bool found = false;
   {
-    // Any confirmation is the gateway's progress: the bus carries what it
-    // acknowledged, however slowly.
     std::lock_guard<std::mutex> lock(m_confirm_lock);
-    m_last_confirmation_ms = now;
+    auto it = std::find_if(m_unconfirmed.begin(), m_unconfirmed.end(), [&](const Unconfirmed& u) {
+      return memcmp(u.bus.dest, t.dest, sizeof(t.dest)) == 0 && u.bus.cmd == t.cmd &&
+             u.bus.len == t.len &&
+             memcmp(u.bus.data, t.data, std::min<size_t>(t.len, EIS_DATA_SIZE)) == 0;
+    });
+    if (it != m_unconfirmed.end()) {
+      // The confirmation of a waiting telegram is the gateway's progress:
+      // the bus carries what it acknowledged, however slowly. One of other
+      // bytes confirms none of them and holds none of their waits.
+      m_last_confirmation_ms = now;
+      found = true;
+      confirmed = it->t;
+      // The gateway confirms in the order it acknowledged: a telegram
+      // acknowledged before the one confirmed was passed over, the bus
+      // never carried it.
+      for (auto p = m_unconfirmed.begin(); p != it; ++p) passed.push_back(p->t);
+      m_unconfirmed.erase(m_unconfirmed.begin(), it + 1);
+    }
   }
+  for (const _eib_telegram& lost : passed) log_lost(lost, kNotConfirmed);
   expire_unconfirmed(now);
-  std::lock_guard<std::mutex> lock(m_confirm_lock);
-  auto it = std::find_if(m_unconfirmed.begin(), m_unconfirmed.end(), [&](const Unconfirmed& u) {
-    return memcmp(u.bus.dest, t.dest, sizeof(t.dest)) == 0 && u.bus.cmd == t.cmd &&
-           u.bus.len == t.len &&
-           memcmp(u.bus.data, t.data, std::min<size_t>(t.len, EIS_DATA_SIZE)) == 0;
-  });
-  if (it == m_unconfirmed.end()) return false;
-  confirmed = it->t;
-  m_unconfirmed.erase(it);
-  return true;
+  return found;
 }
 
 void CKnxNetIp_Network::expire_unconfirmed(int64_t now) {
@@ -691,7 +712,7 @@ void CKnxNetIp_Network::expire_unconfirmed(int64_t now) {
       m_unconfirmed.pop_front();
     }
   }
-  for (const _eib_telegram& t : lost) log_lost(t, "not confirmed");
+  for (const _eib_telegram& t : lost) log_lost(t, kNotConfirmed);
 }
 
 void CKnxNetIp_Network::hold_locked(const Waiting& w, bool front) {

@@ -227,8 +227,12 @@ class CKnxNetIp_Network {
   // carried them), each as the telegram was put: a confirmation belongs to
   // the oldest acknowledged telegram that waits for one with its bytes,
   // and to no telegram whose confirmation time (confirm_wait_ms, counted
-  // from its acknowledgement or the last confirmation, the later) has
-  // passed. Set before the first configure.
+  // from its acknowledgement or the last confirmation of a waiting
+  // telegram, the later) has passed. The gateway confirms in the order it
+  // acknowledged: the telegrams acknowledged before the one confirmed are
+  // lost ("not confirmed"), as is one whose time passed, or the oldest when
+  // more wait than the bound; a confirmation of other bytes confirms none.
+  // Set before the first configure.
   void set_confirmation_handler(TelegramHandler on_confirmed) {
     m_on_confirmed = std::move(on_confirmed);
   }

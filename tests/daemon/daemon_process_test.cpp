@@ -261,7 +261,8 @@ TEST(DaemonProcess, InternalWritesEchoToLoggedOnPanelsOnly) {
 
   auto zero = MakeTelegram(0, 0, 0, CMD_WRITE);
   ASSERT_TRUE(a.Send(1, zero.data(), 24));
-  EXPECT_TRUE(s.daemon.WaitLog("CNetwork_Svr::Msg::NetVar - unknown address 0/0/0\n"));
+  EXPECT_TRUE(s.daemon.WaitLog(
+      "SendNetvar - telegram from a panel to 0/0/0, no group address, not taken\n"));
 }
 
 // The writes to group 5/0 that a panel receives until the answer to its
@@ -939,7 +940,7 @@ TEST(DaemonProcess, ATwoByteFloatMarkedInvalidIsNoValue) {
   TwoPanels panels;
   ASSERT_TRUE(panels.LogOn(s.port));
   gateway.queue_to_client(test_support::knx_group_indication(5, 0, 5, {0x80, 0x7F, 0xFF}));
-  ASSERT_TRUE(s.daemon.WaitLog("telegram to 5/0/5 holds no number")) << s.daemon.Log();
+  ASSERT_TRUE(s.daemon.WaitLog("telegram from the bus to 5/0/5 holds no number")) << s.daemon.Log();
   gateway.queue_to_client(test_support::knx_group_indication(5, 0, 5, {0x80, 0x0C, 0x33}));
   EXPECT_EQ(AwaitWritesTo50(panels.other, 1), (std::vector<std::pair<int, int>>{{5, 0x0C}}))
       << s.daemon.Log();
@@ -998,11 +999,22 @@ TEST(DaemonProcess, ASilentSecondTunnelHoldsBackNoWriteOfTheWorkingOne) {
 
 // The daemon's EIB part on a TP-UART coupler behind a pty, the first reset
 // request read.
+// A daemon on a TP-UART coupler of a pseudo-terminal, with the noting
+// script's data points, or with units alone when given.
 struct CouplerDaemon {
+  explicit CouplerDaemon(const std::string& units = "") : units(units) {}
+  std::string units;
   bustest::PtyPair coupler;
   Started s{{}, [this](const TempWorkDir& dir) {
-              PrepareNoting(dir, "[Global]\nUseEibd=1\nUartMode=0\n[Serial]\nCommPort=" +
-                                     coupler.slave_path + "\n");
+              const std::string eibd =
+                  "[Global]\nUseEibd=1\nUartMode=0\n[Serial]\nCommPort=" + coupler.slave_path +
+                  "\n";
+              if (units.empty()) {
+                PrepareNoting(dir, eibd);
+                return;
+              }
+              dir.WriteFile("cfg/quarzel_eibd.ini", eibd);
+              dir.WriteFile("cfg/quarzel_eib_units.ini", units);
             }};
   void Up() {
     ASSERT_TRUE(coupler.ok());
@@ -1068,9 +1080,52 @@ TEST(DaemonProcess, TheBusMonitorsTelegramThatFitsNoDataPointReachesTheBusAlone)
         EXPECT_EQ(frame[17], 0x0C);  // the float's high octet
         d.Confirm();
       },
-      "UpdateEibUnits - telegram to 5/0/6 of length 3 does not fit EIS type 6 of \"Dimmer\", not "
+      "UpdateEibUnits - telegram from a panel to 5/0/6 of length 3 does not fit EIS type 6 of "
+      "\"Dimmer\", not "
       "taken\n",
       kSeenPanelsWrite);
+}
+
+// The bus monitor sends a 4-byte float that is no number (NaN, an
+// infinity) to a 4-byte float point on the bus: it is no value anywhere,
+// the bus included. The coupler's next frame is the number written after
+// them, which every panel is shown once; one line says why.
+TEST(DaemonProcess, TheBusMonitorsFloatThatIsNoNumberReachesNoBus) {
+  CouplerDaemon d("[Flow]\nEis_Typ=9\nAddr_Write=5:0:9\n");
+  ASSERT_NO_FATAL_FAILURE(d.Up());
+  bustest::PtyPair& coupler = d.coupler;
+  Started& s = d.s;
+  TwoPanels panels;
+  ASSERT_TRUE(panels.LogOn(s.port));
+  const auto send = [&](double value) {
+    const uint8_t group[3] = {5, 0, 9};
+    const uint8_t monitor[3] = {0, 0, 0};
+    _eib_telegram t;
+    t.init(CMD_WRITE, group, monitor, EIS_FLOAT4, value);
+    WriteFloat32BE(value, t.data);
+    t.from = 0;  // the bus monitor sets no origin
+    return panels.monitor.Send(MSG_NETVAR, &t, sizeof(t));
+  };
+  for (const double no_number : {NAN, INFINITY, -INFINITY}) ASSERT_TRUE(send(no_number));
+  ASSERT_TRUE(send(21.5));
+  constexpr size_t kFloatWriteWire = 2 * 12 + 2;
+  const std::vector<uint8_t> frame = coupler.read(kFloatWriteWire);
+  ASSERT_EQ(frame.size(), kFloatWriteWire) << s.daemon.Log();
+  uint8_t number[4];
+  WriteFloat32BE(21.5, number);
+  EXPECT_EQ((std::vector<uint8_t>{frame[17], frame[19], frame[21], frame[23]}),
+            std::vector<uint8_t>(number, number + 4));
+  ASSERT_TRUE(coupler.write({TPUART_CONFIRM_POSITIVE}));
+  for (TestClient* panel : {&panels.other, &panels.monitor}) {
+    EXPECT_EQ(AwaitWritesTo50(*panel, 1), (std::vector<std::pair<int, int>>{{9, number[0]}}))
+        << s.daemon.Log();
+  }
+  const std::string line =
+      "UpdateEibUnits - telegram from a panel to 5/0/9 holds no number (NaN, infinity or invalid) "
+      "for EIS type 9 of \"Flow\", not taken\n";
+  ASSERT_TRUE(s.daemon.WaitLog(line)) << s.daemon.Log();
+  const std::string log = s.daemon.Log();
+  EXPECT_EQ(log.find(line), log.rfind(line)) << "one line";
 }
 
 // Without a bus link that carries it (UseEibd=0, or the TP-UART's port
@@ -1101,15 +1156,10 @@ TEST(DaemonProcess, APanelsWriteNoBusLinkCarriesIsShownToEveryPanelOnce) {
 // that holds 21.5 (a switch object linked to it by mistake): the point
 // keeps 21.5, the panels are sent nothing, and one line tells why.
 TEST(DaemonProcess, ABitFromTheBusIsNoValueOfAFloatPoint) {
-  bustest::PtyPair coupler;
-  ASSERT_TRUE(coupler.ok());
-  Started s({}, [&](const TempWorkDir& dir) {
-    dir.WriteFile("cfg/quarzel_eibd.ini", "[Global]\nUseEibd=1\nUartMode=0\n[Serial]\nCommPort=" +
-                                              coupler.slave_path + "\n");
-    dir.WriteFile("cfg/quarzel_eib_units.ini", "[Temp]\nEis_Typ=5\nAddr_Write=5:0:5\n");
-  });
-  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-  ASSERT_EQ(coupler.read(1), std::vector<uint8_t>{TPUART_RESET_REQUEST}) << s.daemon.Log();
+  CouplerDaemon d("[Temp]\nEis_Typ=5\nAddr_Write=5:0:5\n");
+  ASSERT_NO_FATAL_FAILURE(d.Up());
+  bustest::PtyPair& coupler = d.coupler;
+  Started& s = d.s;
   TestClient panel;
   ASSERT_TRUE(panel.Connect(s.port));
   ASSERT_EQ(panel.Logon(), 109);
@@ -1129,7 +1179,8 @@ TEST(DaemonProcess, ABitFromTheBusIsNoValueOfAFloatPoint) {
   })) << s.daemon.Log();
   ASSERT_TRUE(from_bus(EIS_SWITCH, 1));
   const std::string line =
-      "UpdateEibUnits - telegram to 5/0/5 of length 1 does not fit EIS type 5 of \"Temp\", not "
+      "UpdateEibUnits - telegram from the bus to 5/0/5 of length 1 does not fit EIS type 5 of "
+      "\"Temp\", not "
       "taken\n";
   ASSERT_TRUE(s.daemon.WaitLog(line)) << s.daemon.Log();
   EXPECT_TRUE(WritesTo50(panel).empty());

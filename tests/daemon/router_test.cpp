@@ -185,7 +185,8 @@ class RouterRules : public ::testing::Test {
   // the script. Each is no value for anyone: the data point keeps its value,
   // no panel is sent it, the logic block listening to the address does not
   // take it, and one line names the address, why (refusal) and the data
-  // point of EIS type 9; the line of an address is written once a period,
+  // point of EIS type 9; the line of a source, address and reason is written
+  // once a period,
   // the later ones counted. misfit fills a write to the address in a row
   // (from_script: as the script gives it, with its EIS type).
   void ExpectNoSenderGivesAValue(
@@ -195,15 +196,16 @@ class RouterRules : public ::testing::Test {
     enum class Sender { Bus, OtherDaemon, Controller, Panel, Script };
     struct Case {
       Sender sender;
+      const char* source;  // as the line names it
       const char* unit;
       Addr3 dest;
     };
     const Case cases[] = {
-        {Sender::Bus, "FeedbackBus", kFeedbackBus},
-        {Sender::OtherDaemon, "FeedbackInternal", kFeedbackInternal},
-        {Sender::Controller, "FeedbackBus", kFeedbackBus},
-        {Sender::Panel, "FeedbackInternal", kFeedbackInternal},
-        {Sender::Script, "FeedbackBus", kFeedbackBus},
+        {Sender::Bus, "the bus", "FeedbackBus", kFeedbackBus},
+        {Sender::OtherDaemon, "another daemon", "FeedbackInternal", kFeedbackInternal},
+        {Sender::Controller, "CQuarzel_CSYSD", "FeedbackBus", kFeedbackBus},
+        {Sender::Panel, "a panel", "FeedbackInternal", kFeedbackInternal},
+        {Sender::Script, "CLua_Script", "FeedbackBus", kFeedbackBus},
     };
     double probe = 100;
     double value = 21.5;
@@ -239,8 +241,8 @@ class RouterRules : public ::testing::Test {
       }
       char text[200];
       snprintf(text, sizeof(text),
-               "UpdateEibUnits - telegram to %u/%u/%u %s EIS type 9 of \"%s\", not taken\n",
-               c.dest.a, c.dest.b, c.dest.c, refusal, c.unit);
+               "UpdateEibUnits - telegram from %s to %u/%u/%u %s EIS type 9 of \"%s\", not taken\n",
+               c.source, c.dest.a, c.dest.b, c.dest.c, refusal, c.unit);
       ASSERT_TRUE(test_support::wait_until([&] { return Logged(text) == 1; })) << c.unit;
       EXPECT_TRUE(PanelMessages().empty()) << c.unit;
       EXPECT_EQ(UnitValue(*daemon, c.unit), value);
@@ -703,13 +705,18 @@ TEST_F(RouterRules, ATelegramOfAnotherCommandIsNoValueFromAnyPart) {
   ASSERT_EQ(PanelMessages().size(), 1u);
   const struct {
     int channel;
+    const char* source;  // as the line names it
     uint8_t cmd;
-  } cases[] = {{CHANNEL_CSYS, 99}, {CHANNEL_EIB, 3}, {CHANNEL_SCRIPT, CMD_CSYS_ACK}, {0, 255}};
+  } cases[] = {{CHANNEL_CSYS, "CQuarzel_CSYSD", 99},
+               {CHANNEL_EIB, "the bus", 3},
+               {CHANNEL_SCRIPT, "CLua_Script", CMD_CSYS_ACK},
+               {0, "the daemon", 255}};
   double probe = 100;
   for (const auto& c : cases) {
     daemon->SendNetvar(MakeTelegram(kFeedbackBus, c.cmd, 30), c.channel);
-    char text[100];
-    snprintf(text, sizeof(text), "SendNetvar - telegram to 1/1/1 with command %u, not taken\n",
+    char text[120];
+    snprintf(text, sizeof(text),
+             "SendNetvar - telegram from %s to 1/1/1 with command %u, not taken\n", c.source,
              c.cmd);
     ASSERT_TRUE(test_support::wait_until([&] { return Logged(text) == 1; })) << text;
     EXPECT_TRUE(PanelMessages().empty()) << text;
@@ -718,6 +725,73 @@ TEST_F(RouterRules, ATelegramOfAnotherCommandIsNoValueFromAnyPart) {
     ASSERT_TRUE(LogicInputs(++probe, in0, in1));
     EXPECT_EQ(in1, 21.5) << text;
     PanelMessages();  // the probe
+  }
+}
+
+// What the gate refuses before it looks at the data points, from another
+// daemon or a panel: a telegram to 0/0/0, one of another command, another
+// daemon's to 255/255/255 while that is blocked or any while receiving from
+// other daemons is off, a panel's message 1 that is no telegram. Each is
+// no value for anyone and leaves one line naming its source, its address
+// and why.
+TEST_F(RouterRules, EveryRefusalBeforeTheDataPointsLeavesALine) {
+  enum class Sender { OtherDaemon, Panel };
+  struct Case {
+    const char* what;
+    int receive;  // BroadcastReceive
+    Sender sender;
+    Addr3 dest;
+    uint8_t cmd;
+    uint32_t size;  // of the panel's message
+    const char* line;
+  };
+  constexpr uint32_t kWhole = sizeof(_eib_telegram);
+  const Case cases[] = {
+      {"another daemon's to 0/0/0",
+       1,
+       Sender::OtherDaemon,
+       {0, 0, 0},
+       W,
+       kWhole,
+       "SendNetvar - telegram from another daemon to 0/0/0, no group address, not taken\n"},
+      {"another daemon's of command 99", 1, Sender::OtherDaemon, kFeedbackBus, 99, kWhole,
+       "SendNetvar - telegram from another daemon to 1/1/1 with command 99, not taken\n"},
+      {"another daemon's to 255/255/255, blocked", 1, Sender::OtherDaemon, kAll255, W, kWhole,
+       "SendNetvar - telegram from another daemon to 255/255/255, which is blocked "
+       "(Broadcast_Block_255_255_255), not taken\n"},
+      {"another daemon's while receiving is off", 0, Sender::OtherDaemon, kFeedbackBus, W, kWhole,
+       "SendNetvar - telegram from another daemon to 1/1/1, receiving from other daemons is off "
+       "(BroadcastReceive), not taken\n"},
+      {"a panel's of command 99", 1, Sender::Panel, kFeedbackBus, 99, kWhole,
+       "SendNetvar - telegram from a panel to 1/1/1 with command 99, not taken\n"},
+      {"a panel's message 1 of 10 bytes", 1, Sender::Panel, kFeedbackBus, W, 10,
+       "CNetwork_Svr::Msg::NetVar - message from a panel of 10 bytes is no telegram, not "
+       "taken\n"},
+  };
+  double probe = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    const RouteCase settings = {"", 0, c.receive, 1,     1, Entry::Part, 0, kBus,
+                                W,  0, {},        false, 0, 0,           0, 0};
+    StartDaemon(settings);
+    if (HasFatalFailure()) return;
+    ObserveLog();
+    daemon->SendNetvar(MakeTelegram(kFeedbackBus, W, 21.5), CHANNEL_EIB);
+    ASSERT_EQ(PanelMessages().size(), 1u);
+
+    _eib_telegram tel = MakeTelegram(c.dest, c.cmd, 30);
+    if (c.sender == Sender::OtherDaemon) {
+      daemon->ReceiveNetvar(tel);
+    } else {
+      ASSERT_TRUE(panel.Send(MSG_NETVAR, &tel, c.size));
+    }
+    ASSERT_TRUE(test_support::wait_until([&] { return Logged(c.line) == 1; }));
+    EXPECT_TRUE(PanelMessages().empty());
+    EXPECT_EQ(UnitValue(*daemon, "FeedbackBus"), 21.5);
+    double in0 = -1, in1 = -1;
+    ASSERT_TRUE(LogicInputs(++probe, in0, in1));
+    EXPECT_EQ(in1, 21.5);
   }
 }
 
@@ -747,8 +821,11 @@ TEST_F(RouterRules, AControllersTelegramOfAnotherCommandReachesNoPanel) {
               static_cast<ssize_t>(d.size()));
   };
   send(99, 30);
-  ASSERT_TRUE(test_support::wait_until(
-      [&] { return Logged("SendNetvar - telegram to 1/1/1 with command 99, not taken\n") == 1; }));
+  ASSERT_TRUE(test_support::wait_until([&] {
+    return Logged(
+               "SendNetvar - telegram from CQuarzel_CSYSD to 1/1/1 with command 99, not "
+               "taken\n") == 1;
+  }));
   EXPECT_TRUE(PanelMessages().empty());
   EXPECT_EQ(UnitValue(*daemon, "FeedbackBus"), 0);
 

@@ -244,6 +244,14 @@ class KnxTunnel : public ::testing::Test {
           std::lock_guard<std::mutex> g(mutex);
           link_states.push_back(s);
         });
+    tunnel.set_confirmation_handler([this](const _eib_telegram& t) {
+      std::lock_guard<std::mutex> g(mutex);
+      confirmed_subs.push_back(t.dest[2]);
+    });
+    tunnel.set_lost_handler([this](const _eib_telegram& t) {
+      std::lock_guard<std::mutex> g(mutex);
+      lost_subs.push_back(t.dest[2]);
+    });
     tunnel.configure("0.0.0.0", "127.0.0.1", gateway.port());
   }
   void TearDown() override { SetClock(nullptr); }
@@ -298,10 +306,68 @@ class KnxTunnel : public ::testing::Test {
   std::mutex mutex;
   std::vector<_eib_telegram> telegrams;
   std::vector<uint8_t> link_states;
+  // The sub groups of the tunnel's own telegrams confirmed and lost.
+  std::vector<int> confirmed_subs, lost_subs;
   // Last: its reader thread, which calls the handlers above, ends before
   // what they write to goes.
   CKnxNetIp_Network tunnel;
 };
+
+// The gateway confirms in the order it acknowledged. A write acknowledged
+// before the one it confirms was passed over: lost at once, with the line
+// of a write never confirmed. A confirmation of other bytes than a write
+// confirms none and does not hold its wait: the write is lost once its own
+// wait has passed.
+TEST_F(KnxTunnel, AWriteTheGatewayPassesOverOrConfirmsWithOtherBytesIsLost) {
+  LogCapture log;
+  connect(5);
+  uint8_t request_sequence = 0, gateway_sequence = 0;
+  // A 1-bit "on" to 1/2/sub, sent and acknowledged; its confirmation.
+  const auto send_acked = [&](uint8_t sub) {
+    _eib_telegram t(CMD_WRITE);
+    t.set_dest_addr(1, 2, sub);
+    t.len = 1;
+    t.data[0] = 1;
+    auto sent = std::async(std::launch::async, [&] { return tunnel.send(t); });
+    std::vector<uint8_t> request = gateway.receive_service(KNX_TUNNELLING_REQUEST);
+    EXPECT_GE(request.size(), 11u);
+    gateway.answer(knx_frame(KNX_TUNNELLING_ACK, {0x04, 5, request_sequence++, 0x00}));
+    EXPECT_TRUE(sent.get());
+    std::vector<uint8_t> con(request.begin() + std::min<size_t>(10, request.size()), request.end());
+    if (!con.empty()) con[0] = CEMI_L_DATA_CON;
+    return con;
+  };
+  // The gateway's confirmation, and a bus telegram behind it: once that is
+  // routed, the reader has taken the confirmation.
+  const auto confirm = [&](const std::vector<uint8_t>& con) {
+    const size_t routed = telegram_count();
+    gateway.answer(tunnelling_request(5, gateway_sequence++, con));
+    gateway.answer(tunnelling_request(5, gateway_sequence++, cemi_ind(1, {0x80})));
+    ASSERT_TRUE(wait_until([&] { return telegram_count() == routed + 1; }));
+  };
+  const auto subs = [&](const std::vector<int>& of) {
+    std::lock_guard<std::mutex> g(mutex);
+    return of;
+  };
+
+  send_acked(3);
+  const std::vector<uint8_t> confirmation_of_4 = send_acked(4);
+  ASSERT_NO_FATAL_FAILURE(confirm(confirmation_of_4));
+  EXPECT_EQ(subs(confirmed_subs), std::vector<int>{4});
+  EXPECT_EQ(subs(lost_subs), std::vector<int>{3});
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::telegram to 1/2/3 lost: not confirmed\n"), 1);
+
+  std::vector<uint8_t> other_bytes = send_acked(5);
+  ASSERT_FALSE(other_bytes.empty());
+  other_bytes.back() ^= 0x01;  // "off" for "on"
+  const int wait_ms = KnxTunnelTimings{}.confirm_wait_ms;
+  clock.advance_ms(wait_ms - 1000);
+  ASSERT_NO_FATAL_FAILURE(confirm(other_bytes));
+  clock.advance_ms(1001);
+  tunnel.check_connection();
+  EXPECT_EQ(subs(confirmed_subs), std::vector<int>{4});
+  EXPECT_EQ(subs(lost_subs), (std::vector<int>{3, 5}));
+}
 
 TEST_F(KnxTunnel, ConnectsSendsReceivesAndKeepsAlive) {
   LogCapture log;
