@@ -371,7 +371,9 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
           CModbusLink::reading_point(u.modbus_addr, u.register_addr), u.eib_name,
           DeviceValue::Number(m_link.last_reading()), CMD_WRITE, m_own_addr, &tel);
     }
-    u.interval_counter = u.interval;
+    // This second is the first of the interval: served again interval
+    // seconds on (0 and 1: every second).
+    u.interval_counter = u.interval > 0 ? u.interval - 1 : 0;
   }
   if (publish) m_publish.send(tel);
 }

@@ -190,7 +190,7 @@ TEST_F(ModbusPart, ServesReadAndWriteEntriesOverRtu) {
   target.Addr_Listen[0][0] = 4;
   target.Addr_Listen[0][1] = 4;
   target.Addr_Listen[0][2] = 4;
-  set_entry(1, 5, 6, 20, target, 2);       // write every third second
+  set_entry(1, 5, 6, 20, target, 2);       // write every second second
   set_entry(2, 5, 3, 30, point(0, 3), 0);  // no EIS type: never served
   make_part();
   LogCapture log;
@@ -214,17 +214,19 @@ TEST_F(ModbusPart, ServesReadAndWriteEntriesOverRtu) {
   part->OnNetvar(t);
   ASSERT_TRUE(wait_until([&] { return part->entry(1).eib_name.get_value() == 7; }));
 
-  for (int s = 1; s <= 2; s++) {
+  // The write entry is served every interval (2 s), the read entry every
+  // second: the slave is asked once for each, in entry order.
+  for (int cycle = 0; cycle < 2; cycle++) {
     next_second();
-    ASSERT_TRUE(wait_until([&] { return recorder.size() == 1u + s; }));
-    EXPECT_EQ(slave.reg(20), 0);  // the write entry waits interval + 1 seconds
+    ASSERT_TRUE(wait_until([&] { return recorder.size() == 2u + 2 * cycle; }));
+    ASSERT_TRUE(wait_until([&] { return slave.requests() == 3 + 3 * cycle; }));
+    EXPECT_EQ(slave.reg(20), 0);  // not yet due
+    next_second();
+    ASSERT_TRUE(wait_until([&] { return slave.reg(20) == 7; }));  // due after 2 s
+    EXPECT_TRUE(wait_until([&] { return slave.requests() == 5 + 3 * cycle; }));
+    slave.set_reg(20, 0);
   }
-  next_second();
-  ASSERT_TRUE(wait_until([&] { return slave.reg(20) == 7; }));
-  slave.set_reg(20, 0);
-  for (int s = 1; s <= 3; s++) next_second(), wait_until([&] { return recorder.size() == 4u + s; });
-  ASSERT_TRUE(wait_until([&] { return slave.reg(20) == 7; }));  // the same value again
-  EXPECT_EQ(slave.requests(), 2 + 6 + 2);                       // entry 2 never asked the slave
+  EXPECT_EQ(slave.requests(), 2 + 3 + 3);  // entry 2 never asked the slave
   for (const Routed& x : recorder.all()) EXPECT_EQ(x.t.dest[2], 1);
 }
 
