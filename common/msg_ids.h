@@ -131,5 +131,6 @@ enum ConfigSelectRefusal : int32_t {
   CONFIG_SELECT_REFUSED_MISSING = 3,    // no such folder on the server
   CONFIG_SELECT_REFUSED_LINK = 4,       // a folder on its way is a link
   CONFIG_SELECT_REFUSED_NO_CONFIG = 5,  // the folder holds no configuration
+  CONFIG_SELECT_REFUSED_BUSY = 6,       // a thread still read the settings; nothing changed
 };
 constexpr int32_t MSG_KEEP_ALIVE = 1000;

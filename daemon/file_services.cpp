@@ -335,12 +335,19 @@ void CFileServices::ConfigSelect(uint32_t size, const char* data, int conn) {
       refuse(CONFIG_SELECT_REFUSED_NAME);
       return;
     }
+    // The script and logger threads read the configuration directory: one
+    // that does not leave in time leaves everything as it is.
+    CSettingsReload reload;
+    if (!reload) {
+      write_log("CNetwork_Svr::Msg - configuration %s refused, a thread still reads the settings\n",
+                name.c_str());
+      refuse(CONFIG_SELECT_REFUSED_BUSY);
+      return;
+    }
     // Counters, saved values, logs and the other kept state of the
     // configuration left behind go into its own folder, before anything
     // reads or writes the new one.
     if (m_hooks.leave_config) m_hooks.leave_config();
-    // The script and logger threads read the configuration directory.
-    CSettingsReload reload;
     m_config.SetPathConfig(name.c_str());
     write_log("config changed, reloading...\n");
     if (!m_config.WriteMainIni()) write_log("CNetwork_Svr::Msg - cannot write quarzel.ini\n");
@@ -403,6 +410,13 @@ void CFileServices::NetworkConfigSet(uint32_t size, const char* data, int conn) 
   _network_config& net = m_config.m_network_config;
   {
     CSettingsReload reload;
+    if (!reload) {
+      // Nothing stored: the panel gets no restart question, as for a
+      // refused address.
+      write_log(
+          "CNetwork_Svr::Msg::Set_Network_Config - not taken, a thread still reads the settings\n");
+      return;
+    }
     const NetworkFields fields(net);
     // Address, mask and broadcast address are kept when their field is
     // empty; gateway and name server are always taken.

@@ -312,6 +312,20 @@ void CSerialPort::lose_device(int fd) {
   write_log("%s::%s is gone, opened again when it is back\n", m_name, m_device.c_str());
 }
 
+bool CSerialPort::check_gone() {
+  int fd;
+  {
+    std::shared_lock<std::shared_mutex> lock(m_lock);
+    fd = m_fd.load();
+    if (fd < 0) return m_gone.load();
+    // No events asked: only a hang-up or an error is reported.
+    pollfd p{fd, 0, 0};
+    if (::poll(&p, 1, 0) <= 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)) == 0) return false;
+  }
+  lose_device(fd);
+  return true;
+}
+
 bool CSerialPort::reopen() {
   if (!m_gone.load() || steady_ms() < m_reopen_at.load()) return false;
   std::unique_lock<std::shared_mutex> lock(m_lock);

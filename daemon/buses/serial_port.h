@@ -149,6 +149,15 @@ class CSerialPort {
   // turn ends with what it has when a reload of the settings waits for the turn (PeerPoll).
   int read(uint8_t* buf, int count, const SerialReadBudget& budget);
 
+  // For a link whose protocol library reads and writes the descriptor
+  // itself: after a transfer failed, whether the device went away (a
+  // hang-up or an error on the descriptor, or gone before). It is then
+  // closed with one line, as when a read finds it so.
+  bool check_gone();
+  // Opens a device that went away again when its pace allows (as reads and
+  // writes do); true when the port has its descriptor.
+  bool reopen_if_gone() { return !m_gone.load() || reopen(); }
+
   // The pace at which a device that went away is opened again.
   static constexpr int kReopenPaceMs = 1000;
 

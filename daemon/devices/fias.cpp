@@ -221,7 +221,16 @@ int CQuarzel_FIAS::send_msg(const std::string& text) {
   return static_cast<int>(sent);
 }
 
-int CQuarzel_FIAS::read_record() {
+int CQuarzel_FIAS::read_record() { return read_record_until(SteadyMs() + m_read_wait_ms.load()); }
+
+bool CQuarzel_FIAS::bytes_waiting() const {
+  const int fd = m_socket;
+  if (fd < 0 || !m_connected.load()) return false;
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, 0) > 0;
+}
+
+int CQuarzel_FIAS::read_record_until(int64_t end) {
   m_record.clear();
   const int fd = m_socket;
   if (fd < 0 || !m_connected.load()) {
@@ -229,12 +238,11 @@ int CQuarzel_FIAS::read_record() {
     m_in_record = false;
     return 0;
   }
-  const int64_t end = SteadyMs() + m_read_wait_ms.load();
   for (;;) {
     const int64_t left = end - SteadyMs();
     // A record cut off by the wait is kept for the next call: the front
     // office sends a record in as many pieces as the network makes of it.
-    if (left <= 0) return 0;
+    if (left < 0) return 0;
     pollfd p{fd, POLLIN, 0};
     const int ready = PeerPoll(&p, 1, left);
     if (ready == 0 || ready == kPeerGaveWay) return 0;
@@ -269,11 +277,13 @@ int CQuarzel_FIAS::read_record() {
       return static_cast<int>(m_record.size());
     }
     m_partial += static_cast<char>(byte);
-    if (m_partial.size() >= FIAS_MAX_RECORD) {
+    if (m_partial.size() > FIAS_MAX_RECORD) {
+      // No end within the bound: no record. Its bytes up to the next start
+      // are passed over.
+      write_log("FIAS::record longer than %zu bytes, dropped: %s\n", FIAS_MAX_RECORD,
+                PrintableName(m_partial.c_str(), m_partial.size()).c_str());
       m_in_record = false;
-      m_record.swap(m_partial);
       m_partial.clear();
-      return static_cast<int>(m_record.size());
     }
   }
 }
@@ -311,8 +321,12 @@ void CQuarzel_FIAS::step() {
       send_msg(LinkAlive());
       if (m_connected.load()) m_state.store(FIAS_LINK_UP);  // else the wait of a lost link
       break;
-    case FIAS_LINK_UP:
-      if (read_record() > 0) {
+    case FIAS_LINK_UP: {
+      // Every record already here is handled in this turn, within one read
+      // wait: records that came in one write wait no turn each.
+      const int64_t end = SteadyMs() + m_read_wait_ms.load();
+      bool more = true;
+      while (more && read_record_until(end) > 0) {
         device_answered(0);
         if (StartsWith(m_record, "GI")) {
           check_in(m_record);
@@ -324,12 +338,14 @@ void CQuarzel_FIAS::step() {
           lose_link();
           return;
         }
+        more = bytes_waiting();
       }
       if (m_step_counter++ > m_alive_turns.load()) {
         send_msg(LinkAlive());
         m_step_counter = 0;
       }
       break;
+    }
     default:
       m_state.store(FIAS_CONNECT);
       break;

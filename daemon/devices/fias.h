@@ -63,7 +63,8 @@ class CQuarzel_FIAS : public CDaemonPart {
   int send_msg(const std::string& text);
   // One record text into m_record; its length, 0 when none came. A record
   // whose bytes are still coming when the wait ends is kept and completed
-  // by the next call.
+  // by the next call; one without an end within FIAS_MAX_RECORD bytes is
+  // dropped with a line, and reading goes on at the next start.
   int read_record();
   // One turn of the link state machine.
   void step();
@@ -95,6 +96,10 @@ class CQuarzel_FIAS : public CDaemonPart {
   void thread_leaving() override;
 
  private:
+  // read_record, waiting until the steady time end (ms).
+  int read_record_until(int64_t end);
+  // Whether bytes of the front office wait to be read.
+  bool bytes_waiting() const;
   void rooms_from_record(const std::string& record, double value);
   // Shuts the socket down and, when close_it, closes it.
   void drop_socket(bool close_it);

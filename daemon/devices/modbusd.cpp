@@ -104,11 +104,42 @@ void CModbusLink::settle_line() {
   }
 }
 
+bool CModbusLink::open_rtu(const char* device, const SerialLine& line, bool debug) {
+  close();
+  if (m_port.open(device, line) != 1) return false;
+  const char parity = line.parity == SerialParity::Even  ? 'E'
+                      : line.parity == SerialParity::Odd ? 'O'
+                                                         : 'N';
+  modbus_t* ctx = modbus_new_rtu(device, line.baud, parity, line.data_bits, line.stop_bits);
+  if (ctx == nullptr) {
+    m_port.close();
+    return false;
+  }
+  if (debug) modbus_set_debug(ctx, 1);
+  // The port set the line up; libmodbus frames the transfers on it.
+  modbus_set_socket(ctx, m_port.fd());
+  adopt(ctx);
+  m_on_port = true;
+  return true;
+}
+
+bool CModbusLink::line_back() {
+  if (!m_on_port || !m_port.gone()) return true;
+  if (!m_port.reopen_if_gone()) return false;
+  modbus_set_socket(m_ctx, m_port.fd());
+  m_quiet_ms = 0;
+  return true;
+}
+
 void CModbusLink::close() {
   if (m_ctx == nullptr) return;
+  // The port's descriptor is closed by the port, not by libmodbus.
+  if (m_on_port) modbus_set_socket(m_ctx, -1);
   modbus_close(m_ctx);
   modbus_free(m_ctx);
   m_ctx = nullptr;
+  if (m_on_port) m_port.close();
+  m_on_port = false;
 }
 
 int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit& unit,
@@ -126,6 +157,10 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
   m_heard = DeviceHeard::Nothing;
   m_reading_refused = false;
   if (m_ctx == nullptr) return 0;
+  if (!line_back()) {
+    if (why != nullptr) *why = "the line's device is gone";
+    return 0;
+  }
   if (slave < 0 || slave > MODBUS_MAX_SLAVE) {
     return refuse("CQuarzel_MODBUSD::Read wrong slave addr: " + std::to_string(slave));
   }
@@ -238,6 +273,9 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
   }
   const int error = errno;
   m_heard = heard_of(error);
+  // An adapter unplugged: its port is closed with a line and opened again
+  // once it is back; libmodbus keeps no number of a closed descriptor.
+  if (m_on_port && m_port.check_gone()) modbus_set_socket(m_ctx, -1);
   // An answer may still come: it must not count for the next request.
   if (error == ETIMEDOUT) m_quiet_ms = kResponseTimeoutMs;
   if (why != nullptr) *why = modbus_strerror(error);
@@ -258,10 +296,13 @@ void CQuarzel_MODBUSD::close_device() {
 
 bool CQuarzel_MODBUSD::open_device() {
   const _modbus_config& cfg = m_config.m_modbus_config;
-  const char parity = cfg.m_parity == 1 ? 'E' : cfg.m_parity == 2 ? 'O' : 'N';
-  const int baud = ModbusBaudRate(cfg.m_baudrate);
-  const int data_bits = cfg.m_databit == 0 ? 7 : 8;
-  const int stop_bits = cfg.stopbit == 1 ? 2 : 1;
+  SerialLine line;
+  line.baud = ModbusBaudRate(cfg.m_baudrate);
+  line.data_bits = cfg.m_databit == 0 ? 7 : 8;
+  line.parity = cfg.m_parity == 1   ? SerialParity::Even
+                : cfg.m_parity == 2 ? SerialParity::Odd
+                                    : SerialParity::None;
+  line.stop_bits = cfg.stopbit == 1 ? 2 : 1;
 
   std::lock_guard<std::mutex> lock(m_state);
   for (int i = 0; i < FIELDBUS_UNIT_COUNT; i++) {
@@ -272,17 +313,10 @@ bool CQuarzel_MODBUSD::open_device() {
   memset(m_failing, 0, sizeof(m_failing));
   memcpy(m_own_addr, m_config.m_eibd_config.Addr_Sender, sizeof(m_own_addr));
 
-  modbus_t* ctx = modbus_new_rtu(cfg.m_comm_port, baud, parity, data_bits, stop_bits);
-  if (ctx != nullptr && m_config.m_daemon_config.LogSerialRead != 0) modbus_set_debug(ctx, 1);
-  if (ctx != nullptr && modbus_connect(ctx) == 0) {
-    write_log("CQuarzel_MODBUSD::open() - OK\n");
-  } else {
-    write_log("CQuarzel_MODBUSD::open() - ERROR\n");
-    if (ctx != nullptr) modbus_free(ctx);
-    ctx = nullptr;
-  }
-  m_link.adopt(ctx);
-  return ctx != nullptr;
+  const bool open =
+      m_link.open_rtu(cfg.m_comm_port, line, m_config.m_daemon_config.LogSerialRead != 0);
+  write_log(open ? "CQuarzel_MODBUSD::open() - OK\n" : "CQuarzel_MODBUSD::open() - ERROR\n");
+  return open;
 }
 
 int CQuarzel_MODBUSD::Read(int slave, int function_code, int register_addr, _eib_unit& unit) {
@@ -371,7 +405,9 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
           CModbusLink::reading_point(u.modbus_addr, u.register_addr), u.eib_name,
           DeviceValue::Number(m_link.last_reading()), CMD_WRITE, m_own_addr, &tel);
     }
-    u.interval_counter = u.interval;
+    // This second is the first of the interval: served again interval
+    // seconds on (0 and 1: every second).
+    u.interval_counter = u.interval > 0 ? u.interval - 1 : 0;
   }
   if (publish) m_publish.send(tel);
 }

@@ -17,6 +17,7 @@
 #include <mutex>
 #include <string>
 
+#include "buses/serial_port.h"
 #include "config.h"
 #include "devices/silent_devices.h"
 #include "log_limit.h"
@@ -41,6 +42,11 @@ class CModbusLink {
 
   // Takes ownership of a connected context (closes the one held before).
   void adopt(modbus_t* ctx);
+  // Opens an RTU line on the serial device through the daemon's serial
+  // port (closes the connection held before): a device that goes away (an
+  // adapter unplugged) is opened again once it is back, as on every other
+  // serial link. debug: libmodbus prints its frames. True when open.
+  bool open_rtu(const char* device, const SerialLine& line, bool debug);
   // Closes and frees the connection; nothing without one.
   void close();
   bool is_open() const { return m_ctx != nullptr; }
@@ -88,8 +94,15 @@ class CModbusLink {
   // asks (the response time-out after one that timed out), then discarded,
   // so that no answer counts for a request it was not sent for.
   void settle_line();
+  // An RTU line of the port whose device went away: opened again when it
+  // is back; false while it is not.
+  bool line_back();
 
   modbus_t* m_ctx = nullptr;
+  // The serial port of an RTU line opened by open_rtu; libmodbus reads and
+  // writes its descriptor.
+  CSerialPort m_port{"CQuarzel_MODBUSD", true, SerialCloseLog::None};
+  bool m_on_port = false;
   DeviceHeard m_heard = DeviceHeard::Nothing;
   int m_quiet_ms = 0;  // the quiet settle_line() waits for before the next request
   CLogLimit m_dropped_lines;

@@ -27,7 +27,9 @@ class CLogic_GUI_Control_AssignBase : public CLogic_GUI_Control {
 
  protected:
   // with_delay: Param[0] is the activation delay; read-back unless Param[1].
-  explicit CLogic_GUI_Control_AssignBase(bool with_delay) : with_delay(with_delay) {}
+  explicit CLogic_GUI_Control_AssignBase(bool with_delay) : with_delay(with_delay) {
+    for (int i = 0; i < CHANNELS; ++i) remember_edge(i, last_in[i]);
+  }
 
   virtual void evaluate() = 0;
 
@@ -120,6 +122,9 @@ class CLogic_GUI_Control_ASSIGN_NN : public CLogic_GUI_Control_AssignBase {
 // Inputs "Set", "Reset", "Set/Reset"; A1 takes ValueOutOn or ValueOutOff.
 class CLogic_GUI_Control_ASSIGN_SR : public CLogic_GUI_Control {
  public:
+  CLogic_GUI_Control_ASSIGN_SR() {
+    for (int i = 0; i < 3; ++i) remember_edge(i, prev[i]);
+  }
   void configure(const _logic_gui_control& rec) override;
   void calc() override;
 

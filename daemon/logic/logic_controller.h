@@ -73,6 +73,10 @@ class CLogic_GUI_Control_RGB : public CLogic_GUI_Control {
   static constexpr int COLOURS = 8;
   static constexpr int CHANNELS = 3;
 
+  CLogic_GUI_Control_RGB() {
+    remember_edge(SELECT, last_select);
+    remember_edge(AUTO, last_start);
+  }
   void configure(const _logic_gui_control& rec) override;
   void calc() override;
   void tick_10ms() override;

@@ -42,6 +42,8 @@ class CLogic_GUI_Control_COUNTER : public CLogic_GUI_Control {
  public:
   CLogic_GUI_Control_COUNTER() {
     remember_edge(0, prev_edge_input);
+    remember_edge(0, prev_sum_input);
+    remember_edge(0, prev_avg_input);
     remember_edge(1, prev_reset);
   }
   enum Kind : int32_t {

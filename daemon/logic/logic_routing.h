@@ -30,6 +30,7 @@ class CLogic_GUI_Control_TRIGGER : public CLogic_GUI_Control {
  public:
   static constexpr int PULSE_STEPS = 10;
 
+  CLogic_GUI_Control_TRIGGER() { remember_edge(0, prev); }
   void configure(const _logic_gui_control& rec) override;
   void calc() override;
   void tick_10ms() override;

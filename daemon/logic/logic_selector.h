@@ -18,6 +18,7 @@ class CLogic_GUI_Control_EWS_MF : public CLogic_GUI_Control {
 // other kind from 0.
 class CLogic_GUI_Control_EWS_AW : public CLogic_GUI_Control {
  public:
+  CLogic_GUI_Control_EWS_AW() { remember_edge(0, prev_select); }
   void configure(const _logic_gui_control& rec) override;
   void calc() override;
   void start() override { calc(); }
@@ -39,6 +40,7 @@ class CLogic_GUI_Control_EWS_BM : public CLogic_GUI_Control {
 // input leaves output 0 alone.
 class CLogic_GUI_Control_EWS_ZF : public CLogic_GUI_Control {
  public:
+  CLogic_GUI_Control_EWS_ZF() { remember_edge(0, prev_select); }
   void configure(const _logic_gui_control& rec) override;
   void calc() override;
   void start() override;
@@ -51,6 +53,7 @@ class CLogic_GUI_Control_EWS_ZF : public CLogic_GUI_Control {
 // value (inputs 1 to 3); output 1 reports the mode.
 class CLogic_GUI_Control_EWS_HAND_AUTO : public CLogic_GUI_Control {
  public:
+  CLogic_GUI_Control_EWS_HAND_AUTO() { remember_edge(0, prev_mode); }
   void configure(const _logic_gui_control& rec) override;
   void calc() override;
   void start() override { calc(); }

@@ -26,6 +26,7 @@ class CLogic_GUI_Control_TELEGRAMM_UEBERWACHUNG : public CLogic_GUI_Control {
   enum Input { WATCHED = 0, TIMEOUT = 1, RESET = 2 };
   enum Output { ALARM = 0, REST = 1 };
 
+  CLogic_GUI_Control_TELEGRAMM_UEBERWACHUNG() { remember_edge(WATCHED, prev); }
   void configure(const _logic_gui_control& rec) override;
   void calc() override;
   void tick_1s() override;
@@ -46,6 +47,7 @@ class CLogic_GUI_Control_TGM_READ_1 : public CLogic_GUI_Control {
  public:
   enum Input { TRIGGER = 0, ADDRESS = 1 };
 
+  CLogic_GUI_Control_TGM_READ_1() { remember_edge(TRIGGER, prev); }
   void configure(const _logic_gui_control& rec) override;
   void calc() override;
   void tick_1s() override;
@@ -67,6 +69,7 @@ class CLogic_GUI_Control_TGM_READ_16 : public CLogic_GUI_Control {
  public:
   enum Input { TRIGGER = 0, BLOCKED = 1 };
 
+  CLogic_GUI_Control_TGM_READ_16() { remember_edge(TRIGGER, prev); }
   void configure(const _logic_gui_control& rec) override;
   void calc() override;
   void tick_100ms() override;

@@ -23,7 +23,10 @@ enum LogicTimeBase : int { TIME_BASE_1S = 0, TIME_BASE_100MS = 1, TIME_BASE_10MS
 // staircase press retrigger, Param[4] lets a staircase 0 switch off.
 class CLogic_GUI_Control_TIMER : public CLogic_GUI_Control {
  public:
-  CLogic_GUI_Control_TIMER() { remember_edge(0, prev_trigger, true); }
+  CLogic_GUI_Control_TIMER() {
+    remember_edge(0, prev_trigger, true);
+    remember_edge(1, prev_time);
+  }
   void calc() override;
   void tick_1s() override;
   void tick_100ms() override;

@@ -268,7 +268,8 @@ void CQFrame_Sys_Settings_MBus::AfterLoad() {
 }
 
 // A meter's ID is its primary address: a number above 250 would be cut to
-// its low byte and reach another meter; a gateway's host with a short
+// its low byte and reach another meter, and a text that is no number would
+// be stored as 0, the address of another meter; a gateway's host with a short
 // address ("192.168.1") would be another host. The save is refused with
 // the row named.
 bool CQFrame_Sys_Settings_MBus::InputsAccepted() {
@@ -276,7 +277,8 @@ bool CQFrame_Sys_Settings_MBus::InputsAccepted() {
     const QString text = m_table->text(n, COL_ID).trimmed();
     bool number = false;
     const qlonglong id = text.toLongLong(&number);
-    if (number && (id < 0 || id > MBUS_LAST_PRIMARY_ADDRESS)) {
+    // An empty cell is an unused row (0).
+    if (!text.isEmpty() && (!number || id < 0 || id > MBUS_LAST_PRIMARY_ADDRESS)) {
       m_table->setCurrentCell(n, COL_ID);
       ShowInfoBox(tr("Ungültige Primäradresse (0-250) in Zeile %1: %2").arg(n + 1).arg(text),
                   kNoticeSeconds);

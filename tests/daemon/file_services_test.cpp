@@ -5,12 +5,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/net_test_util.h"
@@ -20,6 +23,7 @@
 #include "log_record.h"
 #include "msg_header.h"
 #include "network_svr.h"
+#include "settings_gate.h"
 #include "settings_services.h"
 #include "system_command.h"
 #include "test_support/descriptor_limit.h"
@@ -171,10 +175,11 @@ class DaemonFileTransfer : public ::testing::Test {
   Panel a, b, stranger;
   std::vector<int> watch, sync;
   int init_calls = 0;
+  int leave_calls = 0;
   CFileServices files{
       config, svr,
       FileServiceHooks{[this](int s) { watch.push_back(s); }, [this](int s) { sync.push_back(s); },
-                       [this] { ++init_calls; }, nullptr}};
+                       [this] { ++init_calls; }, [this] { ++leave_calls; }}};
 };
 
 TEST_F(DaemonFileTransfer, StoredFileIsAcknowledgedAndForwardedToTheOtherLoggedOnPanels) {
@@ -753,6 +758,56 @@ TEST_F(DaemonFileTransfer, NetworkSettingsAreSentAndSet) {
   EXPECT_STREQ(net.LocalIpAdress_Mask, "255.255.255.0");
   EXPECT_STREQ(net.Gateway, "192.168.1.1");
   EXPECT_STREQ(net.DNS1, "");
+}
+
+// A thread that reads the settings and does not leave its turn while the
+// configuration or the network settings would be rewritten: nothing is
+// rewritten, and a configuration choice is answered with why.
+TEST_F(DaemonFileTransfer, SettingsAreNotRewrittenWhileAThreadStillReadsThem) {
+  LoadMainIni();
+  fs::create_directories(base + "config_b");
+  std::ofstream(base + "config_b/quarzel_eibd.ini") << "[EIBAddr]\n";
+  // Inside its turn until done; it leaves and ends however the test ends.
+  struct Reader {
+    std::atomic<bool> inside{false};
+    std::atomic<bool> done{false};
+    std::thread thread{[this] {
+      CSettingsTurn turn;
+      inside = static_cast<bool>(turn);
+      while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }};
+    void leave() {
+      done = true;
+      if (thread.joinable()) thread.join();
+    }
+    ~Reader() { leave(); }
+  } reader;
+  ASSERT_TRUE(wait_until([&] { return reader.inside.load(); }));
+
+  ASSERT_TRUE(Send(MSG_CONFIG_SELECT, std::string("config_b/"), a));
+  const LinkMessage answer = Next(a);
+  EXPECT_EQ(answer.id, MSG_CONFIG_SELECT_ERROR);
+  ASSERT_EQ(answer.payload.size(), CONFIG_SELECT_REASON_SIZE);
+  EXPECT_EQ(_msg_header::get32(answer.payload.data()),
+            static_cast<uint32_t>(CONFIG_SELECT_REFUSED_BUSY));
+  EXPECT_STREQ(config.PathConfig, "config_default/");
+  EXPECT_EQ(leave_calls, 0);
+  EXPECT_EQ(init_calls, 0);
+
+  ASSERT_TRUE(Send(MSG_NETWORK_CONFIG_SET,
+                   NetworkRecord({"192.168.1.20", "255.255.255.0", "", "192.168.1.1"}), a));
+  EXPECT_TRUE(Quiet(a));  // no restart question: nothing was set
+  EXPECT_STREQ(config.m_network_config.LocalIpAdress, "");
+  EXPECT_FALSE(fs::exists(cfg + "quarzel_network.ini"));
+  EXPECT_FALSE(fs::exists(root + "/etc/network/interfaces"));
+  EXPECT_FALSE(fs::exists(base + "quarzel.ini"));
+  EXPECT_EQ(log.count("a thread still reads the settings"), 2);
+
+  reader.leave();
+  // The reader gone, the same choice is taken.
+  ASSERT_TRUE(Send(MSG_CONFIG_SELECT, std::string("config_b/"), a));
+  EXPECT_EQ(Next(a).id, MSG_CONFIG_SELECT_OK);
+  EXPECT_STREQ(config.PathConfig, "config_b/");
 }
 
 TEST_F(DaemonFileTransfer, NetworkSettingsWithANonAddressChangeNothing) {

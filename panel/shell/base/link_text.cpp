@@ -70,6 +70,9 @@ QString ConfigSelectRefusalText(const char* data, uint32_t size) {
     case CONFIG_SELECT_REFUSED_NO_CONFIG:
       why = QT_TRANSLATE_NOOP("LinkText", "das Verzeichnis enthält keine Konfiguration");
       break;
+    case CONFIG_SELECT_REFUSED_BUSY:
+      why = QT_TRANSLATE_NOOP("LinkText", "der Server ist beschäftigt, bitte erneut versuchen");
+      break;
     default:
       break;
   }

@@ -237,6 +237,53 @@ TEST_F(Fias, AStartInsideARecordDropsThePartReadAndBeginsANewRecord) {
   EXPECT_EQ(LogCapture::count_line("FIAS::record cut short, dropped: GO|RN101\n"), 1);
 }
 
+// The part's turns driven one by one: records that came in one write are
+// all handled in the next turn, and a record without an end within the
+// record bound is dropped with a line, reading going on at the next start.
+TEST_F(Fias, OneTurnHandlesEveryRecordThatCameAndDropsAnOverLongOne) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<int> rooms;  // checked in by the one turn
+    const char* line;        // the log line of a dropped record, or ""
+  };
+  const std::string long_text = "GI|RN101|" + std::string(FIAS_MAX_RECORD, 'x');
+  const Case cases[] = {
+      {"three records in one write",
+       "\x02GI|RN101|\x03\x02GI|RN102|\x03\x02GI|RNB07|\x03",
+       {5, 6, 8},
+       ""},
+      {"a record of the longest length",
+       "\x02GI|RN102|" + std::string(FIAS_MAX_RECORD - 9, 'y') + "\x03",
+       {6},
+       ""},
+      {"an over-long record",
+       "\x02" + long_text + "|\x03\x02GI|RN102|\x03",
+       {6},
+       "FIAS::record longer than 255 bytes, dropped: "},
+  };
+  for (const Case& c : cases) {
+    LogCapture log;
+    routed.clear();
+    part->step();  // connects
+    Fd conn(nettest::tcp_accept(listener.fd));
+    ASSERT_GE(conn.fd, 0) << c.name;
+    send_record(conn.fd, "LS|");
+    part->step();  // takes the link start
+    part->step();  // sends the set-up records
+    ASSERT_EQ(part->state(), FIAS_LINK_UP) << c.name;
+    ASSERT_TRUE(nettest::send_bytes(conn.fd, c.bytes.data(), c.bytes.size())) << c.name;
+    part->step();
+    std::vector<int> rooms;
+    for (const Routed& r : routed_copy()) rooms.push_back(r.room);
+    EXPECT_EQ(rooms, c.rooms) << c.name;
+    if (*c.line != '\0') {
+      EXPECT_EQ(log.count(c.line), 1) << c.name;
+    }
+    part->close();
+  }
+}
+
 TEST_F(Fias, OnlyARecordStartingWithLsStartsTheLink) {
   ASSERT_EQ(part->start(), 1);
   Fd conn(nettest::tcp_accept(listener.fd));

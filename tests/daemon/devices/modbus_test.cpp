@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -190,7 +191,7 @@ TEST_F(ModbusPart, ServesReadAndWriteEntriesOverRtu) {
   target.Addr_Listen[0][0] = 4;
   target.Addr_Listen[0][1] = 4;
   target.Addr_Listen[0][2] = 4;
-  set_entry(1, 5, 6, 20, target, 2);       // write every third second
+  set_entry(1, 5, 6, 20, target, 2);       // write every second second
   set_entry(2, 5, 3, 30, point(0, 3), 0);  // no EIS type: never served
   make_part();
   LogCapture log;
@@ -214,18 +215,69 @@ TEST_F(ModbusPart, ServesReadAndWriteEntriesOverRtu) {
   part->OnNetvar(t);
   ASSERT_TRUE(wait_until([&] { return part->entry(1).eib_name.get_value() == 7; }));
 
-  for (int s = 1; s <= 2; s++) {
+  // The write entry is served every interval (2 s), the read entry every
+  // second: the slave is asked once for each, in entry order.
+  for (int cycle = 0; cycle < 2; cycle++) {
     next_second();
-    ASSERT_TRUE(wait_until([&] { return recorder.size() == 1u + s; }));
-    EXPECT_EQ(slave.reg(20), 0);  // the write entry waits interval + 1 seconds
+    ASSERT_TRUE(wait_until([&] { return recorder.size() == 2u + 2 * cycle; }));
+    ASSERT_TRUE(wait_until([&] { return slave.requests() == 3 + 3 * cycle; }));
+    EXPECT_EQ(slave.reg(20), 0);  // not yet due
+    next_second();
+    ASSERT_TRUE(wait_until([&] { return slave.reg(20) == 7; }));  // due after 2 s
+    EXPECT_TRUE(wait_until([&] { return slave.requests() == 5 + 3 * cycle; }));
+    slave.set_reg(20, 0);
   }
-  next_second();
-  ASSERT_TRUE(wait_until([&] { return slave.reg(20) == 7; }));
-  slave.set_reg(20, 0);
-  for (int s = 1; s <= 3; s++) next_second(), wait_until([&] { return recorder.size() == 4u + s; });
-  ASSERT_TRUE(wait_until([&] { return slave.reg(20) == 7; }));  // the same value again
-  EXPECT_EQ(slave.requests(), 2 + 6 + 2);                       // entry 2 never asked the slave
+  EXPECT_EQ(slave.requests(), 2 + 3 + 3);  // entry 2 never asked the slave
   for (const Routed& x : recorder.all()) EXPECT_EQ(x.t.dest[2], 1);
+}
+
+// An RTU adapter unplugged (the device goes away under the open line) and
+// plugged in again under the same name: the line is closed with one line,
+// opened again once the device is back (one line), and the slave's
+// readings reach the data point again.
+TEST_F(ModbusPart, AnUnpluggedAdapterIsOpenedAgainWhenItIsBack) {
+  const char* const link = "modbus-tty";  // the name the adapter gets
+  ::unlink(link);
+  ASSERT_EQ(::symlink(pty.slave_path.c_str(), link), 0);
+  _modbus_config& c = config.m_modbus_config;
+  CopyText(c.m_comm_port, sizeof(c.m_comm_port), link);
+  auto slave = std::make_unique<ModbusSlave>(pty.master.fd, 5);
+  slave->set_reg(10, 1);
+  set_entry(0, 5, 3, 10, point(EIS_COUNTER16, 1), 0);  // read every second
+  make_part();
+  LogCapture log;
+  ASSERT_EQ(part->open(), 1);
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 1; }));
+
+  slave.reset();
+  pty.master.reset();  // unplugged
+  bool gone = false;
+  for (int i = 0; i < 20 && !gone; ++i) {
+    next_second();
+    gone = LogCapture::wait_for(
+        "CQuarzel_MODBUSD::modbus-tty is gone, opened again when it is back\n", 1, 500);
+  }
+  ASSERT_TRUE(gone);
+  PtyPair back;  // plugged in again
+  ASSERT_TRUE(back.ok());
+  ::unlink(link);
+  ASSERT_EQ(::symlink(back.slave_path.c_str(), link), 0);
+  ModbusSlave again(back.master.fd, 5);
+  again.set_reg(10, 2);
+  const auto last_is_2 = [&] {
+    std::vector<Routed> r = recorder.all();
+    return r.size() >= 2 && DecodeEisValue(EIS_COUNTER16, r.back().t.data) == 2;
+  };
+  bool flows = false;
+  for (int i = 0; i < 40 && !flows; ++i) {
+    // Past the pause of a slave that did not answer.
+    clock.advance_ms(CQuarzel_MODBUSD::kSilentRetrySeconds * 1000);
+    flows = wait_until(last_is_2, 500);
+  }
+  ASSERT_TRUE(flows);
+  EXPECT_EQ(LogCapture::count("modbus-tty is gone, opened again"), 1);
+  EXPECT_EQ(LogCapture::count("CQuarzel_MODBUSD::modbus-tty is back\n"), 1);
+  ::unlink(link);
 }
 
 // A read request to a write entry's data point asks for the value and

@@ -98,7 +98,7 @@ TEST_F(MbusPage, FreshPageShowsDefaultsAndSaveWritesThemWithReload) {
   m_page->m_comm_port->setText("/dev/ttyUSB3");
   m_page->m_table->setCellText(4, Page::COL_NAME, "Keller");
   m_page->m_table->setCellText(4, Page::COL_ID, "12");
-  m_page->m_table->setCellText(5, Page::COL_ID, "12a");
+  m_page->m_table->setCellText(5, Page::COL_ID, "");
   m_page->m_table->setCellText(4, Page::COL_IP, "10.0.0.1:6021");
   m_page->m_table->setCellText(4, Page::COL_EIB + 2, "Zaehler");
   g_config.m_mbus_config.Mbus_ID_Code[4][2][7] = 0x15;
@@ -114,7 +114,7 @@ TEST_F(MbusPage, FreshPageShowsDefaultsAndSaveWritesThemWithReload) {
   EXPECT_STREQ(read.m_comm_port, "/dev/ttyUSB3");
   EXPECT_STREQ(read.Name[4], "Keller");
   EXPECT_EQ(read.Id[4], 12);
-  EXPECT_EQ(read.Id[5], 0);  // "12a" is no number
+  EXPECT_EQ(read.Id[5], 0);  // an emptied cell: an unused row
   EXPECT_STREQ(read.IPAddress[4], "10.0.0.1:6021");
   EXPECT_STREQ(read.Mbus_Eib_Unit[4][2].Name, "Zaehler");
   EXPECT_EQ(read.Mbus_ID_Code[4][2][7], 0x15);
@@ -659,12 +659,13 @@ TEST_F(MbusDialogs, ShowTheirTextsInThePanelsLanguage) {
 }
 
 // A meter's ID is its primary address: a number outside 0..250 (whose low
-// byte would address another meter) refuses the save with the row named and
+// byte would address another meter) or a text that is no number (stored as
+// 0, another meter's address) refuses the save with the row named and
 // writes nothing; 250 and 0 are taken.
 TEST_F(MbusPage, AnIdThatIsNoPrimaryAddressRefusesTheSave) {
   ShowPage();
   TypeIntoCell(m_page->m_table, 0, Page::COL_NAME, "Zaehler1");
-  for (const char* typed : {"300", "251", "-1", "256"}) {
+  for (const char* typed : {"300", "251", "-1", "256", "XYZ", "12a"}) {
     SCOPED_TRACE(typed);
     m_prompt.clear();
     TypeIntoCell(m_page->m_table, 0, Page::COL_ID, typed);
