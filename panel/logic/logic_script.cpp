@@ -369,13 +369,11 @@ void CQFrame_Logic_Script::load_script() {
   if (!file.open(QIODevice::ReadOnly)) {
     m_edit->setPlainText(lua_script_template());
     m_edit->document()->setModified(false);
-    m_file.take();
-    // The daemon may hold a script this panel never got (another panel
-    // saved it): asked for, it is shown once it comes, or put to the
+    // Asks the daemon for the script this panel may never have got
+    // (another panel saved it): shown once it comes, or put to the
     // installer over an edit of the template (TakeArrivingFile), and a
     // save of the template over it asks (CEditorSave).
-    const std::string request = MakeFileHeader(g_config.PathConfig, LUA_SCRIPT_FILE_NAME);
-    if (!request.empty()) LinkSend(MSG_FILE, static_cast<uint32_t>(request.size()), request.data());
+    m_file.take();
     return;
   }
   QTextStream in(&file);
