@@ -369,11 +369,12 @@ void CQFrame_Logic_Script::load_script() {
   if (!file.open(QIODevice::ReadOnly)) {
     m_edit->setPlainText(lua_script_template());
     m_edit->document()->setModified(false);
-    // Asks the daemon for the script this panel may never have got
-    // (another panel saved it): shown once it comes, or put to the
+    m_file.take();
+    // The daemon may hold a script this panel never got (another panel
+    // saved it): asked for, it is shown once it comes, or put to the
     // installer over an edit of the template (TakeArrivingFile), and a
     // save of the template over it asks (CEditorSave).
-    m_file.take();
+    AskDaemonForFile(LUA_SCRIPT_FILE_NAME);
     return;
   }
   QTextStream in(&file);

@@ -143,7 +143,11 @@ void CEditorFile::take() {
   // editor takes it as such (shown at once without edits, kept under the
   // save of the edits), so what the editor shows of it here never stands
   // for the daemon's file.
-  const std::string request = MakeFileHeader(g_config.PathConfig, m_name);
+  if (!m_base.empty()) AskDaemonForFile(m_name);
+}
+
+void AskDaemonForFile(const std::string& name) {
+  const std::string request = MakeFileHeader(g_config.PathConfig, name);
   if (!request.empty()) LinkSend(MSG_FILE, static_cast<uint32_t>(request.size()), request.data());
 }
 

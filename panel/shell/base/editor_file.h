@@ -76,9 +76,10 @@ class CEditorFile {
     m_has_base = false;
   }
   // The file as it lies now is what the editor shows (nothing for an
-  // editor without a file name). A file that is not here is asked of the
-  // daemon: it comes as another panel's save does, and the editor takes
-  // it as such.
+  // editor without a file name). A file that is not here, where the editor
+  // shows what it would write of it (its writer), is asked of the daemon
+  // (AskDaemonForFile): it comes as another panel's save does, and the
+  // editor takes it as such.
   void take();
   // Whether the editor showed the file since it was made.
   bool has_base() const { return m_has_base; }
@@ -188,6 +189,11 @@ class CEditorSave {
 // the focus) and has not confirmed it yet: a spin box whose text is not
 // its value's yet, or a line edit he changed. It counts as an edit.
 bool TypingUnconfirmed(const QWidget* editor);
+
+// Asks the daemon for the file name of the open configuration (message
+// 62): it comes as another panel's save of it does; a file the daemon does
+// not have is answered with message 64.
+void AskDaemonForFile(const std::string& name);
 
 // The installer's save of a file another panel saved since his editor read
 // it, asked with question (naming what is saved): true when his save is to
