@@ -6,6 +6,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "ini_table.h"
@@ -525,6 +526,12 @@ bool CConfig::WriteFileInto(SettingsFileId id, const std::string& base_dir,
 std::vector<std::string> CConfig::RenameDataPointInSettings(const std::string& old_name,
                                                             const std::string& new_name) {
   std::vector<std::string> written;
+  // Each file is renamed through records of its own: those held here (an
+  // editor's unsaved edits stand in them) stay as they are, and the caller
+  // takes the renamed files as files saved elsewhere.
+  const auto renamed_records = std::make_unique<CConfig>();
+  CConfig& records = *renamed_records;
+  static_cast<_main_settings&>(records) = *this;
   for (SettingsFileId id : ReadOrder()) {
     const SettingsRecord& f = kRecords[id];
     const char* const file = SettingsFileName(id);
@@ -540,10 +547,10 @@ std::vector<std::string> CConfig::RenameDataPointInSettings(const std::string& o
       }
       return FindEibUnit(wanted.c_str(), unit);
     };
-    f.read(*this, BaseDir, PathConfig, lookup);
-    if (f.rename_texts != nullptr && f.rename_texts(*this, old_name, new_name)) renamed = true;
+    f.read(records, BaseDir, PathConfig, lookup);
+    if (f.rename_texts != nullptr && f.rename_texts(records, old_name, new_name)) renamed = true;
     if (!renamed) continue;
-    if (f.write(*this, BaseDir, PathConfig)) {
+    if (f.write(records, BaseDir, PathConfig)) {
       written.push_back(file);
     } else {
       write_log("CConfig::RenameDataPoint - %s not written\n", file);

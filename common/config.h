@@ -193,7 +193,9 @@ class CConfig : public _main_settings {
 
   // --- renaming a data point ---
   // Carries a data point's new name into every configuration file that
-  // names it: the settings files above (read again into their records),
+  // names it: the settings files above (on disk only: the records held
+  // here stay; the caller reads the renamed files again where no unsaved
+  // edit stands in them),
   // the time programs (in memory and on disk), the page files up to
   // MaxDlg, the scenes and the logic file. Only files that named old_name
   // are written; returns their names. The data-point table itself is not

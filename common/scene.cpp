@@ -74,3 +74,18 @@ bool WriteScenes(const std::string& base_dir, const std::string& config_dir, int
   }
   return true;
 }
+
+bool ScenesFileAsWritten(const std::string& base_dir, const std::string& config_dir,
+                         std::string& text) {
+  CIniFile ini;
+  if (ini.Open(base_dir, config_dir, SCENE_FILE_NAME) == 0) return false;
+  for (int n = 0; n < SCENE_COUNT; ++n) {
+    _scene scene;
+    ReadScene(ini, n, scene, nullptr);
+    WriteScene(ini, n, scene);
+  }
+  text = ini.Text();
+  // Only read: the object forgets the file, so that it never writes it.
+  ini.Open("", "", "");
+  return true;
+}

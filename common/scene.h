@@ -46,3 +46,10 @@ void ReadScenes(const std::string& base_dir, const std::string& config_dir, int 
 // (logged) when the file cannot be written.
 bool WriteScenes(const std::string& base_dir, const std::string& config_dir, int first,
                  const _scene* scenes, int count);
+
+// The text of base_dir + config_dir + quarzel_scene.ini as WriteScenes
+// would write every scene of it unchanged (each scene's keys in its form);
+// other sections as they are. False when the file cannot be read. The
+// file is never modified.
+bool ScenesFileAsWritten(const std::string& base_dir, const std::string& config_dir,
+                         std::string& text);

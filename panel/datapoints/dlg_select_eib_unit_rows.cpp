@@ -12,6 +12,7 @@
 #include "shell/base/keyboard.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
+#include "shell/base/unsaved_edits.h"
 #include "shell/base/panel_globals.h"
 #include "shell/base/prompt.h"
 #include "unit_name_notice.h"
@@ -264,6 +265,12 @@ QStringList CDlg_Select_Eib_Unit_Table::rename_unit_references(const QByteArray&
        g_config.RenameDataPoint(old_name.toStdString(), new_name.toStdString())) {
     written << QString::fromLatin1(file.c_str());
     if (file == TIMERS_FILE_NAME) timers = true;
+    // A renamed settings file is taken as another panel's save of it: its
+    // records are read again unless an editor holds unsaved edits in them,
+    // which stay; that editor's save goes over the renamed file.
+    const SettingsFileId id = FindSettingsFile(file.c_str());
+    if (id != SETTINGS_FILE_COUNT && kSettingsFileRows[id].panel_reload == PanelReload::Read)
+      ReadArrivingSettingsFile(id);
   }
   // The loaded page controls, every data point of each (pages not loaded
   // read the renamed files).

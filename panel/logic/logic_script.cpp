@@ -374,8 +374,7 @@ void CQFrame_Logic_Script::load_script() {
     // saved it): asked for, it is shown once it comes, or put to the
     // installer over an edit of the template (TakeArrivingFile), and a
     // save of the template over it asks (CEditorSave).
-    const std::string request = MakeFileHeader(g_config.PathConfig, LUA_SCRIPT_FILE_NAME);
-    if (!request.empty()) LinkSend(MSG_FILE, static_cast<uint32_t>(request.size()), request.data());
+    AskDaemonForFile(LUA_SCRIPT_FILE_NAME);
     return;
   }
   QTextStream in(&file);

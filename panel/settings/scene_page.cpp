@@ -74,6 +74,12 @@ CQFrame_Scene::CQFrame_Scene(QWidget* parent) : CQFrame_FKey(parent, false), m_s
   m_file.set_writer([this](const std::string& base_dir, const std::string& config_dir) {
     return ::WriteScenes(base_dir, config_dir, 0, m_scenes.data(), SCENE_COUNT);
   });
+  // The file as the page's save writes it unchanged: a short file (as
+  // shipped, or written by hand) differs from the page's save only in the
+  // installer's edits, and another panel's save of it only in that panel's.
+  m_file.set_reader([](std::string& text) {
+    return ScenesFileAsWritten(g_config.BaseDir, g_config.PathConfig, text);
+  });
   auto* grid = new QGridLayout(m_content);
   grid->setContentsMargins(2, 2, 2, 2);
 

@@ -246,7 +246,8 @@ class CDlg_Quarzel_Main : public QDialog,
   bool OnFile(const char* data, uint32_t size);
   void ReloadReceivedFile(const QString& name);
   void TakeDownloadedName(const QString& name);
-  void OnFileNotAvailable();
+  // name: the file the daemon does not have (empty when not named).
+  void OnFileNotAvailable(const QString& name);
   void OnReload();
   void OnNetvar(const char* data);
   // Merged reloads: page is a page number, or kReloadAllPages for every

@@ -151,9 +151,9 @@ const CDlg_Quarzel_Main::MessageRow CDlg_Quarzel_Main::kMessageRows[] = {
        std::string name;
        // The answer to the question for a file kept unsent is not the
        // download's.
-       if (ParseFileHeader(data, size, dir, name) && w.m_unsent_files.daemon_has_none(dir, name))
-         return false;
-       w.OnFileNotAvailable();
+       const bool named = ParseFileHeader(data, size, dir, name);
+       if (named && w.m_unsent_files.daemon_has_none(dir, name)) return false;
+       w.OnFileNotAvailable(named ? QString::fromLatin1(name.c_str()) : QString());
        return true;
      }},
     {MSG_FILE_PUT_ACK,
@@ -451,8 +451,14 @@ void CDlg_Quarzel_Main::LoadConfigOnConnect(bool& hand_on) {
   m_status_request_countdown = StatusRequestDelay();
 }
 
-void CDlg_Quarzel_Main::OnFileNotAvailable() {
+void CDlg_Quarzel_Main::OnFileNotAvailable(const QString& name) {
   if (m_download_list.isEmpty() || !m_download_running) return;
+  // Only a file of the download ends its entry: an editor asks for the
+  // file it does not have while a download may run.
+  if (!name.isEmpty()) {
+    TakeDownloadedName(name);
+    return;
+  }
   m_download_list.removeFirst();
   ProgressStep();  // a missing file is done with as well
   if (m_download_list.isEmpty()) {

@@ -292,7 +292,19 @@ void CUnsentFiles::send_kept(const QString& name) {
 
 QByteArray CUnsentFiles::base_of(const QString& name) {
   const QString key = OpenConfig() + name;
-  return m_daemon_digests.contains(key) ? m_daemon_digests.value(key) : m_folder_digests.value(key);
+  const QByteArray digest =
+      m_daemon_digests.contains(key) ? m_daemon_digests.value(key) : m_folder_digests.value(key);
+  // No copy of the file was here: the editor saving it started from what
+  // it showed of it, and its save is merged over the daemon's copy from
+  // there.
+  std::string shown;
+  if (!digest.isEmpty() || !MergedByRecord(name) || !SavedFileBase(name.toStdString(), shown) ||
+      shown.empty())
+    return digest;
+  const QByteArray text = QByteArray::fromStdString(shown);
+  const QByteArray shown_digest = Digest(text);
+  m_texts[shown_digest] = text;
+  return shown_digest;
 }
 
 void CUnsentFiles::keep(const QString& name, bool removed, bool offline) {
@@ -433,11 +445,13 @@ bool CUnsentFiles::daemon_copy(const std::string& dir, const std::string& name, 
   changed.name = qname;
   changed.payload = QByteArray(payload, static_cast<int>(size));
   // The changes saved here go over the daemon's copy, record by record.
+  // A file that was not there before its save here (and not shown by an
+  // editor) merges from nothing: both sides added their records.
   QFile base_file(BaseTextPath(kept->base));
   QByteArray mine;
-  if (!kept->removed && !kept->base.isEmpty() && MergedByRecord(qname) &&
-      base_file.open(QIODevice::ReadOnly) && ReadLocal(qname, mine)) {
-    changed.base_text = base_file.readAll();
+  if (!kept->removed && MergedByRecord(qname) &&
+      (kept->base.isEmpty() || base_file.open(QIODevice::ReadOnly)) && ReadLocal(qname, mine)) {
+    if (!kept->base.isEmpty()) changed.base_text = base_file.readAll();
     const IniMergeResult merged =
         MergeIniText(changed.base_text.toStdString(), mine.toStdString(), theirs.toStdString(),
                      IniMergeWinner::Theirs, RecordOf(qname));

@@ -100,8 +100,10 @@ constexpr const char* UNSENT_BASE_PREFIX = "quarzel_unsent_base_";
 // both changed differently are put to the installer, naming them, in one
 // question for all such files; so is a changed copy of a file whose
 // records refer to each other by number (the pages, the logic sheet, the
-// data-point book), of one that was not there before the save, of one
-// removed here and of one whose base text is not kept. Yes sends the
+// data-point book), of one removed here and of one whose base text is not
+// kept. A file that was not here before the save starts from what its
+// editor showed of it (CEditorSave::started_from), or, without one, from
+// nothing: the records both sides added are merged as any others. Yes sends the
 // file saved here (its records over the daemon's), or the removal; No,
 // the default, keeps both: the file saved here stays here and in the
 // list, unsent, and the daemon's copy stays as it is.

@@ -18,7 +18,10 @@
 
 #include "atomic_file.h"
 #include "ini_merge.h"
+#include "link_path.h"
+#include "link_port.h"
 #include "log.h"
+#include "msg_ids.h"
 #include "msgbox.h"
 #include "settings_files.h"
 #include "shell_globals.h"
@@ -132,8 +135,20 @@ std::string CEditorFile::shown() const {
 
 void CEditorFile::take() {
   if (m_name.empty()) return;
-  if (!read(m_base)) m_base = shown();
   m_has_base = true;
+  if (read(m_base)) return;
+  m_base = shown();
+  // The daemon may hold the file this panel never got (another panel
+  // saved it): asked for, it comes as another panel's save does, and the
+  // editor takes it as such (shown at once without edits, kept under the
+  // save of the edits), so what the editor shows of it here never stands
+  // for the daemon's file.
+  if (!m_base.empty()) AskDaemonForFile(m_name);
+}
+
+void AskDaemonForFile(const std::string& name) {
+  const std::string request = MakeFileHeader(g_config.PathConfig, name);
+  if (!request.empty()) LinkSend(MSG_FILE, static_cast<uint32_t>(request.size()), request.data());
 }
 
 bool CEditorFile::as_taken() const {
@@ -216,6 +231,8 @@ CEditorSave::~CEditorSave() {
 
 bool CEditorSave::merge() {
   if (m_fit.failed()) return refuse_too_long();
+  m_had_base = m_file.m_has_base;
+  m_base = m_file.m_base;
   m_outcome = Outcome::Written;
   std::string mine;
   ReadWhole(m_file.name(), mine);
@@ -286,6 +303,20 @@ void CEditorSave::put_back() {
   }
   std::error_code error;
   std::filesystem::remove(PathOf(m_file.name()), error);
+}
+
+bool CEditorSave::started_from(std::string& base) const {
+  if (m_outcome == Outcome::NotSent || !m_had_base) return false;
+  base = m_base;
+  return true;
+}
+
+bool SavedFileBase(const std::string& name, std::string& base) {
+  const auto& saves = Saves();
+  for (auto it = saves.rbegin(); it != saves.rend(); ++it) {
+    if ((*it)->file_name() == name) return (*it)->started_from(base);
+  }
+  return false;
 }
 
 bool MergeSavedFile(const char* name) {

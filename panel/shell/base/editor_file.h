@@ -76,7 +76,10 @@ class CEditorFile {
     m_has_base = false;
   }
   // The file as it lies now is what the editor shows (nothing for an
-  // editor without a file name).
+  // editor without a file name). A file that is not here, where the editor
+  // shows what it would write of it (its writer), is asked of the daemon
+  // (AskDaemonForFile): it comes as another panel's save does, and the
+  // editor takes it as such.
   void take();
   // Whether the editor showed the file since it was made.
   bool has_base() const { return m_has_base; }
@@ -152,6 +155,10 @@ class CEditorSave {
 
   Outcome outcome() const { return m_outcome; }
   const std::string& file_name() const { return m_file.name(); }
+  // The base the save started from once it merged (the file as the editor
+  // took it, or what it showed of a file that was not there); false before
+  // or when the editor had none.
+  bool started_from(std::string& base) const;
   // Merges the written file over the file noted; false when it is not to
   // be sent (Kept). Run by the file's send.
   bool merge();
@@ -168,6 +175,8 @@ class CEditorSave {
   void put_back();
   CEditorFile& m_file;
   CTextFitWatch m_fit;
+  bool m_had_base = false;
+  std::string m_base;  // the editor's base when it merged
   bool m_raw_exists = false;
   bool m_asks = true;
   bool m_theirs_exists = false;
@@ -180,6 +189,11 @@ class CEditorSave {
 // the focus) and has not confirmed it yet: a spin box whose text is not
 // its value's yet, or a line edit he changed. It counts as an edit.
 bool TypingUnconfirmed(const QWidget* editor);
+
+// Asks the daemon for the file name of the open configuration (message
+// 62): it comes as another panel's save of it does; a file the daemon does
+// not have is answered with message 64.
+void AskDaemonForFile(const std::string& name);
 
 // The installer's save of a file another panel saved since his editor read
 // it, asked with question (naming what is saved): true when his save is to
@@ -199,3 +213,8 @@ QString IniRecordsNamed(const std::vector<IniMergeConflict>& conflicts);
 // editor saving it (CEditorSave) merges its file over the file as it lay
 // before its write. False when nothing is to be sent.
 bool MergeSavedFile(const char* name);
+// The base the editor saving the file name of the open configuration now
+// started from (CEditorSave::started_from): a save the daemon does not get
+// now is kept with it, so that it is merged over the daemon's copy later.
+// False when no editor is saving it or its editor had none.
+bool SavedFileBase(const std::string& name, std::string& base);

@@ -386,6 +386,31 @@ TEST_F(PanelEibUnitRows, ARenameKeepsAnotherPanelsSaveOfTheFilesItRenamesIn) {
   }
 }
 
+// An editor holds unsaved edits in the records of a file the rename
+// changes (a settings page's entry it switched away from stands in
+// CConfig): the rename saved in the book renames the file and leaves those
+// records as they are, edits and all; a file no editor holds edits in is
+// read again with the new name.
+TEST_F(PanelEibUnitRows, ARenameKeepsTheUnsavedEditsOfAnEditorOfTheRenamedFile) {
+  for (const NamingFile& f : kNamingFiles) WriteConfigFile(f.name, f.content);
+  ASSERT_NE(g_config.ReadTimersFile(), 0);
+  g_config.ReadDeviceSettings();
+  QWidget page;
+  CUnsavedEdits edits(
+      &page, {[] { return true; }, [] { return true; }, [] {},
+              [](const char* file) { return std::strcmp(file, "quarzel_aw_sim.ini") == 0; }, true});
+  g_config.m_aw_sim_config.m_record_days = 9;  // typed, not saved
+  Edit();
+  m_frame->m_table->setCurrentCell(2, Table::COL_NAME);
+  m_prompt.push_text(QStringLiteral("Dimmer_Bad"));
+  Key(Qt::Key_R);
+  ASSERT_TRUE(m_frame->save_units());
+  EXPECT_NE(ConfigFile("quarzel_aw_sim.ini").find("Unit_3=Dimmer_Bad\n"), std::string::npos)
+      << ConfigFile("quarzel_aw_sim.ini");
+  EXPECT_EQ(g_config.m_aw_sim_config.m_record_days, 9) << "the edit stays";
+  EXPECT_STREQ(g_config.m_mail_entries[2].EIBUnit, "Dimmer_Bad") << "read again";
+}
+
 TEST_F(PanelEibUnitRows, PasteKeepsTheShapeOfTheCopiedCells) {
   TenRows();
   m_frame->m_table->item(3, Table::COL_LISTEN_1)->setText(QStringLiteral("3.3.3"));

@@ -537,6 +537,23 @@ TEST_F(ScenePage, AnotherPanelsSaveOfTheScenesIsKeptUnderTheEditsHere) {
   EXPECT_EQ(m_page_main.files.size(), sent + 1) << "nothing sent";
 }
 
+// The file as it lies is short (as shipped or written by hand: scenes and
+// keys missing), both panels' saves write every scene. What counts as the
+// installer's are his edits only: another panel's new scene name and this
+// panel's edit of another scene both stay, nobody is asked.
+TEST_F(ScenePage, AShortFileCountsOnlyTheEditsOfEachPanel) {
+  QTest::mouseClick(m_page->m_button_all_on, Qt::LeftButton);
+  OtherPanelSaves([](std::vector<_scene>& s) { std::strcpy(s[1].Name, "Fremd"); });
+  QTest::mouseClick(m_page->m_fkey[CQFrame_Scene::KEY_BACK], Qt::LeftButton);
+  EXPECT_TRUE(m_prompt.asked().empty()) << LastAsked().toStdString();
+  EXPECT_FALSE(m_page->isVisible());
+  std::vector<_scene> scenes(SCENE_COUNT);
+  ReadScenes(g_config.BaseDir, g_config.PathConfig, 0, scenes.data(), SCENE_COUNT, nullptr);
+  EXPECT_STREQ(scenes[1].Name, "Fremd") << "the other panel's scene name stays";
+  EXPECT_STREQ(scenes[2].Name, "Kino");
+  EXPECT_EQ(scenes[0].Entries[3].Value, 1.0) << "the edit here is saved";
+}
+
 // Another panel's save arrives while scene 3 is open at its second entry,
 // nothing edited here: the page shows the file at once and keeps scene 3
 // on display, at that entry.

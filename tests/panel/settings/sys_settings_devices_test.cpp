@@ -212,7 +212,8 @@ TEST_F(EibPage, AFailedWriteSaysSoAndSendsNothing) {
   EXPECT_EQ(Asked(), (std::vector<QString>{"Fehler beim Speichern der Datei:\nquarzel_eibd.ini",
                                            "Fehler beim Speichern der Datei:\nquarzel_eibd.ini"}));
   EXPECT_TRUE(m_rec.sent_files.empty());
-  EXPECT_TRUE(m_rec.order.empty());
+  // Only the page's ask for the file this panel does not have.
+  EXPECT_EQ(m_rec.order, std::vector<int>{MSG_FILE});
   // The edit is still shown for a save that can succeed.
   EXPECT_EQ(m_page->m_gateway_addr->text(), "127.0.0.9");
 }

@@ -118,7 +118,8 @@ TEST_F(MbusPage, FreshPageShowsDefaultsAndSaveWritesThemWithReload) {
   EXPECT_STREQ(read.IPAddress[4], "10.0.0.1:6021");
   EXPECT_STREQ(read.Mbus_Eib_Unit[4][2].Name, "Zaehler");
   EXPECT_EQ(read.Mbus_ID_Code[4][2][7], 0x15);
-  EXPECT_EQ(m_rec.order, (std::vector<int>{MSG_FILE_PUT, MSG_MBUS_RELOAD}));
+  // The page asked for the file this panel does not have when it showed.
+  EXPECT_EQ(m_rec.order, (std::vector<int>{MSG_FILE, MSG_FILE_PUT, MSG_MBUS_RELOAD}));
   EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_mbus.ini"});
 }
 
@@ -258,7 +259,8 @@ TEST_F(MbusPage, SearchProbesEveryAddressOnePer215AndFillsRows) {
   m_page->m_table->setCellText(0, Page::COL_NAME, "Alt");
   m_page->m_table->setCellText(0, Page::COL_IP, "gw");
   m_page->m_button_search->click();
-  EXPECT_EQ(m_rec.ids(), (std::vector<int>{MSG_MBUS_RELOAD, MSG_MBUS_RELOAD, MSG_MBUS_INIT_NODE}));
+  EXPECT_EQ(m_rec.ids(),
+            (std::vector<int>{MSG_FILE, MSG_MBUS_RELOAD, MSG_MBUS_RELOAD, MSG_MBUS_INIT_NODE}));
   EXPECT_EQ(Cell(0, Page::COL_NAME), "");
   EXPECT_EQ(Cell(0, Page::COL_ID), "0");
   EXPECT_EQ(Cell(0, Page::COL_IP), "gw");
@@ -311,7 +313,8 @@ TEST_F(MbusPage, AFailedSaveSendsNothingAndStartsNoSearch) {
   ASSERT_TRUE(QDir().mkpath(ConfigPath("quarzel_mbus.ini")));
   EXPECT_FALSE(m_page->slot_save());
   m_page->m_button_search->click();
-  EXPECT_TRUE(m_rec.order.empty());
+  // Only the page's ask for the file this panel does not have.
+  EXPECT_EQ(m_rec.order, std::vector<int>{MSG_FILE});
   EXPECT_TRUE(m_rec.sent_files.empty());
   EXPECT_FALSE(m_page->m_search_active);
   EXPECT_EQ(Asked(), (std::vector<QString>{"Fehler beim Speichern der Datei:\nquarzel_mbus.ini",

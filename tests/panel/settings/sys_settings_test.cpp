@@ -618,26 +618,33 @@ TEST_F(SysSettings, ADeviceAddressThatIsNoFullIpv4AddressRefusesTheSave) {
   }
 }
 
-// A page whose file the daemon does not have yet (or, for the network
-// file, only the mark of this panel's first reading): what the page showed
-// (the defaults, as its save writes them) is what another panel's first
-// save of the file is merged against. The installer edits one record,
-// another panel saves the file with another record changed, and
-// "Speichern" here writes the edit over it unasked: both stay.
-TEST_F(SysSettings, AnotherPanelsFirstSaveOfAFileStaysUnderTheSaveOfAnEdit) {
-  struct Key {
-    const char* section;
-    const char* key;
-    const char* value;
+struct SaveKey {
+  const char* section;
+  const char* key;
+  const char* value;
+};
+// A settings page, an edit of one record on it and another panel's save
+// of another record of its file.
+struct PageSaveCase {
+  const char* tab;
+  SettingsFileId file;
+  std::function<void(QWidget*)> edit;  // on the page, as the installer does
+  SaveKey edited;
+  std::function<bool(CConfig&)> other_saves;  // the other panel's change and save
+  SaveKey theirs;
+};
+
+// Space on a page's check box, as the installer toggles it.
+template <class Page>
+std::function<void(QWidget*)> ToggleBox(QCheckBox* Page::*box) {
+  return [box](QWidget* p) {
+    QCheckBox* toggled = static_cast<Page*>(p)->*box;
+    toggled->setFocus();
+    QTest::keyClick(toggled, Qt::Key_Space);
   };
-  struct Case {
-    const char* tab;
-    SettingsFileId file;
-    std::function<void(QWidget*)> edit;  // on the page, as the installer does
-    Key edited;
-    std::function<bool(CConfig&)> other_saves;  // the other panel's change and save
-    Key theirs;
-  };
+}
+
+std::vector<PageSaveCase> PageSaveCases() {
   // The first device of a device page used at 10.0.0.7.
   const auto use_device_at = [](QWidget* p) {
     auto* page = static_cast<CQFrame_Sys_Settings_Net_Device*>(p);
@@ -645,16 +652,17 @@ TEST_F(SysSettings, AnotherPanelsFirstSaveOfAFileStaysUnderTheSaveOfAnEdit) {
     TypeInto(page->m_port, "1502");
     TypeInto(page->m_ip_addr, "10.0.0.7");
   };
-  const Case cases[] = {
+  return {
       {"Benutzer",
        SETTINGS_FILE_USERS,
        [](QWidget* p) { TypeInto(static_cast<CQFrame_Sys_Settings_User*>(p)->m_name[1], "anna"); },
        {"User_1", "UserName", "anna"},
        [](CConfig& c) {
-         std::strcpy(c.m_users_config.UserName[2], "Fremd");
+         // Names are saved lower case.
+         std::strcpy(c.m_users_config.UserName[2], "fremd");
          return c.WriteUsers();
        },
-       {"User_2", "UserName", "Fremd"}},
+       {"User_2", "UserName", "fremd"}},
       {"Fernbedienung",
        SETTINGS_FILE_LOGIC_REMOTE,
        [](QWidget* p) {
@@ -737,9 +745,37 @@ TEST_F(SysSettings, AnotherPanelsFirstSaveOfAFileStaysUnderTheSaveOfAnEdit) {
          return WriteTa(c.BaseDir, c.PathConfig, c.m_ta_config);
        },
        {"Global", "m_id", "7"}},
+      {"FIAS",
+       SETTINGS_FILE_FIAS,
+       ToggleBox(&CQFrame_Sys_Settings_FIAS::m_enable),
+       {"Global", "m_enable", "1"},
+       [](CConfig& c) {
+         c.m_fias_config.m_port = 5005;
+         return WriteFias(c.BaseDir, c.PathConfig, c.m_fias_config);
+       },
+       {"Global", "m_port", "5005"}},
+      {"Anwesenheitssimulation",
+       SETTINGS_FILE_AW_SIM,
+       ToggleBox(&CQFrame_Sys_Settings_AW_Sim::m_enable),
+       {"Global", "m_enable", "1"},
+       [](CConfig& c) {
+         c.m_aw_sim_config.m_record_days = 14;
+         return WriteAwSim(c.BaseDir, c.PathConfig, c.m_aw_sim_config);
+       },
+       {"Global", "m_record_days", "14"}},
   };
+}
+
+// A page whose file the daemon does not have yet (or, for the network
+// file, only the mark of this panel's first reading): what the page showed
+// (the defaults, as its save writes them) is what another panel's first
+// save of the file is merged against. The installer edits one record,
+// another panel saves the file with another record changed, and
+// "Speichern" here writes the edit over it unasked: both stay.
+TEST_F(SysSettings, AnotherPanelsFirstSaveOfAFileStaysUnderTheSaveOfAnEdit) {
+  const std::vector<PageSaveCase> cases = PageSaveCases();
   m_settings->ShowDlg();
-  for (const Case& c : cases) {
+  for (const PageSaveCase& c : cases) {
     SCOPED_TRACE(c.tab);
     const char* file = SettingsFileName(c.file);
     // What the panel read at its start: the defaults (that reading leaves
@@ -772,6 +808,71 @@ TEST_F(SysSettings, AnotherPanelsFirstSaveOfAFileStaysUnderTheSaveOfAnEdit) {
     EXPECT_EQ(saved.GetString(c.edited.section, c.edited.key, ""), c.edited.value);
     EXPECT_EQ(saved.GetString(c.theirs.section, c.theirs.key, ""), c.theirs.value)
         << "the other panel's save stays";
+  }
+}
+
+// A panel that never had a page's file (its folder lacks it) while the
+// daemon holds the file another panel saved: the page asks the daemon for
+// it when it shows what it has, and takes the daemon's copy as it comes.
+// A save without an edit leaves the daemon's file as it was; a save of an
+// edit changes only the edited record.
+TEST_F(SysSettings, APageWithoutItsFileTakesTheDaemonsCopyAndSavesOnlyItsEdit) {
+  m_settings->ShowDlg();
+  for (const PageSaveCase& c : PageSaveCases()) {
+    // The network file keeps the mark of the panel's first reading: this
+    // panel has it.
+    if (c.file == SETTINGS_FILE_NETWORK) continue;
+    SCOPED_TRACE(c.tab);
+    const char* file = SettingsFileName(c.file);
+    // The daemon's file, saved by another panel.
+    CConfig other;
+    static_cast<_main_settings&>(other) = g_config;
+    other.ReadFileAgain(c.file);
+    ASSERT_TRUE(c.other_saves(other));
+    const QByteArray daemons = ReadConfig(file);
+    ASSERT_TRUE(QFile::remove(ConfigPath(file)));
+    g_config.ReadFileAgain(c.file);
+    m_main.sent_msgs.clear();
+    m_prompt.clear();
+
+    QWidget* page = ClickTab(c.tab);
+    QPushButton* save = SaveButton(page);
+    ASSERT_NE(save, nullptr);
+    // The daemon answers the page's question for the file as the main
+    // window hands it on.
+    const std::string asked = MakeFileHeader(g_config.PathConfig, file);
+    const bool asks = std::count(m_main.sent_msgs.begin(), m_main.sent_msgs.end(),
+                                 std::make_pair(int{MSG_FILE}, asked)) > 0;
+    EXPECT_TRUE(asks) << "the page asks the daemon for its file";
+    if (asks) {
+      WriteConfig(file, daemons);
+      if (kSettingsFileRows[c.file].panel_reload == PanelReload::Read)
+        ReadArrivingSettingsFile(c.file);
+      const QByteArray arrived = FileMsg(file);
+      LinkPort()->dispatch(MSG_FILE, static_cast<uint32_t>(arrived.size()), arrived.constData());
+    }
+
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_TRUE(Asked().empty()) << (Asked().empty() ? "" : Asked().front().toStdString());
+    EXPECT_EQ(ReadConfig(file), daemons) << "an unchanged save leaves the daemon's file";
+
+    c.edit(page);
+    QTest::mouseClick(save, Qt::LeftButton);
+    EXPECT_TRUE(Asked().empty()) << (Asked().empty() ? "" : Asked().front().toStdString());
+    CIniFile saved(ConfigPath(file).toStdString());
+    EXPECT_EQ(saved.GetString(c.edited.section, c.edited.key, ""), c.edited.value);
+    EXPECT_EQ(saved.GetString(c.theirs.section, c.theirs.key, ""), c.theirs.value)
+        << "the other panel's save stays";
+    // No line of another section differs from the daemon's file.
+    const QList<QByteArray> now = ReadConfig(file).split('\n');
+    const QList<QByteArray> was = daemons.split('\n');
+    ASSERT_EQ(now.size(), was.size()) << ReadConfig(file).constData();
+    QByteArray section;
+    for (int i = 0; i < now.size(); ++i) {
+      if (now[i].startsWith('[')) section = now[i];
+      if (section == QByteArray("[") + c.edited.section + "]") continue;
+      EXPECT_EQ(now[i], was[i]);
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 #include "link_path.h"
 #include "msg_ids.h"
 #include "main_test_support.h"
+#include "shell/base/editor_file.h"
 #include "shell/base/link_port.h"
 #include "shell/base/msgbox.h"
 #include "shell/panel_messages.h"
@@ -64,6 +65,18 @@ class PanelSendPath : public MainWindowTest {
   // The shown panel gets the daemon's copy (by default "x=1") of name in
   // config_test (its own was "x=0"); then the link is gone.
   void GetTheDaemonsCopyThenLoseTheLink(const char* name, const char* copy = "[Global]\nx=1\n");
+  // The panel ends and starts again, logs on to daemon and gets copy as
+  // the daemon's copy of the one file it asks for; the questions, answered
+  // as Return does, go to asked.
+  void LogOnAgain(FakeDaemon& daemon, std::vector<std::string>& asked, const char* copy);
+  // The panel ends; the next starts with no unsent files nor their bases.
+  void EndWithoutUnsentFiles() {
+    m_window.reset();
+    NewLink();
+    QFile::remove(m_dir.path() + "/" + UNSENT_FILES_LIST);
+    for (const QString& f : QDir(m_dir.path()).entryList({QString(UNSENT_BASE_PREFIX) + "*"}))
+      QFile::remove(m_dir.path() + "/" + f);
+  }
   // Answers the next question as Return does (its default button), noting
   // its text in asked when No is that default.
   void PushReturn(std::vector<std::string>& asked) {
@@ -174,6 +187,17 @@ std::vector<ReceivedMsg> Sent(FakeDaemon& daemon, int id) {
 }
 std::vector<ReceivedMsg> Puts(FakeDaemon& daemon) { return Sent(daemon, MSG_FILE_PUT); }
 std::vector<ReceivedMsg> Removals(FakeDaemon& daemon) { return Sent(daemon, MSG_FILE_REMOVE); }
+
+void PanelSendPath::LogOnAgain(FakeDaemon& daemon, std::vector<std::string>& asked,
+                               const char* copy) {
+  m_window.reset();
+  NewLink();
+  Show();
+  PushReturn(asked);
+  Connect(daemon);
+  daemon.send(MSG_PASSWORD_OK);
+  AnswerRequests(daemon, 1, [copy](const std::string&) { return copy; });
+}
 
 void PanelSendPath::GetTheDaemonsCopyThenLoseTheLink(const char* name, const char* copy) {
   WriteFile(QString("config_test/") + name, "[Global]\nx=0\n");
@@ -397,7 +421,8 @@ TEST_F(PanelSendPath, AKeptFileOverwritesUnaskedOnlyTheDaemonsCopyItsSaveStarted
       EXPECT_TRUE(removals.empty());
     }
     // A save over a base the panel had names the record both changed.
-    const bool merged = c.change != Change::Remove && c.before != Before::None;
+    // So does one over no base: both added the record.
+    const bool merged = c.change != Change::Remove;
     EXPECT_EQ(Asked(PromptKind::Question),
               c.asked ? std::vector<QString>{question(merged ? "quarzel_herz.ini ([Global] x)"
                                                              : "quarzel_herz.ini")}
@@ -444,16 +469,10 @@ TEST_F(PanelSendPath, AKeptSaveGoesOverAnotherPanelsSaveRecordByRecord) {
     ASSERT_NO_FATAL_FAILURE(GetTheDaemonsCopyThenLoseTheLink(c.name, base));
     WriteFile(QString("config_test/") + c.name, mine);
     EXPECT_EQ(LinkSendFile(c.name), 0);
-    m_window.reset();
-    NewLink();
-    Show();
     FakeDaemon daemon;
     LogCapture log;
     std::vector<std::string> asked;
-    PushReturn(asked);
-    Connect(daemon);
-    daemon.send(MSG_PASSWORD_OK);
-    AnswerRequests(daemon, 1, [&](const std::string&) { return c.theirs; });
+    ASSERT_NO_FATAL_FAILURE(LogOnAgain(daemon, asked, c.theirs));
     if (c.sent) {
       ASSERT_TRUE(WaitFor([&] { return !Puts(daemon).empty(); }));
       EXPECT_EQ(Puts(daemon)[0].payload, FileHead(c.name) + c.sent);
@@ -476,11 +495,56 @@ TEST_F(PanelSendPath, AKeptSaveGoesOverAnotherPanelsSaveRecordByRecord) {
       EXPECT_EQ(ReadAll(ConfigPath(c.name)), mine);
       EXPECT_EQ(m_window->m_unsent_files.names(), QStringList({c.name}));
     }
-    m_window.reset();
-    NewLink();
-    QFile::remove(m_dir.path() + "/" + UNSENT_FILES_LIST);
-    for (const QString& f : QDir(m_dir.path()).entryList({QString(UNSENT_BASE_PREFIX) + "*"}))
-      QFile::remove(m_dir.path() + "/" + f);
+    EndWithoutUnsentFiles();
+  }
+}
+
+// A file neither this panel nor the daemon had when it was saved here
+// offline, while another panel saved it too: at the logon the records
+// changed here go over the other panel's, from what the editor showed of
+// the file (its defaults), or, saved without an editor, from nothing
+// (both added their records). Each panel's record stays, nobody is asked.
+TEST_F(PanelSendPath, AKeptSaveOfAFileNewHereKeepsTheOtherPanelsRecords) {
+  const char* const kName = "quarzel_herz.ini";
+  const char* const defaults = "[A]\nx=0\n\n[B]\ny=0\n";
+  struct Case {
+    bool editor;  // saved by an editor showing the defaults
+    const char* mine;
+    const char* theirs;
+    const char* sent;
+  };
+  const Case cases[] = {
+      {true, "[A]\nx=2\n\n[B]\ny=0\n", "[A]\nx=0\n\n[B]\ny=5\n", "[A]\nx=2\n\n[B]\ny=5\n"},
+      {false, "[A]\nx=2\n", "[B]\ny=5\n", "[A]\nx=2\n[B]\ny=5\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.editor ? "editor" : "no editor");
+    m_prompt.clear();
+    QFile::remove(ConfigPath(kName));
+    Show();  // the link is down
+    CEditorFile file(kName);
+    file.set_writer([&](const std::string& base_dir, const std::string& config_dir) {
+      QFile shown(QString::fromStdString(base_dir + config_dir + kName));
+      return shown.open(QIODevice::WriteOnly) && shown.write(defaults) > 0;
+    });
+    if (c.editor) {
+      file.take();
+      CEditorSave save(file);
+      WriteFile(QString("config_test/") + kName, c.mine);
+      EXPECT_EQ(LinkSendFile(kName), 0);
+    } else {
+      WriteFile(QString("config_test/") + kName, c.mine);
+      EXPECT_EQ(LinkSendFile(kName), 0);
+    }
+    FakeDaemon daemon;
+    std::vector<std::string> asked;
+    ASSERT_NO_FATAL_FAILURE(LogOnAgain(daemon, asked, c.theirs));
+    ASSERT_TRUE(WaitFor([&] { return !Puts(daemon).empty(); }));
+    EXPECT_EQ(Puts(daemon)[0].payload, FileHead(kName) + c.sent);
+    EXPECT_EQ(ReadAll(ConfigPath(kName)), c.sent) << "the panel has the merged file";
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    EXPECT_TRUE(m_window->m_unsent_files.names().isEmpty());
+    EndWithoutUnsentFiles();
   }
 }
 
