@@ -1594,6 +1594,45 @@ TEST(DaemonProcess, AndBlockWritesItsOutputWhenBothInputsAreOn) {
   EXPECT_TRUE(seen) << s.daemon.Log();
 }
 
+// A scene stored from the bus reaches every logged-on panel as the file
+// the daemon rewrote, so that no scene editor stores its older copy over it.
+TEST(DaemonProcess, ASceneStoredFromTheBusReachesEveryPanel) {
+  Started s({}, [](const TempWorkDir& dir) {
+    dir.WriteFile("cfg/quarzel_eibd.ini", "[Global]\nUseEibd=0\n[EIBAddr]\nSceneAddress=Szene\n");
+    dir.WriteFile("cfg/quarzel_eib_units.ini",
+                  "[Szene]\nEis_Typ=14\nAddr_Write=20:4:1\n"
+                  "[Lamp]\nEis_Typ=14\nAddr_Write=20:1:3\n");
+    dir.WriteFile("cfg/quarzel_scene.ini",
+                  "[Scene_0]\nName=Abend\nUseIt_0=1\nEibUnitName_0=Lamp\nValue_0=0.000000\n");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient panels[2];
+  for (TestClient& c : panels) {
+    ASSERT_TRUE(c.Connect(s.port));
+    ASSERT_EQ(c.Logon(), 109);
+  }
+  auto lamp = MakeTelegram(20, 1, 3, CMD_WRITE);
+  lamp[3] = EIS_COUNTER8;
+  lamp[9] = 2;
+  lamp[10] = 17;
+  auto store = MakeTelegram(20, 4, 1, CMD_WRITE);
+  store[3] = EIS_COUNTER8;
+  store[9] = 2;
+  store[10] = 129;  // store scene 1
+  ASSERT_TRUE(panels[0].Send(MSG_NETVAR, lamp.data(), 24));
+  ASSERT_TRUE(panels[0].Send(MSG_NETVAR, store.data(), 24));
+  for (TestClient& c : panels) {
+    Message m;
+    ASSERT_TRUE(c.ReceiveId(MSG_FILE, m)) << s.daemon.Log();
+    ASSERT_GT(m.payload.size(), FILE_HEADER_SIZE);
+    EXPECT_STREQ(reinterpret_cast<const char*>(m.payload.data()), "cfg/");
+    EXPECT_STREQ(reinterpret_cast<const char*>(m.payload.data() + FILE_FIELD_SIZE),
+                 "quarzel_scene.ini");
+    const std::string content(m.payload.begin() + FILE_HEADER_SIZE, m.payload.end());
+    EXPECT_NE(content.find("Value_0=17"), std::string::npos) << content;
+  }
+}
+
 // Keep-alive, version and the echo of an internal telegram, each answered
 // within 5 s.
 void ExpectAnswers(TestClient& c, const std::string& when) {
