@@ -1659,6 +1659,66 @@ void Upload(TestClient& c, const std::string& name, const std::string& content) 
   ASSERT_TRUE(c.ReceiveId(MSG_FILE_PUT_ACK, m, 5000)) << "upload of " << name;
 }
 
+// An off delay running when the logic is reloaded or the daemon started
+// again: its output data point, still on, does not stay on for good.
+const char kOffDelayLogic[] =
+    "[Control_0]\nUseIt=1\nTyp=5\nTypLogic=1\nActive=1\nName=Nachlauf\n"
+    "ValueOutOn=1.000000\nValueOutOff=0.000000\nUseValueOutOn=1\nUseValueOutOff=1\n"
+    "EibUnitIn_0=Taster\nEibUnitIn_1=#3\nEibUnitOut_0=Licht\nParam_0=0.000000\n";
+
+// Waits for a WRITE of value to 20/middle/1 (1: the button, 2: the light).
+bool Written(TestClient& c, uint8_t middle, uint8_t value, int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  Message m;
+  while (std::chrono::steady_clock::now() < end && c.Receive(m, timeout_ms)) {
+    if (m.id != MSG_NETVAR) continue;
+    const _eib_telegram t = AsTelegram(m);
+    if (t.dest[0] == 20 && t.dest[1] == middle && t.dest[2] == 1 && t.cmd == CMD_WRITE &&
+        t.data[0] == value)
+      return true;
+  }
+  return false;
+}
+
+TEST(DaemonProcess, AnOffDelayRunningAtAReloadOrRestartSwitchesItsOutputOff) {
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "restart" : "reload");
+    Started s({}, [](const TempWorkDir& dir) {
+      dir.WriteFile("cfg/quarzel_eibd.ini", "[Global]\nUseEibd=0\n");
+      dir.WriteFile("cfg/quarzel_eib_units.ini",
+                    "[Taster]\nEis_Typ=1\nAddr_Write=20:1:1\n"
+                    "[Licht]\nEis_Typ=1\nAddr_Write=20:2:1\n");
+      dir.WriteFile("cfg/quarzel_logic_gui.ini", kOffDelayLogic);
+    });
+    ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+    auto c = std::make_unique<TestClient>();
+    ASSERT_TRUE(c->Connect(s.port));
+    ASSERT_EQ(c->Logon(), 109);
+    auto press = MakeTelegram(20, 1, 1, CMD_WRITE);
+    press[3] = EIS_SWITCH;
+    press[9] = 1;
+    press[10] = 1;
+    ASSERT_TRUE(c->Send(MSG_NETVAR, press.data(), 24));
+    ASSERT_TRUE(Written(*c, 2, 1, kWaitMs)) << s.daemon.Log();
+    press[10] = 0;  // released: the light goes off in 3 s
+    ASSERT_TRUE(c->Send(MSG_NETVAR, press.data(), 24));
+    ASSERT_TRUE(Written(*c, 1, 0, kWaitMs)) << s.daemon.Log();
+    std::unique_ptr<DaemonProcess> again;
+    if (restart) {
+      s.daemon.Signal(SIGTERM);
+      ASSERT_EQ(s.daemon.WaitExit(), 0) << s.daemon.Log();
+      again = std::make_unique<DaemonProcess>(s.dir, std::vector<std::string>());
+      c = std::make_unique<TestClient>();
+      ASSERT_TRUE(c->Connect(s.port));
+      ASSERT_EQ(c->Logon(), 109);
+    } else {
+      Upload(*c, "quarzel_logic_gui.ini", kOffDelayLogic);
+      ASSERT_TRUE(c->Send(MSG_LOGIC_SAVED));
+    }
+    EXPECT_TRUE(Written(*c, 2, 0, 4 * kWaitMs)) << (again ? again->Log() : s.daemon.Log());
+  }
+}
+
 // Answers until the daemon's log holds text (or the deadline passed).
 bool AnswerUntilLogged(const Started& s, TestClient& c, const std::string& text, int timeout_ms) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
