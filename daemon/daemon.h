@@ -36,6 +36,7 @@
 #include "page_services.h"
 #include "part_frame.h"
 #include "parts.h"
+#include "scene.h"
 #include "scene_recall.h"
 #include "status_services.h"
 #include "system_command.h"
@@ -449,7 +450,10 @@ class CDaemon {
   CQuarzel_LOGD m_logd{m_config, PanelSender()};
   CQuarzel_AW_Sim m_aw_sim{m_config, PanelSender()};
   CQuarzel_LOGIC m_logic{m_config};
-  CLogic_Scene m_scene{m_config};
+  // A scene stored from the bus reaches every logged-on panel as a file.
+  CLogic_Scene m_scene{m_config, RouterSend(), [this] {
+                         m_files.SendFile(m_config.PathConfig, SCENE_FILE_NAME, 0, false);
+                       }};
   CLua_Script_Part m_lua{m_config, ScriptLinks()};
   CMailTrigger m_mail{m_config, [](const std::vector<std::string>& argv,
                                    const std::string& stdin_path, const std::atomic<bool>& stop) {

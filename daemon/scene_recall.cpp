@@ -8,8 +8,8 @@
 #include "log.h"
 #include "parts.h"
 
-CLogic_Scene::CLogic_Scene(CConfig& config, TelegramSend send)
-    : m_config(config), m_send(std::move(send)) {
+CLogic_Scene::CLogic_Scene(CConfig& config, TelegramSend send, std::function<void()> stored)
+    : m_config(config), m_send(std::move(send)), m_stored(std::move(stored)) {
   for (auto& r : m_running) r.store(false);
 }
 
@@ -143,7 +143,7 @@ void CLogic_Scene::SaveScene(int n) {
     });
     if (found) e.Value = value;
   }
-  m_config.WriteScene(n, scene.get(), 1);
+  if (m_config.WriteScene(n, scene.get(), 1) && m_stored) m_stored();
 }
 
 void CLogic_Scene::tick_1s() {

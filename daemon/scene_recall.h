@@ -3,10 +3,14 @@
 // scene value - 1; a value of 129 to 255 stores the current values of the
 // scene's data points as scene value - 129. A recall sends every entry of
 // the scene after its own delay on a thread of its own (router channel 13).
+// A store rewrites quarzel_scene.ini and tells its owner, who hands the
+// file on to the logged-on panels: their scene editors take it as another
+// panel's save and do not store their older copy over it.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -18,7 +22,10 @@
 
 class CLogic_Scene : public CNetvarReceiver {
  public:
-  CLogic_Scene(CConfig& config, TelegramSend send = RouterSend());
+  // stored: called on the storing thread once a store rewrote the scene
+  // file (empty: nobody is told).
+  CLogic_Scene(CConfig& config, TelegramSend send = RouterSend(),
+               std::function<void()> stored = {});
   // Ends the running recalls early and joins their threads.
   ~CLogic_Scene();
   CLogic_Scene(const CLogic_Scene&) = delete;
@@ -29,7 +36,8 @@ class CLogic_Scene : public CNetvarReceiver {
   void OfferNetvar(const _eib_telegram& tel) override { OnNetvar(tel); }
   // Starts a recall of scene index n (0..127) unless one is running.
   void LoadScene(int n);
-  // Stores the current values of scene n's data points, on this thread.
+  // Stores the current values of scene n's data points, on this thread,
+  // and calls stored once the file is written.
   void SaveScene(int n);
   // Main loop steps: the save indication counts down once per second, and
   // the counts of refused recalls are written once their period ended.
@@ -55,6 +63,7 @@ class CLogic_Scene : public CNetvarReceiver {
 
   CConfig& m_config;
   TelegramSend m_send;
+  std::function<void()> m_stored;
   std::atomic<bool> m_running[SCENE_COUNT];
   std::atomic<int> m_save_countdown{0};
   std::atomic<int> m_save_value{0};

@@ -171,7 +171,7 @@ bool CLogic_GUI_Control::on_telegram(_eib_telegram tel) {
 
   // A value replayed from the daemon's known values is a level the data
   // point already had: it is taken without an edge.
-  const bool replay = tel.cmd == CMD_RESPONSE && tel.from == FROM_UPDATE_INTERN;
+  const bool replay = is_replay(tel);
 
   if (slot_matches(ctrl.EibUnitSperre, tel)) {
     const double v = take_value(ctrl.EibUnitSperre, tel);

@@ -144,6 +144,11 @@ class CLogic_GUI_Control {
   // the block takes it as its level, never as an edge. Blocks call it in
   // their constructor.
   void remember_edge(int input, double& memory, bool logic_value = false);
+  // A value the daemon replays from its known values at start or reload: a
+  // RESPONSE of its own origin, a level its data point already had.
+  static bool is_replay(const _eib_telegram& tel) {
+    return tel.cmd == CMD_RESPONSE && tel.from == FROM_UPDATE_INTERN;
+  }
   const char* counter_key() const { return m_counter_key.c_str(); }
 
   _logic_gui_control ctrl;

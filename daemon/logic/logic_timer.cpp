@@ -44,6 +44,7 @@ void CLogic_GUI_Control_TIMER::configure(const _logic_gui_control& rec) {
   prev_trigger = 0.0;
   pending_out0 = false;
   prev_time = 0.0;
+  resumed = false;
 }
 
 int CLogic_GUI_Control_TIMER::time_base() const { return logic_to_int32(ctrl.Param[0]); }
@@ -148,7 +149,37 @@ void CLogic_GUI_Control_TIMER::calc() {
   }
 }
 
+void CLogic_GUI_Control_TIMER::resume_run(_eib_telegram tel) {
+  const int32_t mode = ctrl.TypLogic;
+  if (running || (mode != OFF_DELAY && mode != PULSE && mode != STAIRCASE)) return;
+  // An off delay whose trigger is on has no run yet: it starts when the
+  // trigger drops.
+  if (mode == OFF_DELAY && input_logic_value(0) != 0.0) return;
+  const uint8_t eis = ctrl.EibUnitOut[0].Eis_Typ;
+  uint8_t on[EIS_DATA_SIZE] = {};
+  EncodeEisValue(ctrl.ValueOutOn, eis, on);
+  const double replayed = DecodeEisValue(eis, tel.data);
+  if (replayed != DecodeEisValue(eis, on)) return;
+  write_log("CLogic_GUI_Control_TIMER - block %d: output on at the start, its run starts again\n",
+            static_cast<int>(ctrl.ID));
+  countdown = logic_to_int32(ctrl.InputValue[1]);
+  running = true;
+  resumed = true;
+  // The data point holds the on value: the end of the run sends the off
+  // value as a change.
+  ctrl.OutputValue[0] = ctrl.ValueOutOn;
+  ctrl.OutputSent[0] = ctrl.ValueOutOn;
+}
+
 void CLogic_GUI_Control_TIMER::countdown_step() {
+  if (resumed) {
+    resumed = false;
+    // No duration: the resumed run ends at once.
+    if (running && countdown <= 0) {
+      countdown = 0;
+      calc();
+    }
+  }
   if (running && countdown > 0) {
     --countdown;
     if (countdown <= 0) {
@@ -169,7 +200,7 @@ void CLogic_GUI_Control_TIMER::tick_10ms() {
 }
 
 bool CLogic_GUI_Control_TIMER::quiet_10ms() const {
-  if (pending_out0) return false;
+  if (pending_out0 || resumed) return false;
   // In 10 ms ticks only a running count moves; a timer at rest restates
   // its count.
   return time_base() != TIME_BASE_10MS ||
@@ -194,6 +225,13 @@ void CLogic_GUI_Control_TIMER::tick_1s() {
 }
 
 bool CLogic_GUI_Control_TIMER::on_telegram(_eib_telegram tel) {
+  if (is_replay(tel)) {
+    if (slot_matches(ctrl.EibUnitOut[0], tel)) resume_run(tel);
+    // Taken before the block computes with the new duration: a resumed run
+    // is not ended by the duration it did not know yet.
+    if (resumed && slot_matches(ctrl.EibUnitIn[1], tel))
+      countdown = logic_to_int32(DecodeEisValue(ctrl.EibUnitIn[1].Eis_Typ, tel.data));
+  }
   const bool handled = CLogic_GUI_Control::on_telegram(tel);
   if (!handled || tel.cmd != CMD_WRITE) return handled;
 

@@ -43,6 +43,15 @@ class CLogic_GUI_Control_TIMER : public CLogic_GUI_Control {
   void countdown_step();
   void start_period(double on_value);
   void switch_off();
+  // An off delay, a pulse or a staircase light whose output data point
+  // is replayed with the on value while the block is at rest: the run the
+  // block before a reload or restart did not end starts again from its
+  // full duration, so that the output does not stay on for good.
+  void resume_run(_eib_telegram tel);
+
+  // The run was started by a replay: the duration replayed after it is
+  // its length, until the run's first tick.
+  bool resumed = false;
 
   bool running = false;
   int32_t countdown = 0;

@@ -1645,6 +1645,45 @@ TEST(DaemonProcess, AndBlockWritesItsOutputWhenBothInputsAreOn) {
   EXPECT_TRUE(seen) << s.daemon.Log();
 }
 
+// A scene stored from the bus reaches every logged-on panel as the file
+// the daemon rewrote, so that no scene editor stores its older copy over it.
+TEST(DaemonProcess, ASceneStoredFromTheBusReachesEveryPanel) {
+  Started s({}, [](const TempWorkDir& dir) {
+    dir.WriteFile("cfg/quarzel_eibd.ini", "[Global]\nUseEibd=0\n[EIBAddr]\nSceneAddress=Szene\n");
+    dir.WriteFile("cfg/quarzel_eib_units.ini",
+                  "[Szene]\nEis_Typ=14\nAddr_Write=20:4:1\n"
+                  "[Lamp]\nEis_Typ=14\nAddr_Write=20:1:3\n");
+    dir.WriteFile("cfg/quarzel_scene.ini",
+                  "[Scene_0]\nName=Abend\nUseIt_0=1\nEibUnitName_0=Lamp\nValue_0=0.000000\n");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient panels[2];
+  for (TestClient& c : panels) {
+    ASSERT_TRUE(c.Connect(s.port));
+    ASSERT_EQ(c.Logon(), 109);
+  }
+  auto lamp = MakeTelegram(20, 1, 3, CMD_WRITE);
+  lamp[3] = EIS_COUNTER8;
+  lamp[9] = 2;
+  lamp[10] = 17;
+  auto store = MakeTelegram(20, 4, 1, CMD_WRITE);
+  store[3] = EIS_COUNTER8;
+  store[9] = 2;
+  store[10] = 129;  // store scene 1
+  ASSERT_TRUE(panels[0].Send(MSG_NETVAR, lamp.data(), 24));
+  ASSERT_TRUE(panels[0].Send(MSG_NETVAR, store.data(), 24));
+  for (TestClient& c : panels) {
+    Message m;
+    ASSERT_TRUE(c.ReceiveId(MSG_FILE, m)) << s.daemon.Log();
+    ASSERT_GT(m.payload.size(), FILE_HEADER_SIZE);
+    EXPECT_STREQ(reinterpret_cast<const char*>(m.payload.data()), "cfg/");
+    EXPECT_STREQ(reinterpret_cast<const char*>(m.payload.data() + FILE_FIELD_SIZE),
+                 "quarzel_scene.ini");
+    const std::string content(m.payload.begin() + FILE_HEADER_SIZE, m.payload.end());
+    EXPECT_NE(content.find("Value_0=17"), std::string::npos) << content;
+  }
+}
+
 // Keep-alive, version and the echo of an internal telegram, each answered
 // within 5 s.
 void ExpectAnswers(TestClient& c, const std::string& when) {
@@ -1669,6 +1708,66 @@ void Upload(TestClient& c, const std::string& name, const std::string& content) 
   ASSERT_TRUE(c.Send(MSG_FILE_PUT, p.data(), static_cast<uint32_t>(p.size())));
   Message m;
   ASSERT_TRUE(c.ReceiveId(MSG_FILE_PUT_ACK, m, 5000)) << "upload of " << name;
+}
+
+// An off delay running when the logic is reloaded or the daemon started
+// again: its output data point, still on, does not stay on for good.
+const char kOffDelayLogic[] =
+    "[Control_0]\nUseIt=1\nTyp=5\nTypLogic=1\nActive=1\nName=Nachlauf\n"
+    "ValueOutOn=1.000000\nValueOutOff=0.000000\nUseValueOutOn=1\nUseValueOutOff=1\n"
+    "EibUnitIn_0=Taster\nEibUnitIn_1=#3\nEibUnitOut_0=Licht\nParam_0=0.000000\n";
+
+// Waits for a WRITE of value to 20/middle/1 (1: the button, 2: the light).
+bool Written(TestClient& c, uint8_t middle, uint8_t value, int timeout_ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  Message m;
+  while (std::chrono::steady_clock::now() < end && c.Receive(m, timeout_ms)) {
+    if (m.id != MSG_NETVAR) continue;
+    const _eib_telegram t = AsTelegram(m);
+    if (t.dest[0] == 20 && t.dest[1] == middle && t.dest[2] == 1 && t.cmd == CMD_WRITE &&
+        t.data[0] == value)
+      return true;
+  }
+  return false;
+}
+
+TEST(DaemonProcess, AnOffDelayRunningAtAReloadOrRestartSwitchesItsOutputOff) {
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "restart" : "reload");
+    Started s({}, [](const TempWorkDir& dir) {
+      dir.WriteFile("cfg/quarzel_eibd.ini", "[Global]\nUseEibd=0\n");
+      dir.WriteFile("cfg/quarzel_eib_units.ini",
+                    "[Taster]\nEis_Typ=1\nAddr_Write=20:1:1\n"
+                    "[Licht]\nEis_Typ=1\nAddr_Write=20:2:1\n");
+      dir.WriteFile("cfg/quarzel_logic_gui.ini", kOffDelayLogic);
+    });
+    ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+    auto c = std::make_unique<TestClient>();
+    ASSERT_TRUE(c->Connect(s.port));
+    ASSERT_EQ(c->Logon(), 109);
+    auto press = MakeTelegram(20, 1, 1, CMD_WRITE);
+    press[3] = EIS_SWITCH;
+    press[9] = 1;
+    press[10] = 1;
+    ASSERT_TRUE(c->Send(MSG_NETVAR, press.data(), 24));
+    ASSERT_TRUE(Written(*c, 2, 1, kWaitMs)) << s.daemon.Log();
+    press[10] = 0;  // released: the light goes off in 3 s
+    ASSERT_TRUE(c->Send(MSG_NETVAR, press.data(), 24));
+    ASSERT_TRUE(Written(*c, 1, 0, kWaitMs)) << s.daemon.Log();
+    std::unique_ptr<DaemonProcess> again;
+    if (restart) {
+      s.daemon.Signal(SIGTERM);
+      ASSERT_EQ(s.daemon.WaitExit(), 0) << s.daemon.Log();
+      again = std::make_unique<DaemonProcess>(s.dir, std::vector<std::string>());
+      c = std::make_unique<TestClient>();
+      ASSERT_TRUE(c->Connect(s.port));
+      ASSERT_EQ(c->Logon(), 109);
+    } else {
+      Upload(*c, "quarzel_logic_gui.ini", kOffDelayLogic);
+      ASSERT_TRUE(c->Send(MSG_LOGIC_SAVED));
+    }
+    EXPECT_TRUE(Written(*c, 2, 0, 4 * kWaitMs)) << (again ? again->Log() : s.daemon.Log());
+  }
 }
 
 // Answers until the daemon's log holds text (or the deadline passed).

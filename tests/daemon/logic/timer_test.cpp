@@ -127,6 +127,57 @@ TEST_F(BlockTimer, PulseRestartsOnRisingEdgeAndIgnoresFallingTrigger) {
   EXPECT_EQ(t.h.Last(OutAddr(1)), 0.0);
 }
 
+// The logic reloaded or the daemon started again while an off delay, a
+// pulse or a staircase light ran: the fresh block is at rest, and the
+// daemon replays the output data point still on. The run starts again with
+// its full duration and ends with the off value, whichever of output and
+// duration is replayed first; an output at its off value, and an off
+// delay whose trigger is still on, start nothing.
+struct ResumeCase {
+  const char* name;
+  int mode;
+  double trigger;            // replayed on input 0
+  double output;             // replayed on output 0
+  bool duration_first;       // the duration is replayed before the output
+  std::vector<double> sent;  // to output 0 within the duration and a second
+};
+
+void PrintTo(const ResumeCase& c, std::ostream* os) { *os << c.name; }
+
+class BlockTimerResume : public ::testing::TestWithParam<ResumeCase> {};
+
+TEST_P(BlockTimerResume, AfterAReplayedOnOutput) {
+  const ResumeCase& c = GetParam();
+  ClockedLogic t;
+  t.h.Load({Timer(c.mode, TIME_BASE_1S)});
+  t.h.sent.clear();
+  if (c.duration_first) t.h.Replay(InAddr(1), EIS_FLOAT4, 3);
+  t.h.Replay(InAddr(0), EIS_SWITCH, c.trigger);
+  t.h.Replay(OutAddr(0), EIS_FLOAT4, c.output);
+  if (!c.duration_first) t.h.Replay(InAddr(1), EIS_FLOAT4, 3);
+  const auto sent = [&] {
+    std::vector<double> v;
+    for (const auto& tel : t.h.SentTo(OutAddr(0))) v.push_back(LogicHarness::Value(tel));
+    return v;
+  };
+  t.Seconds(2);
+  EXPECT_EQ(sent(), std::vector<double>()) << "before the duration ran out";
+  t.Seconds(2);
+  EXPECT_EQ(sent(), c.sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reload, BlockTimerResume,
+    ::testing::Values(ResumeCase{"OffDelay", 1, 0, kOn, false, {kOff}},
+                      ResumeCase{"OffDelayDurationFirst", 1, 0, kOn, true, {kOff}},
+                      ResumeCase{"Pulse", 2, 0, kOn, false, {kOff}},
+                      ResumeCase{"PulseTriggerHeld", 2, 1, kOn, true, {kOff}},
+                      ResumeCase{"Staircase", 3, 0, kOn, false, {kOff}},
+                      ResumeCase{"OffDelayTriggerOn", 1, 1, kOn, false, {}},
+                      ResumeCase{"OffDelayOutputOff", 1, 0, kOff, false, {}},
+                      ResumeCase{"OnDelay", 0, 0, kOn, false, {}}),
+    [](const ::testing::TestParamInfo<ResumeCase>& i) { return std::string(i.param.name); });
+
 struct StaircaseCase {
   const char* name;
   double retrigger;             // Param_3
