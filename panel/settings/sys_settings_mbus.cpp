@@ -270,7 +270,7 @@ void CQFrame_Sys_Settings_MBus::AfterLoad() {
 // A meter's ID is its primary address: a number above 250 would be cut to
 // its low byte and reach another meter, and a text that is no number would
 // be stored as 0, the address of another meter; a gateway's host with a short
-// address ("192.168.1") would be another host. The save is refused with
+// address ("192.168.1") would be another host, and so would its port. The save is refused with
 // the row named.
 bool CQFrame_Sys_Settings_MBus::InputsAccepted() {
   for (int n = 0; n < MBUS_METER_COUNT; ++n) {
@@ -285,13 +285,23 @@ bool CQFrame_Sys_Settings_MBus::InputsAccepted() {
       return false;
     }
     const QString gateway = m_table->text(n, COL_IP);
+    if (gateway.isEmpty()) continue;
     std::string host;
     int port = 0;
     MbusSplitGateway(gateway.toLatin1().constData(), host, port);
-    if (gateway.isEmpty() || SettingsHostAddress(QString::fromStdString(host))) continue;
-    m_table->setCurrentCell(n, COL_IP);
-    SettingsRefuseAddress(QStringLiteral("Zeile %1").arg(n + 1), gateway);
-    return false;
+    if (!SettingsHostAddress(QString::fromStdString(host))) {
+      m_table->setCurrentCell(n, COL_IP);
+      SettingsRefuseAddress(QStringLiteral("Zeile %1").arg(n + 1), gateway);
+      return false;
+    }
+    // A port beyond 65535 ("99999") would reach another port, and one that
+    // is no number none.
+    const int colon = gateway.indexOf(QLatin1Char(':'));
+    if (colon >= 0 && SettingsPortNumber(gateway.mid(colon + 1)) == 0) {
+      m_table->setCurrentCell(n, COL_IP);
+      SettingsRefusePort(QStringLiteral("Zeile %1: %2").arg(n + 1).arg(gateway));
+      return false;
+    }
   }
   return true;
 }

@@ -665,7 +665,7 @@ TEST_F(MbusDialogs, ShowTheirTextsInThePanelsLanguage) {
 // byte would address another meter) or a text that is no number (stored as
 // 0, another meter's address) refuses the save with the row named and
 // writes nothing; 250 and 0 are taken.
-TEST_F(MbusPage, AnIdThatIsNoPrimaryAddressRefusesTheSave) {
+TEST_F(MbusPage, AnIdThatIsNoPrimaryAddressOrAGatewayPortThatIsNoPortRefusesTheSave) {
   ShowPage();
   TypeIntoCell(m_page->m_table, 0, Page::COL_NAME, "Zaehler1");
   for (const char* typed : {"300", "251", "-1", "256", "XYZ", "12a"}) {
@@ -678,8 +678,20 @@ TEST_F(MbusPage, AnIdThatIsNoPrimaryAddressRefusesTheSave) {
     EXPECT_TRUE(m_rec.sent_files.empty());
     EXPECT_FALSE(ReadConfig("quarzel_mbus.ini").contains("Zaehler1"));
   }
-  m_prompt.clear();
   TypeIntoCell(m_page->m_table, 0, Page::COL_ID, "250");
+  // A gateway's port is a port too.
+  for (const char* typed : {"127.0.0.1:99999", "127.0.0.1:0", "127.0.0.1:abc", "127.0.0.1:"}) {
+    SCOPED_TRACE(typed);
+    m_prompt.clear();
+    TypeIntoCell(m_page->m_table, 0, Page::COL_IP, typed);
+    QTest::mouseClick(m_page->m_save, Qt::LeftButton);
+    EXPECT_EQ(Asked(), std::vector<QString>{
+                           QString("Ungültige Portnummer (1-65535): Zeile 1: %1").arg(typed)});
+    EXPECT_TRUE(m_rec.sent_files.empty());
+    EXPECT_FALSE(ReadConfig("quarzel_mbus.ini").contains("Zaehler1"));
+  }
+  m_prompt.clear();
+  TypeIntoCell(m_page->m_table, 0, Page::COL_IP, "127.0.0.1:65535");
   TypeIntoCell(m_page->m_table, 1, Page::COL_ID, "0");
   QTest::mouseClick(m_page->m_save, Qt::LeftButton);
   EXPECT_TRUE(Asked().empty());
@@ -687,6 +699,7 @@ TEST_F(MbusPage, AnIdThatIsNoPrimaryAddressRefusesTheSave) {
   const _mbus_config read = DaemonReads();
   EXPECT_EQ(read.Id[0], 250);
   EXPECT_EQ(read.Id[1], 0);
+  EXPECT_STREQ(read.IPAddress[0], "127.0.0.1:65535");
 }
 
 }  // namespace
