@@ -16,6 +16,7 @@
 #include "settings_files.h"
 #include "shell/base/unsaved_edits.h"
 
+#include "panel/combo_hover.h"
 #include "device_pages_test_support.h"
 #include "settings/sys_settings_bacnet.h"
 #include "settings/sys_settings_can.h"
@@ -199,6 +200,30 @@ TEST_F(EibPage, UseAndProtocolSurviveATabChange) {
               white);
   }
   EXPECT_FALSE(ReadConfig("quarzel_eibd.ini").contains("127.0.0.9")) << "nothing saved yet";
+}
+
+// A gateway or mode the pointer only passed over in the open list is not
+// taken: the fields stay those of the entry the box shows, and what is typed
+// and saved lands there.
+TEST_F(EibPage, AHoveredGatewayOrModeIsNotTaken) {
+  ShowPage();
+  ASSERT_EQ(m_page->m_mode->currentIndex(), Eib::kModeKnxNetIp);
+  HoverEntryAndEscape(m_page->m_mode, 0);
+  EXPECT_EQ(m_page->m_gateway_addr->palette().color(m_page->m_gateway_addr->backgroundRole()),
+            QColor(Qt::white));
+  HoverEntryAndEscape(m_page->m_gateway, 2);
+  EXPECT_EQ(m_page->m_gateway->currentIndex(), 0);
+  if (!m_page->m_gateway_use->isChecked()) QTest::mouseClick(m_page->m_gateway_use, Qt::LeftButton);
+  QTest::keyClicks(m_page->m_gateway_addr, "127.0.0.1");
+  QTest::mouseClick(m_page->m_save, Qt::LeftButton);
+  CConfig daemon;
+  DaemonConfig(daemon);
+  daemon.ReadSettingsFile("quarzel_eibd.ini");
+  EXPECT_STREQ(daemon.m_eibd_config.KnxNetIp_Remote_Ip[0], "127.0.0.1");
+  EXPECT_EQ(daemon.m_eibd_config.KnxNetIp_Use_It[0], 1);
+  EXPECT_STREQ(daemon.m_eibd_config.KnxNetIp_Remote_Ip[2], "");
+  EXPECT_EQ(daemon.m_eibd_config.KnxNetIp_Use_It[2], 0);
+  EXPECT_EQ(m_page->m_gateway_addr->text(), "127.0.0.1");
 }
 
 // A file that cannot be written (here a folder stands where it belongs, which
