@@ -126,7 +126,7 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
   m_heard = DeviceHeard::Nothing;
   m_reading_refused = false;
   if (m_ctx == nullptr) return 0;
-  if (slave < 0 || slave > MODBUS_MAX_SLAVE) {
+  if (slave < MODBUS_MIN_SLAVE || slave > MODBUS_MAX_SLAVE) {
     return refuse("CQuarzel_MODBUSD::Read wrong slave addr: " + std::to_string(slave));
   }
   // The request carries 16 bits of address: a larger one would reach
