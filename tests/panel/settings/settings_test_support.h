@@ -58,6 +58,7 @@ class FakeSettingsMain : public CMainWindow_Services,
     ++relinks;
     sent_order.push_back("relink");
   }
+  void update_link_password() override { sent_order.push_back("password"); }
 
   QWidget* window = nullptr;
   int top_bar_updates = 0;
