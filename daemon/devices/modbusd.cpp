@@ -161,7 +161,7 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
     if (why != nullptr) *why = "the line's device is gone";
     return 0;
   }
-  if (slave < 0 || slave > MODBUS_MAX_SLAVE) {
+  if (slave < MODBUS_MIN_SLAVE || slave > MODBUS_MAX_SLAVE) {
     return refuse("CQuarzel_MODBUSD::Read wrong slave addr: " + std::to_string(slave));
   }
   // The request carries 16 bits of address: a larger one would reach

@@ -246,6 +246,9 @@ void CQFrame_Eib_Control_FORM::slot_text() {
 
 void CQFrame_Eib_Control_FORM::show_options() {
   _eib_control& c = m_eib_control;
+  // The control follows the dialog while it is open; "Abbrechen" gives it
+  // back as it was.
+  const _eib_control before = c;
   CQFrame_Eib_Control_Options dlg(m_page);
   QComboBox* combo = dlg.add_combo_box(0, tr("Typ"), &c.Param_Float[0], 0);
   for (const char* text : kShapeTexts) combo->addItem(tr(text));
@@ -253,8 +256,6 @@ void CQFrame_Eib_Control_FORM::show_options() {
   connect(combo, QOverload<int>::of(&QComboBox::activated), this,
           &CQFrame_Eib_Control_FORM::slot_combo);
   connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
-          &CQFrame_Eib_Control_FORM::slot_combo);
-  connect(combo, QOverload<int>::of(&QComboBox::highlighted), this,
           &CQFrame_Eib_Control_FORM::slot_combo);
 
   CQDoubleSpinBox* line = dlg.add_double_spin_box(1, tr("Liniendicke"), &c.Param_Float[1], 0);
@@ -279,7 +280,12 @@ void CQFrame_Eib_Control_FORM::show_options() {
   disconnect(combo, nullptr, this, nullptr);
   disconnect(line, nullptr, this, nullptr);
   m_check_fill = m_check_mask = m_check_text = nullptr;
-  if (!accepted) return;
+  if (!accepted) {
+    c = before;
+    clearMask();
+    update();
+    return;
+  }
   clearMask();
   RefreshPageEditor();
   CopyOptionsToSelection(this, [](const _eib_control& from, _eib_control& to) {

@@ -118,7 +118,6 @@ class CDlg_Eib_Log : public CQFrame_FKey {
   void slot_tab_doubleClicked(int row, int column, int button, const QPoint& pos);
   void slot_filter_on_clicked(int row, int column, int button, const QPoint& pos);
   void slot_combo_eis_typ_activated(int index);
-  void slot_combo_eis_typ_highlighted(int index);
 
  protected:
   // The keyboard's function keys do nothing on this page.

@@ -227,21 +227,16 @@ QFrame* CDlg_Eib_Log::build_send_frame() {
   grid->addLayout(what_row, 1, 0);
   connect(m_combo_eis_typ, QOverload<int>::of(&QComboBox::activated), this,
           &CDlg_Eib_Log::slot_combo_eis_typ_activated);
-  connect(m_combo_eis_typ, QOverload<int>::of(&QComboBox::highlighted), this,
-          &CDlg_Eib_Log::slot_combo_eis_typ_highlighted);
   connect(m_button_send, &QPushButton::clicked, this, &CDlg_Eib_Log::slot_button_send);
   return frame;
 }
 
+// The chosen type sets the length and the value's form; an entry the pointer
+// only passes over in the open list changes nothing.
 void CDlg_Eib_Log::slot_combo_eis_typ_activated(int index) {
-  slot_combo_eis_typ_highlighted(index);
-}
-
-void CDlg_Eib_Log::slot_combo_eis_typ_highlighted(int index) {
   QString value = m_edit_value->text();
   if (index != 0) {
-    // While the list is open the current entry is still the previous one.
-    m_spin_len->setValue(GetEisLength(static_cast<uint8_t>(m_combo_eis_typ->currentIndex())));
+    m_spin_len->setValue(GetEisLength(static_cast<uint8_t>(index)));
     m_spin_len->setEnabled(false);
     if (value.startsWith(QLatin1String(kHexPrefix))) m_edit_value->setText(value.mid(2));
   } else {

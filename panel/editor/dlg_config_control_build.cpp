@@ -356,7 +356,9 @@ void CDlg_Config_Control::build_control_tree() {
   const _system_config& sys = g_config.m_system_config;
   const auto clicked = &QAbstractButton::clicked;
   const auto edited = &QLineEdit::textChanged;
-  const auto highlighted = QOverload<int>::of(&QComboBox::highlighted);
+  // A list takes effect when an entry is chosen, never while the pointer only
+  // passes over one.
+  const auto chosen = QOverload<int>::of(&QComboBox::activated);
   const auto ivalue = QOverload<int>::of(&QSpinBox::valueChanged);
   const auto dvalue = QOverload<double>::of(&QDoubleSpinBox::valueChanged);
 
@@ -374,7 +376,7 @@ void CDlg_Config_Control::build_control_tree() {
        tr("2:Umschalten/Wertgeber (Toggeln EIS1-14, Wert EIN/AUS)"),
        tr("3:Taster/Wertgeber (EIS1-14, Wert EIN/AUS)"), tr("4:Anwendung starten"),
        tr("5:Seite wechseln"), tr("6:Klang abspielen")});
-  add_tree_row(t, nullptr, tr("Aktion bei Betätigung"), m_combo_toggle, highlighted,
+  add_tree_row(t, nullptr, tr("Aktion bei Betätigung"), m_combo_toggle, chosen,
                &D::slot_toggle_activated);
 
   // Position.
@@ -411,11 +413,11 @@ void CDlg_Config_Control::build_control_tree() {
                    &D::slot_button_caption_set_on_to_off);
   m_combobox_text_align_h = new QComboBox(t);
   m_combobox_text_align_h->addItems({tr("Zentriert"), tr("Links"), tr("Rechts")});
-  add_tree_row(t, group, tr("Ausrichtung Horizontal"), m_combobox_text_align_h, highlighted,
+  add_tree_row(t, group, tr("Ausrichtung Horizontal"), m_combobox_text_align_h, chosen,
                &D::slot_combobox_text_align_activated_h);
   m_combobox_text_align_v = new QComboBox(t);
   m_combobox_text_align_v->addItems({tr("Oben"), tr("Mitte"), tr("Unten")});
-  add_tree_row(t, group, tr("Ausrichtung Vertikal"), m_combobox_text_align_v, highlighted,
+  add_tree_row(t, group, tr("Ausrichtung Vertikal"), m_combobox_text_align_v, chosen,
                &D::slot_combobox_text_align_activated_v);
   m_button_sel_font = add_tree_row(t, group, tr("Schriftart"), new QPushButton(tr("Schriftart"), t),
                                    clicked, &D::slot_sel_font);

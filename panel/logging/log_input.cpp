@@ -68,12 +68,10 @@ CQFrame_Log_Input_Diagram::CQFrame_Log_Input_Diagram(QWidget* parent) : QDialog(
   grid->addWidget(m_transparency, 4, 1);
   AddOkButton(this, grid);
 
-  // The dependent widgets follow even the item under the pointer.
+  // The dependent widgets follow the chosen chart.
   connect(m_chart, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
           &CQFrame_Log_Input_Diagram::slot_chart_currentIndexChanged);
   connect(m_chart, QOverload<int>::of(&QComboBox::activated), this,
-          &CQFrame_Log_Input_Diagram::slot_chart_currentIndexChanged);
-  connect(m_chart, QOverload<int>::of(&QComboBox::highlighted), this,
           &CQFrame_Log_Input_Diagram::slot_chart_currentIndexChanged);
 }
 

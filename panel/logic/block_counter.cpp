@@ -103,7 +103,7 @@ void CQFrame_Logic_GUI_Control_COUNTER::dialog_built(CQFrame_Logic_GUI_Control_P
   m_value_label = labels[0];
   connect(m_kind_choice, QOverload<int>::of(&QComboBox::activated), this,
           &CQFrame_Logic_GUI_Control_COUNTER::slot_combo_activated);
-  connect(m_kind_choice, QOverload<int>::of(&QComboBox::highlighted), this,
+  connect(m_kind_choice, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
           &CQFrame_Logic_GUI_Control_COUNTER::slot_combo_activated);
   slot_combo_activated(m_control.TypLogic);
 }

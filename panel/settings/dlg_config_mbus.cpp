@@ -7,8 +7,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <cctype>
 
 #include "number_text.h"
+#include "shell/base/msgbox.h"
 #include "shell/base/prompt.h"
 #include "shell/base/shell_globals.h"
 
@@ -17,7 +19,6 @@ namespace {
 constexpr int kCodeDigits = 2 * MBUS_CODE_COUNT;
 constexpr int kOffsetMax = 255;
 constexpr int kLenMax = 8;
-constexpr int kAddrMax = 255;
 
 QPushButton* PlainButton(const QString& text, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
@@ -35,13 +36,20 @@ QString MbusCodeToText(const int32_t code[MBUS_CODE_COUNT]) {
   return text;
 }
 
-void MbusCodeFromText(const QString& text, int32_t code[MBUS_CODE_COUNT]) {
-  QByteArray digits = text.toLatin1();
-  if (digits.size() < kCodeDigits) digits.prepend(QByteArray(kCodeDigits - digits.size(), '0'));
+bool MbusCodeFromText(const QString& text, int32_t code[MBUS_CODE_COUNT]) {
+  QByteArray digits;
+  for (const QChar c : text) {
+    if (c.isSpace()) continue;
+    if (!isxdigit(c.unicode() < 0x80 ? c.toLatin1() : 0)) return false;
+    digits.append(c.toLatin1());
+  }
+  if (digits.size() > kCodeDigits) return false;
+  digits.prepend(QByteArray(kCodeDigits - digits.size(), '0'));
   for (int b = 0; b < MBUS_CODE_COUNT; ++b) {
     const std::string_view pair(digits.constData() + 2 * b, 2);
     code[b] = static_cast<int32_t>(text_to_int64(pair, 16));
   }
+  return true;
 }
 
 CDlg_Config_MBUS_Unit_DataDef::CDlg_Config_MBUS_Unit_DataDef(QWidget* parent, Qt::WindowFlags flags)
@@ -107,6 +115,19 @@ int CDlg_Config_MBUS_Unit_DataDef::exec_dialog() {
 }
 
 void CDlg_Config_MBUS_Unit_DataDef::slot_button_save() {
+  // A code that is no code is never stored (as zeros or cut): the dialog
+  // stays open on it.
+  for (int d = 0; d < MBUS_DEF_COUNT; ++d) {
+    int32_t code[MBUS_CODE_COUNT];
+    if (MbusCodeFromText(m_code[d]->text(), code)) continue;
+    m_code[d]->setFocus();
+    m_code[d]->selectAll();
+    ShowInfoBox(tr("Kein ID Code in Zeile %1 (16 Hex-Ziffern, Leerzeichen erlaubt): %2")
+                    .arg(d + 1)
+                    .arg(m_code[d]->text()),
+                60);
+    return;
+  }
   UpdateData(true);
   done(1);
 }
@@ -118,7 +139,9 @@ CDlg_Config_MBUS_Src_Dst_Addr::CDlg_Config_MBUS_Src_Dst_Addr(QWidget* parent, Qt
   auto* grid = new QGridLayout(this);
   m_old_addr = new QSpinBox(this);
   m_new_addr = new QSpinBox(this);
-  for (QSpinBox* box : {m_old_addr, m_new_addr}) box->setRange(0, kAddrMax);
+  // Primary addresses only: 253 to 255 are the addresses every meter on
+  // the line answers to, and a meter never takes one of them as its own.
+  for (QSpinBox* box : {m_old_addr, m_new_addr}) box->setRange(0, MBUS_LAST_PRIMARY_ADDRESS);
   grid->addWidget(new QLabel(tr("Alte Adresse: "), this), 0, 0);
   grid->addWidget(m_old_addr, 0, 1);
   grid->addWidget(new QLabel(tr("Neue Adresse: "), this), 0, 2);

@@ -23,12 +23,12 @@ class QSpinBox;
 // The eight code bytes of a data definition as the dialog shows them: each
 // byte as two upper-case hex digits, byte 0 first (16 characters).
 QString MbusCodeToText(const int32_t code[MBUS_CODE_COUNT]);
-// The dialog's reading of a code text: "0" put in front up to 16
-// characters, then byte i from characters 2i and 2i+1 read as hex the way
-// strtol does (blanks skipped, stops at the first non-hex character, 0 when
-// nothing converts); characters after the 16th are ignored. So a short
-// text is right-aligned: "415" gives 00 .. 00 04 15.
-void MbusCodeFromText(const QString& text, int32_t code[MBUS_CODE_COUNT]);
+// The dialog's reading of a code text: up to 16 hex digits, blanks between
+// them left out ("00 00 00 00 00 00 04 13"), "0" put in front up to 16, then
+// byte i from digits 2i and 2i+1. So a short text is right-aligned: "415"
+// gives 00 .. 00 04 15. False, and code untouched, for any other character
+// or more than 16 digits.
+bool MbusCodeFromText(const QString& text, int32_t code[MBUS_CODE_COUNT]);
 
 class CDlg_Config_MBUS_Unit_DataDef : public QDialog {
   Q_OBJECT

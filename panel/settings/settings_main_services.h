@@ -22,6 +22,10 @@ class CSettings_Main_Services {
   // Points the link at IpAdressServer and ServerPort as CConfig holds them
   // now and drops the connection; the link connects again there.
   virtual void relink() = 0;
+  // Takes the server password as CConfig holds it now for the link's next
+  // logons, as a network file that arrives does: a panel that saved a new
+  // password logs on with it.
+  virtual void update_link_password() = 0;
 };
 
 // The registered main window; null before one is registered.

@@ -152,11 +152,9 @@ void CQFrame_Sys_Settings_Eib::AfterBuild(QGridLayout* grid) {
   }
   connect(m_mode, QOverload<int>::of(&QComboBox::activated), this,
           &CQFrame_Sys_Settings_Eib::slot_combo_uart_mode_activated);
-  connect(m_mode, QOverload<int>::of(&QComboBox::highlighted), this,
+  connect(m_mode, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
           &CQFrame_Sys_Settings_Eib::slot_combo_uart_mode_activated);
   connect(m_gateway, QOverload<int>::of(&QComboBox::activated), this,
-          &CQFrame_Sys_Settings_Eib::slot_combo_gateway_activated);
-  connect(m_gateway, QOverload<int>::of(&QComboBox::highlighted), this,
           &CQFrame_Sys_Settings_Eib::slot_combo_gateway_activated);
 }
 

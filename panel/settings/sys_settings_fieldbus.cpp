@@ -12,6 +12,7 @@
 
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
+#include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
 #include "sys_settings_table.h"
@@ -184,17 +185,43 @@ void CQFrame_Sys_Settings_Fieldbus::AfterLoad() {
   m_table->resizeRowsToContents();
 }
 
+bool CQFrame_Sys_Settings_Fieldbus::CellNumber(int row, int column, int32_t& value) const {
+  const QString text = GetCellText(row, column).trimmed();
+  value = 0;
+  if (text.isEmpty()) return true;
+  const int base = column == COL_REGISTER || column == COL_FC ? 16 : 10;
+  bool ok = false;
+  value = static_cast<int32_t>(text.toUInt(&ok, base));
+  return ok;
+}
+
+bool CQFrame_Sys_Settings_Fieldbus::InputsAccepted() {
+  for (int n = 0; n < FIELDBUS_UNIT_COUNT; ++n) {
+    for (int column : {COL_ADDR, COL_REGISTER, COL_FC, COL_INTERVAL}) {
+      int32_t value = 0;
+      if (CellNumber(n, column, value)) continue;
+      m_table->setCurrentCell(n, column);
+      const QTableWidgetItem* header = m_table->horizontalHeaderItem(column);
+      ShowInfoBox(tr("Keine Zahl in Zeile %1, Spalte \"%2\": %3")
+                      .arg(n + 1)
+                      .arg(header ? header->text() : QString(), GetCellText(n, column)),
+                  60);
+      return false;
+    }
+  }
+  return true;
+}
+
 void CQFrame_Sys_Settings_Fieldbus::BeforeWrite() {
   for (int n = 0; n < FIELDBUS_UNIT_COUNT; ++n) {
     const FieldbusUnitRef u = Unit(n);
     PutLatin1Field(u.name, FIELDBUS_TEXT_SIZE, GetCellText(n, COL_NAME), FIELDBUS_TEXT_SIZE - 1);
     PutLatin1Field(u.eib->Name, EIB_UNIT_NAME_SIZE, GetCellText(n, COL_EIB),
                    EIB_UNIT_NAME_SIZE - 1);
-    *u.addr = static_cast<int32_t>(GetCellText(n, COL_ADDR).trimmed().toUInt());
-    *u.register_addr =
-        static_cast<int32_t>(GetCellText(n, COL_REGISTER).trimmed().toUInt(nullptr, 16));
-    *u.function_code = static_cast<int32_t>(GetCellText(n, COL_FC).trimmed().toUInt(nullptr, 16));
-    *u.interval = static_cast<int32_t>(GetCellText(n, COL_INTERVAL).trimmed().toUInt());
+    CellNumber(n, COL_ADDR, *u.addr);
+    CellNumber(n, COL_REGISTER, *u.register_addr);
+    CellNumber(n, COL_FC, *u.function_code);
+    CellNumber(n, COL_INTERVAL, *u.interval);
   }
 }
 

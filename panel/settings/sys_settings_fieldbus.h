@@ -84,12 +84,19 @@ class CQFrame_Sys_Settings_Fieldbus : public CQFrame_Sys_Settings_Form {
   void BuildInputs(QGridLayout* grid) override;
   void AfterBuild(QGridLayout* grid) override;
   void AfterLoad() override;
+  // A number cell that holds no number refuses the save, naming row and
+  // column: it is never stored as 0 (slave 0 is the broadcast every slave obeys).
+  bool InputsAccepted() override;
   void BeforeWrite() override;
   // The unit table and line settings typed stay when the page is left.
   // The chosen data point into the current row.
   void EibUnitSelected(const QString& name);
 
  private:
+  // The number in a number cell (register and function code in hex); an
+  // empty cell is 0. False when the text is no number.
+  bool CellNumber(int row, int column, int32_t& value) const;
+
   const char* m_addr_header;
 };
 

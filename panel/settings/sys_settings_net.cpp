@@ -112,6 +112,9 @@ bool CQFrame_Sys_Settings_Net::slot_save() {
   // its configuration watcher then reloads.
   if (written) LinkSend(MSG_REINIT);
   if (!SettingsTransferWritten(written, kSysSettingsNetFile)) return false;
+  // The next logon of this panel takes the password just saved, as the
+  // other panels take it from the file they receive.
+  if (CSettings_Main_Services* main = SettingsMainServices()) main->update_link_password();
   if (!relink) return true;
   if (CSettings_Main_Services* main = SettingsMainServices()) main->relink();
   return true;

@@ -99,8 +99,6 @@ void CQFrame_Sys_Settings_Net_Device::AfterBuild(QGridLayout* grid) {
           &CQFrame_Sys_Settings_Net_Device::slot_activated);
   connect(m_device, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
           &CQFrame_Sys_Settings_Net_Device::slot_currentIndexChanged);
-  connect(m_device, QOverload<int>::of(&QComboBox::highlighted), this,
-          &CQFrame_Sys_Settings_Net_Device::slot_highlighted);
 }
 
 void CQFrame_Sys_Settings_Net_Device::SyncRecord(bool save, int device) {
@@ -137,7 +135,6 @@ void CQFrame_Sys_Settings_Net_Device::SwitchDevice(int index) {
 
 void CQFrame_Sys_Settings_Net_Device::slot_activated(int index) { SwitchDevice(index); }
 void CQFrame_Sys_Settings_Net_Device::slot_currentIndexChanged(int index) { SwitchDevice(index); }
-void CQFrame_Sys_Settings_Net_Device::slot_highlighted(int index) { SwitchDevice(index); }
 
 void CQFrame_Sys_Settings_Net_Device::slot_load() {
   if (!IsCreated()) return;

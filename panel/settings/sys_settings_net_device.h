@@ -78,7 +78,6 @@ class CQFrame_Sys_Settings_Net_Device : public CQFrame_Sys_Settings_Value_Table 
  public slots:
   void slot_activated(int index);
   void slot_currentIndexChanged(int index);
-  void slot_highlighted(int index);
   bool slot_save() override;
   void slot_load() override;
 

@@ -150,6 +150,7 @@ class CDlg_Quarzel_Main : public QDialog,
   void set_user_switch_countdown(int seconds) override { m_auto_user_countdown = seconds; }
   bool link_connected() override;
   void relink() override;
+  void update_link_password() override;
 
   // Style values of quarzel_style.ini, section GlobalStyle.
   QString m_global_font_name;

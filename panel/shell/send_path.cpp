@@ -632,6 +632,8 @@ void CDlg_Quarzel_Main::relink() {
   m_menu_top->update_title();
 }
 
+void CDlg_Quarzel_Main::update_link_password() { UpdateLinkPassword(); }
+
 void CDlg_Quarzel_Main::SendUnitValues(int page_number) {
   if (!g_main_ready || g_config.EditMode) return;
   const std::vector<_eib_unit> units = g_config.EibUnits().Snapshot();

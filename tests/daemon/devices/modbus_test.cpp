@@ -115,8 +115,16 @@ TEST(ModbusLink, WritesTheRegisterLayoutsAndRefusesBadRequests) {
   LogCapture log;
   const int before = slave.requests();
   _eib_unit any = point(9, 1, 1);
-  EXPECT_EQ(link.Read(248, 3, 0, any), 0);
-  EXPECT_EQ(log.count("CQuarzel_MODBUSD::Read wrong slave addr: 248\n"), 1);
+  // Slave addresses are 1 to 247: 248 is reserved, and 0 is the broadcast
+  // every slave on the line obeys (a cell typed "l7" was once saved as 0).
+  for (const int wrong : {248, 0, -1}) {
+    _eib_unit on = point(1, 1, 1);
+    EXPECT_EQ(link.Read(wrong, 5, 4, on), 0) << wrong;
+    EXPECT_EQ(link.Read(wrong, 3, 0, any), 0) << wrong;
+    EXPECT_EQ(log.count("CQuarzel_MODBUSD::Read wrong slave addr: " + std::to_string(wrong) + "\n"),
+              2);
+  }
+  EXPECT_EQ(slave.bit(4), 0);
   EXPECT_EQ(link.Read(1, 7, 0, any), 0);  // not a function code of the part
   _eib_unit nan = point(9, 1, 0);
   nan.Value[0] = 0x7F;  // IEEE single NaN, most significant byte first

@@ -3,9 +3,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QPushButton>
+#include <QTest>
 
 #include "controls/control_shape.h"
 #include "controls_test_support.h"
+#include "panel/combo_hover.h"
 #include "panel/visu/page_test_support.h"
 
 namespace {
@@ -151,15 +154,34 @@ TEST_F(PanelControlShape, OptionDialogLiveSlotsAndCopyToSelection) {
   _eib_control other_record = Shape(5, 9);
   auto* other = Make<CQFrame_Eib_Control_FORM>(other_record);
 
-  m_prompt.push_fn([](QDialog* dlg) {
+  // The shape follows what is changed in the dialog; a type the pointer
+  // only passed over is not taken, and "Abbrechen" gives the control back
+  // as it was.
+  const QImage before = Image(shape);
+  m_prompt.push_fn([shape](QDialog* dlg) {
+    dlg->show();
     auto* combo = dlg->findChild<QComboBox*>();
     EXPECT_EQ(combo->count(), 12);
     EXPECT_EQ(combo->itemText(11), "Pfeil Ab");
-    emit combo->highlighted(7);
-    return 0;  // cancelled
+    HoverEntryAndEscape(combo, 7);
+    EXPECT_EQ(shape->m_eib_control.Param_Float[0], 0);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    EXPECT_EQ(shape->m_eib_control.Param_Float[0], 1) << "a chosen type shows at once";
+    for (QCheckBox* box : dlg->findChildren<QCheckBox*>()) {
+      if (box->text() == QString::fromUtf8("Füllung")) box->click();
+    }
+    EXPECT_EQ(shape->m_eib_control.Param_Float[2], 1);
+    for (QPushButton* button : dlg->findChildren<QPushButton*>()) {
+      if (button->text() == "Abbrechen") QTest::mouseClick(button, Qt::LeftButton);
+    }
+    EXPECT_FALSE(dlg->isVisible());
+    return dlg->result();
   });
   shape->show_options();
-  EXPECT_EQ(shape->m_eib_control.Param_Float[0], 7) << "live changes stay after cancel";
+  EXPECT_EQ(shape->m_eib_control.Param_Float[0], 0);
+  EXPECT_EQ(shape->m_eib_control.Param_Float[2], 0);
+  EXPECT_EQ(Image(shape), before);
   EXPECT_EQ(shape->m_check_fill, nullptr);
 
   editor.set_control(shape);

@@ -13,6 +13,7 @@
 #include "logic/block_counter.h"
 #include "logic/block_desc.h"
 #include "logic_block_table.h"
+#include "panel/combo_hover.h"
 #include "panel/logic/logic_test_support.h"
 #include "shell/base/keyboard.h"
 
@@ -46,12 +47,19 @@ TEST_F(BlockDialogs, CounterValueRowFollowsTheKind) {
     EXPECT_EQ(counter->m_value_box, nullptr);  // no dialog open any more
   }
 
-  // Moving through the open list changes the row before a kind is chosen.
+  // A kind the pointer only passed over in the open list leaves the row as
+  // it was; a kind chosen with the keys sets it.
   auto* counter = static_cast<CQFrame_Logic_GUI_Control_COUNTER*>(Make(Record(LOGIC_TYP_COUNTER)));
   Run(
       counter,
-      [&](QDialog*) {
-        emit counter->m_kind_choice->highlighted(9);
+      [&](QDialog* dlg) {
+        dlg->show();
+        HoverEntryAndEscape(counter->m_kind_choice, 9);
+        EXPECT_EQ(counter->m_value_label->text(), "");
+        EXPECT_FALSE(counter->m_unit_choice->isEnabled());
+        counter->m_kind_choice->setFocus();
+        for (int i = 0; i < 5; ++i) QTest::keyClick(counter->m_kind_choice, Qt::Key_Down);
+        EXPECT_EQ(counter->m_kind_choice->currentIndex(), 5);
         EXPECT_EQ(counter->m_value_label->text(), "Zeit");
         EXPECT_TRUE(counter->m_unit_choice->isEnabled());
       },

@@ -58,6 +58,7 @@ class FakeSettingsMain : public CMainWindow_Services,
     ++relinks;
     sent_order.push_back("relink");
   }
+  void update_link_password() override { ++password_updates; }
 
   QWidget* window = nullptr;
   int top_bar_updates = 0;
@@ -70,6 +71,7 @@ class FakeSettingsMain : public CMainWindow_Services,
   int user_countdown = -1;
   bool connected = true;
   int relinks = 0;
+  int password_updates = 0;
 };
 
 // A MSG_FILE payload naming file (the content is not looked at).

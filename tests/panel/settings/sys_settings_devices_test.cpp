@@ -16,6 +16,8 @@
 #include "settings_files.h"
 #include "shell/base/unsaved_edits.h"
 
+#include "panel/cell_typing.h"
+#include "panel/combo_hover.h"
 #include "device_pages_test_support.h"
 #include "settings/sys_settings_bacnet.h"
 #include "settings/sys_settings_can.h"
@@ -199,6 +201,30 @@ TEST_F(EibPage, UseAndProtocolSurviveATabChange) {
               white);
   }
   EXPECT_FALSE(ReadConfig("quarzel_eibd.ini").contains("127.0.0.9")) << "nothing saved yet";
+}
+
+// A gateway or mode the pointer only passed over in the open list is not
+// taken: the fields stay those of the entry the box shows, and what is typed
+// and saved lands there.
+TEST_F(EibPage, AHoveredGatewayOrModeIsNotTaken) {
+  ShowPage();
+  ASSERT_EQ(m_page->m_mode->currentIndex(), Eib::kModeKnxNetIp);
+  HoverEntryAndEscape(m_page->m_mode, 0);
+  EXPECT_EQ(m_page->m_gateway_addr->palette().color(m_page->m_gateway_addr->backgroundRole()),
+            QColor(Qt::white));
+  HoverEntryAndEscape(m_page->m_gateway, 2);
+  EXPECT_EQ(m_page->m_gateway->currentIndex(), 0);
+  if (!m_page->m_gateway_use->isChecked()) QTest::mouseClick(m_page->m_gateway_use, Qt::LeftButton);
+  QTest::keyClicks(m_page->m_gateway_addr, "127.0.0.1");
+  QTest::mouseClick(m_page->m_save, Qt::LeftButton);
+  CConfig daemon;
+  DaemonConfig(daemon);
+  daemon.ReadSettingsFile("quarzel_eibd.ini");
+  EXPECT_STREQ(daemon.m_eibd_config.KnxNetIp_Remote_Ip[0], "127.0.0.1");
+  EXPECT_EQ(daemon.m_eibd_config.KnxNetIp_Use_It[0], 1);
+  EXPECT_STREQ(daemon.m_eibd_config.KnxNetIp_Remote_Ip[2], "");
+  EXPECT_EQ(daemon.m_eibd_config.KnxNetIp_Use_It[2], 0);
+  EXPECT_EQ(m_page->m_gateway_addr->text(), "127.0.0.1");
 }
 
 // A file that cannot be written (here a folder stands where it belongs, which
@@ -469,6 +495,44 @@ TEST_F(ModbusPage, FreshFileShowsTheCaptionsDefaultsAndCellsSaveAsNumbers) {
   EXPECT_TRUE(text.contains("register_addr=255"));
   EXPECT_TRUE(text.contains("function_code=3"));
   EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_modbus.ini"});
+}
+
+// A device address, register, code or interval that is no number is never
+// saved as 0 (address 0 is the broadcast every slave obeys): the save is
+// refused naming row and column; corrected, it saves.
+TEST_F(ModbusPage, TextInANumberCellRefusesTheSaveNamingTheCell) {
+  ShowPage();
+  struct Case {
+    int column;
+    const char* text;
+    const char* notice;
+  };
+  const Case cases[] = {
+      {Fieldbus::COL_ADDR, "l7", "Keine Zahl in Zeile 3, Spalte \"modbus Adresse\": l7"},
+      {Fieldbus::COL_ADDR, "-1", "Keine Zahl in Zeile 3, Spalte \"modbus Adresse\": -1"},
+      {Fieldbus::COL_REGISTER, "zz", "Keine Zahl in Zeile 3, Spalte \"Register Adresse\": zz"},
+      {Fieldbus::COL_FC, "5x", "Keine Zahl in Zeile 3, Spalte \"FC\": 5x"},
+      {Fieldbus::COL_INTERVAL, "2s", "Keine Zahl in Zeile 3, Spalte \"Interval\": 2s"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    m_prompt.clear();
+    TypeIntoCell(m_page->m_table, 2, k.column, QString::fromLatin1(k.text));
+    m_page->m_save->click();
+    EXPECT_EQ(Asked(), std::vector<QString>{QString::fromUtf8(k.notice)});
+    EXPECT_TRUE(m_rec.sent_files.empty());
+    EXPECT_FALSE(ReadConfig("quarzel_modbus.ini").contains("modbus_addr")) << "nothing written";
+    EXPECT_EQ(m_page->m_table->currentRow(), 2);
+    EXPECT_EQ(m_page->m_table->currentColumn(), k.column);
+    TypeIntoCell(m_page->m_table, 2, k.column, "1");
+  }
+  TypeIntoCell(m_page->m_table, 2, Fieldbus::COL_ADDR, "17");
+  m_page->m_save->click();
+  CConfig daemon;
+  DaemonConfig(daemon);
+  daemon.ReadSettingsFile("quarzel_modbus.ini");
+  EXPECT_EQ(daemon.m_modbus_config.Unit[2].modbus_addr, 17);
+  EXPECT_EQ(daemon.m_modbus_config.Unit[2].register_addr, 1);
 }
 
 TEST_F(ModbusPage, TakeOverNamesByProtocolAndLocksTheNameColumn) {

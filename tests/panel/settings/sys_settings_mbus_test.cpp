@@ -566,17 +566,23 @@ TEST_F(MbusPage, AnotherPanelsSaveOfAFileNotThereBeforeKeepsItsRows) {
 TEST(MbusCode, TextsGiveRightAlignedBytes) {
   struct Case {
     const char* text;
-    const char* bytes;
+    const char* bytes;  // null: no code, the bytes stay as they were
   };
   const Case cases[] = {
-      {"415", "0000000000000415"},  {"04 15", "0000000000000415"},
-      {"0c13", "0000000000000C13"}, {"0102030405060708FF", "0102030405060708"},
-      {"", "0000000000000000"},     {"zz", "0000000000000000"},
+      {"415", "0000000000000415"},
+      {"04 15", "0000000000000415"},
+      {"0c13", "0000000000000C13"},
+      {"00 00 00 00 00 00 04 13", "0000000000000413"},
+      {"", "0000000000000000"},
+      {"0102030405060708FF", nullptr},  // more than eight bytes
+      {"zz", nullptr},
+      {"04-13", nullptr},
+      {"0x0413", nullptr},
   };
   for (const Case& c : cases) {
-    int32_t code[MBUS_CODE_COUNT];
-    MbusCodeFromText(c.text, code);
-    EXPECT_EQ(MbusCodeToText(code), c.bytes) << c.text;
+    int32_t code[MBUS_CODE_COUNT] = {1, 1, 1, 1, 1, 1, 1, 1};
+    EXPECT_EQ(MbusCodeFromText(c.text, code), c.bytes != nullptr) << c.text;
+    EXPECT_EQ(MbusCodeToText(code), c.bytes ? c.bytes : "0101010101010101") << c.text;
   }
 }
 
@@ -616,6 +622,64 @@ TEST_F(MbusDialogs, DataDefinitionsSaveIntoTheRecordAndCancelLeavesIt) {
   EXPECT_EQ(dlg.exec_dialog(), 0);
   EXPECT_EQ(cfg.Mbus_ID_Code[7][0][7], 0x15);
   EXPECT_EQ(cfg.Mbus_ID_Code[7][1][7], 0);
+}
+
+// A code typed with blanks between the bytes is stored as typed; one that
+// is no code keeps the dialog open with a notice naming the row, and
+// nothing of the dialog is stored.
+TEST_F(MbusDialogs, ACodeThatIsNoCodeIsRefusedNamingTheRow) {
+  _mbus_config& cfg = g_config.m_mbus_config;
+  CDlg_Config_MBUS_Unit_DataDef dlg(nullptr, Qt::WindowFlags());
+  dlg.m_unit = 4;
+  auto type = [](QLineEdit* edit, const char* text) {
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+  };
+  m_prompt.push_fn([&](QDialog* d) {
+    auto* def = static_cast<CDlg_Config_MBUS_Unit_DataDef*>(d);
+    def->show();
+    type(def->m_code[0], "00 00 00 00 00 00 04 13");
+    type(def->m_code[2], "04 1G");
+    def->m_offset[0]->setValue(9);
+    QTest::mouseClick(def->m_button_save, Qt::LeftButton);
+    EXPECT_TRUE(def->isVisible()) << "the dialog stays open";
+    EXPECT_EQ(cfg.Mbus_ID_Offs[4][0], 0) << "nothing stored";
+    type(def->m_code[2], "0C 13");
+    QTest::mouseClick(def->m_button_save, Qt::LeftButton);
+    return def->result();
+  });
+  EXPECT_EQ(dlg.exec_dialog(), 1);
+  EXPECT_EQ(Asked(), (std::vector<QString>{
+                         "Daten Definition",
+                         "Kein ID Code in Zeile 3 (16 Hex-Ziffern, Leerzeichen erlaubt): 04 1G"}));
+  EXPECT_EQ(MbusCodeToText(cfg.Mbus_ID_Code[4][0]), "0000000000000413");
+  EXPECT_EQ(MbusCodeToText(cfg.Mbus_ID_Code[4][2]), "0000000000000C13");
+  EXPECT_EQ(cfg.Mbus_ID_Offs[4][0], 9);
+}
+
+// Old and new address are primary addresses (0 to 250): a 254 or 255 typed
+// never reaches the meters, where 254 would reach every meter of the line
+// and 255 is no address a meter may take.
+TEST_F(MbusPage, SetAddressTakesPrimaryAddressesOnly) {
+  ShowPage();
+  SelectCell(m_page->m_table, 0, 0);
+  m_prompt.push_fn([](QDialog* dlg) {
+    auto* addr = dynamic_cast<CDlg_Config_MBUS_Src_Dst_Addr*>(dlg);
+    if (addr == nullptr) return 0;
+    addr->show();
+    for (QSpinBox* box : {addr->m_old_addr, addr->m_new_addr}) {
+      QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+      QTest::keyClicks(box, box == addr->m_old_addr ? "254" : "255");
+      EXPECT_LE(box->value(), MBUS_LAST_PRIMARY_ADDRESS);
+    }
+    QTest::keyClick(addr->m_new_addr, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(addr->m_new_addr, "250");
+    QTest::keyClick(addr->m_new_addr, Qt::Key_Up);
+    QTest::mouseClick(addr->m_button_ok, Qt::LeftButton);
+    return addr->result();
+  });
+  m_page->slot_mbus_popup(Page::MENU_SET_ADDRESS);
+  EXPECT_EQ(Payloads(MSG_MBUS_SET_ADDRESS), std::vector<QByteArray>{Bytes({0, 25, 250, 0})});
 }
 
 TEST_F(MbusDialogs, RealModalLoopsEndWithTheirButtons) {

@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTest>
 
+#include "panel/combo_hover.h"
 #include "datapoints/dlg_select_eib_unit.h"
 #include "device_settings_support.h"
 #include "msg_ids.h"
@@ -162,6 +163,41 @@ TEST_F(NetDevicePages, SmaAndFroniusTakeTheirOwnStateMessages) {
   EXPECT_STREQ(DaemonReads("quarzel_wr_fronius.ini")->m_wr_fronius_config[0].Unit[15].Name, "L1");
   EXPECT_EQ(m_main.sent_files,
             (std::vector<std::string>{"quarzel_wr_sma.ini", "quarzel_wr_fronius.ini"}));
+}
+
+// An inverter the pointer only passed over in the open list is not the one
+// edited: the box still shows inverter 1, so typing and saving reach it.
+class NetDeviceHover : public NetDevicePages {
+ protected:
+  template <class Page, class Records>
+  void HoverThenEdit(const char* file, Records CConfig::*records) {
+    SCOPED_TRACE(file);
+    auto* page = new Page(nullptr);
+    Show(page);
+    HoverEntryAndEscape(page->m_device, 2);
+    EXPECT_EQ(page->m_device->currentIndex(), 0);
+    QTest::mouseClick(page->m_use_it, Qt::LeftButton);
+    QTest::keyClicks(page->m_ip_addr, "127.0.0.1");
+    QTest::keyClick(page->m_port, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(page->m_port, "1502");
+    QTest::mouseClick(page->m_save, Qt::LeftButton);
+    const auto read = DaemonReads(file);
+    EXPECT_STREQ(((*read).*records)[0].m_ip_addr, "127.0.0.1");
+    EXPECT_EQ(((*read).*records)[0].UseIt, 1);
+    EXPECT_EQ(((*read).*records)[0].m_port, 1502);
+    EXPECT_STREQ(((*read).*records)[2].m_ip_addr, "");
+    EXPECT_EQ(page->m_ip_addr->text(), QStringLiteral("127.0.0.1"));
+    m_tabs.removeTab(1);
+    delete page;
+  }
+};
+
+TEST_F(NetDeviceHover, AHoveredInverterIsNotEdited) {
+  HoverThenEdit<CQFrame_Sys_Settings_WR_Kostal>("quarzel_wr_kostal.ini",
+                                                &CConfig::m_wr_kostal_config);
+  HoverThenEdit<CQFrame_Sys_Settings_WR_SMA>("quarzel_wr_sma.ini", &CConfig::m_wr_sma_config);
+  HoverThenEdit<CQFrame_Sys_Settings_WR_FRONIUS>("quarzel_wr_fronius.ini",
+                                                 &CConfig::m_wr_fronius_config);
 }
 
 TEST_F(NetDevicePages, TaIsOneDeviceWithoutChoiceOrState) {

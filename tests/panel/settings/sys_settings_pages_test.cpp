@@ -559,13 +559,15 @@ TEST_F(NetPage, SaveReinitialisesThenSendsTheFileThenMovesTheLink) {
   EXPECT_STREQ(daemon.m_network_config.Gateway, "10.0.0.254");
   EXPECT_EQ(MainIni("Global", "MaxDlg"), "12") << "other keys of quarzel.ini stay";
 
-  // Only the password changed: the link stays.
+  // Only the password changed: the link stays, and logs on with it next.
   m_main.sent_order.clear();
+  const int password_updates = m_main.password_updates;
   m_page->m_server_password->setText("neu");
   m_page->m_save->click();
   EXPECT_EQ(m_main.sent_order, (std::vector<std::string>{"msg " + std::to_string(MSG_REINIT),
                                                          "file quarzel_network.ini"}));
   EXPECT_EQ(m_main.relinks, 1);
+  EXPECT_EQ(m_main.password_updates, password_updates + 1);
   // A new address without a link: the same order, the link moves.
   m_main.connected = false;
   m_page->m_server_ip->setText("10.0.0.2");

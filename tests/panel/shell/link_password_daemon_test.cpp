@@ -2,10 +2,16 @@
 // quarzel_daemon: a typo, then the right password, gets the panel in
 // within the daemon's logon delay, without a flood of connections.
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTcpSocket>
+#include <QTest>
 #include <chrono>
 
 #include "daemon_process.h"
+#include "settings/sys_main.h"
+#include "settings/sys_settings.h"
+#include "settings/sys_settings_net.h"
 #include "shell/base/keyboard.h"
 #include "test_support/log_capture.h"
 
@@ -125,6 +131,37 @@ TEST_F(PanelLinkPassword, SlowAnswersStillGetThePanelIn) {
   // one more at most.
   EXPECT_LE(LogCapture::count("CNetwork_Client::connect()\n"), 4);
   EXPECT_EQ(m_daemon->Output().count("closed: wrong logons"), 0) << DaemonOutput();
+}
+
+// The installer gives the server a password on this panel's network page:
+// the daemon takes the file, and after its next start this panel logs on
+// with the password it saved, unasked (it is not refused for the old one).
+TEST_F(PanelLinkPassword, APasswordSavedHereIsThePasswordThisPanelLogsOnWith) {
+  LoadConfig();
+  ASSERT_NO_FATAL_FAILURE(StartConnected());
+  // The page shows the server the panel is linked to, so the save keeps it.
+  g_config.m_network_config.ServerPort = m_daemon->port();
+  qstrncpy(g_config.IpAdressServer, "127.0.0.1", sizeof(g_config.IpAdressServer));
+  g_config.User = 0;
+  m_window->SetPage(PAGE_SETTINGS);
+  CQFrame_Sys_Settings* settings = m_window->sys_main()->m_dlg_sys_settings;
+  ASSERT_NE(settings, nullptr);
+  auto* net = settings->page<CQFrame_Sys_Settings_Net>();
+  settings->m_tab->setCurrentIndex(settings->m_tab->indexOf(net));
+  ASSERT_TRUE(net->isVisible());
+  QTest::keyClicks(net->m_server_password, "geheim");
+  QTest::mouseClick(net->m_save, Qt::LeftButton);
+  ASSERT_TRUE(WaitFor([&] {
+    return m_daemon->ConfigFile("config_test", "quarzel_network.ini")
+        .contains("PasswordServer=geheim\n");
+  })) << DaemonOutput();
+
+  m_daemon->Stop();
+  g_server_version.clear();
+  ASSERT_TRUE(m_daemon->Start("config_test")) << DaemonOutput();
+  ASSERT_TRUE(WaitFor(Online, 4 * test_support::kWaitMs)) << DaemonOutput();
+  EXPECT_TRUE(Asked(PromptKind::Keyboard).empty());
+  EXPECT_FALSE(m_daemon->Output().contains("wrong")) << DaemonOutput();
 }
 
 }  // namespace
