@@ -23,6 +23,9 @@ void copy_array(T (&dst)[N], const T (&src)[N]) {
 void take_config(_can_master& dst, const _can_master& src) {
   static_cast<_can_node&>(dst) = src;
   copy_array(dst.DigOut, src.DigOut);
+  // An output is what its data point holds (after a daemon start the saved
+  // value), not off: a start or a reload of the settings switches nothing.
+  for (int j = 0; j < 9; j++) dst.DigOutState[j] = src.DigOut[j].Value[0];
   copy_array(dst.DigIn, src.DigIn);
   copy_array(dst.AnalogIn, src.AnalogIn);
   copy_array(dst.SDO, src.SDO);
