@@ -216,8 +216,9 @@ std::vector<double> run_serial(const std::function<void(CConfig&, const std::str
   enable(config, pty.slave_path);
   PartPtr<PartT> part = MakePart<PartT>(config, recorder.outlets());
   EXPECT_EQ(part->start(), 1);
-  if (!opening.empty())
+  if (!opening.empty()) {
     EXPECT_TRUE(pty.write(std::vector<uint8_t>(opening.begin(), opening.end())));
+  }
   size_t numbers = 0;
   for (const std::string& r : readings) {
     const std::string line = line_of(r);
