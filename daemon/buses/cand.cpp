@@ -325,7 +325,7 @@ void CQuarzel_CAND::trace_frame(const char* prefix, const _can_frame* frame) {
   char line[128];
   int n = snprintf(line, sizeof(line), "%sID:%X, Len %d, DATA: ", prefix,
                    static_cast<unsigned>(frame->id), frame->len);
-  const int count = std::min<int>(frame->len, CAN_DATA_SIZE);
+  const int count = CanIsRemote(*frame) ? 0 : CanDataCount(*frame);
   for (int i = 0; i < count; i++) {
     n += snprintf(line + n, sizeof(line) - static_cast<size_t>(n), "[%02x]", frame->data[i]);
   }
