@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cfg.Id[0] = frame.m_a;
   MbusValueTable values = {};
   MbusReadSet read = {};
-  if (CMBus_Records::decode_frame(cfg, frame, values, &read)) {
+  if (CMBus_Records::decode_frame(cfg, frame, MbusUnits().set(), values, &read)) {
     const uint8_t own[3] = {1, 1, 250};
     CReadingGate gate("fuzz");
     CMBus_Records::value_telegrams(cfg, own, values, read, gate, [](const CGatedTelegram&) {});

@@ -32,6 +32,8 @@ _can_frame CanFrameFromBytes(const uint8_t in[CAN_FRAME_SIZE]);
 // The number of data bytes a frame carries (its length byte without the
 // remote mark, at most 8).
 int CanDataCount(const _can_frame& frame);
+// Whether the frame is a remote request (it carries no data).
+inline bool CanIsRemote(const _can_frame& frame) { return (frame.len & CAN_LEN_REMOTE) != 0; }
 
 // Frame builders: the frames CCan_Comm sends, for callers that collect
 // frames before sending them.

@@ -132,8 +132,10 @@ int CanArmParseLine(const char* line, int size, _can_frame& frame, CLogLimit* lo
   int pos = len_pos + 1;
   if (ok) {
     f.id = id_digits == 8 ? (id | CAN_ID_EXTENDED) : id;
-    f.len = static_cast<uint8_t>(line[len_pos] - '0');
-    const int count = remote ? 0 : (f.len > CAN_DATA_SIZE ? CAN_DATA_SIZE : f.len);
+    const int digit = line[len_pos] - '0';
+    // A remote request carries no data: its length is what it asks for.
+    f.len = static_cast<uint8_t>(remote ? (digit | CAN_LEN_REMOTE) : digit);
+    const int count = remote ? 0 : (digit > CAN_DATA_SIZE ? CAN_DATA_SIZE : digit);
     for (int i = 0; ok && i < count; i++) {
       uint32_t byte = 0;
       ok = read_hex(line, size, pos, 2, byte);

@@ -152,6 +152,10 @@ void CCan_Master::send_values(bool force, CanActions& out) {
 }
 
 int CCan_Master::OnCanFrame(const _can_frame& frame, CanActions& out) {
+  // A remote request carries no value; a frame cut short carries only the
+  // values whose bytes it holds.
+  if (CanIsRemote(frame)) return 0;
+  const int count = CanDataCount(frame);
   const uint32_t id = frame.id & ~CAN_ID_EXTENDED;
   const uint8_t* d = frame.data;
   for (int i = CAN_MASTER_COUNT - 1; i >= 0; i--) {
@@ -166,7 +170,7 @@ int CCan_Master::OnCanFrame(const _can_frame& frame, CanActions& out) {
         uint32_t bits = 0;
         // Only an answer with all four bytes of the number carries a value:
         // an abort or a shorter answer leaves the object value as it was.
-        if (CCan_Comm::parse_sdo_upload(frame, &bits) == 4) {
+        if (count == CAN_DATA_SIZE && CCan_Comm::parse_sdo_upload(frame, &bits) == 4) {
           float value;
           memcpy(&value, &bits, sizeof(value));
           rec.ObjectValue[sub - 1] = value;
@@ -178,23 +182,25 @@ int CCan_Master::OnCanFrame(const _can_frame& frame, CanActions& out) {
     }
     if (id == kAnalogLow + node || id == kAnalogHigh + node) {
       const int first = id == kAnalogLow + node ? 0 : 4;
-      for (int j = 0; j < 4; j++) {
+      for (int j = 0; j < 4 && 2 * j + 1 < count; j++) {
         rec.AnalogValue[first + j] = DecodeFloat16(d + 2 * j);
         rec.AnalogIn[first + j].Value[0] = d[2 * j];
         rec.AnalogIn[first + j].Value[1] = d[2 * j + 1];
         m_reported[i].analog[first + j] = true;
       }
     } else if (id == kOutputs + node) {
-      for (int j = 0; j < 8; j++) {
+      for (int j = 0; j < 8 && j < count; j++) {
         rec.DigOutState[j] = d[j];
         rec.DigOut[j].Value[0] = d[j];
         m_reported[i].outputs[j] = true;
       }
     } else if (id == kOutput8 + node) {
+      if (count < 1) return 1;
       rec.DigOutState[8] = d[0];
       rec.DigOut[8].Value[0] = d[0];
       m_reported[i].outputs[8] = true;
     } else if (id == kInputs + node) {
+      if (count < 1) return 1;
       rec.DigInState[0] = d[0] & 0x01;
       rec.DigInState[1] = (d[0] & 0x02) != 0 ? 1 : 0;
       m_reported[i].inputs[0] = m_reported[i].inputs[1] = true;
@@ -328,6 +334,10 @@ void CCan_HHIO::assign_node(uint32_t serial, CanActions& out) {
 }
 
 int CCan_HHIO::OnCanFrame(const _can_frame& frame, CanActions& out) {
+  // A remote request carries no value and announces no module; a frame cut
+  // short carries only the values whose bytes it holds.
+  if (CanIsRemote(frame)) return 0;
+  const int count = CanDataCount(frame);
   // A module without node number announces its serial number.
   if ((frame.id & CAN_ID_EXTENDED) != 0 && frame.len == 0) {
     const uint32_t high = (frame.id >> 16) & 0xFFF;
@@ -349,10 +359,12 @@ int CCan_HHIO::OnCanFrame(const _can_frame& frame, CanActions& out) {
       return 1;
     }
     if (id == kSdoAnswer + node) {
-      CCan_Comm::parse_sdo_index(frame, &rec.SdoIndex, &rec.SdoSubIndex);
-      if (rec.SdoIndex == CAN_OBJECT_DEVICE_TYPE) send_outputs_hhio8(i, out);
+      // The object's index and subindex are bytes 1 to 3.
+      if (count >= 4) CCan_Comm::parse_sdo_index(frame, &rec.SdoIndex, &rec.SdoSubIndex);
+      if (count >= 4 && rec.SdoIndex == CAN_OBJECT_DEVICE_TYPE) send_outputs_hhio8(i, out);
       // Another module may answer on the same identifier: the search goes on.
     } else if (id == kInputs + node) {
+      if (count < 1) return 1;
       for (int j = 0; j < 8; j++) rec.InputState[j] = (d[0] >> j) & 1;
       send_values(false, out);
       return 1;
@@ -376,17 +388,17 @@ int CCan_HHIO::OnCanFrame(const _can_frame& frame, CanActions& out) {
       return 1;
     }
     if (id == kSdoAnswer + node) {
-      CCan_Comm::parse_sdo_index(frame, &rec.SdoIndex, &rec.SdoSubIndex);
-      if (rec.SdoIndex == CAN_OBJECT_DEVICE_TYPE) send_outputs_hhio56(i, out);
+      if (count >= 4) CCan_Comm::parse_sdo_index(frame, &rec.SdoIndex, &rec.SdoSubIndex);
+      if (count >= 4 && rec.SdoIndex == CAN_OBJECT_DEVICE_TYPE) send_outputs_hhio56(i, out);
       return 1;
     }
     if (id == kAnalogLow + node) {
-      for (int j = 0; j < 4; j++) {
+      for (int j = 0; j < 4 && 2 * j + 1 < count; j++) {
         rec.AnalogRaw[j] = static_cast<uint16_t>(d[2 * j] + 256 * d[2 * j + 1]);
       }
     } else if (id == kInputs + node || id == kOutputs + node) {
       // Only bytes 2 to 6 carry inputs.
-      memcpy(rec.InputBytes + 2, d + 2, 5);
+      for (int b = 2; b < 7 && b < count; b++) rec.InputBytes[b] = d[b];
     } else {
       continue;
     }

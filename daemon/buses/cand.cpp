@@ -23,6 +23,9 @@ void copy_array(T (&dst)[N], const T (&src)[N]) {
 void take_config(_can_master& dst, const _can_master& src) {
   static_cast<_can_node&>(dst) = src;
   copy_array(dst.DigOut, src.DigOut);
+  // An output is what its data point holds (after a daemon start the saved
+  // value), not off: a start or a reload of the settings switches nothing.
+  for (int j = 0; j < 9; j++) dst.DigOutState[j] = src.DigOut[j].Value[0];
   copy_array(dst.DigIn, src.DigIn);
   copy_array(dst.AnalogIn, src.AnalogIn);
   copy_array(dst.SDO, src.SDO);
@@ -322,7 +325,7 @@ void CQuarzel_CAND::trace_frame(const char* prefix, const _can_frame* frame) {
   char line[128];
   int n = snprintf(line, sizeof(line), "%sID:%X, Len %d, DATA: ", prefix,
                    static_cast<unsigned>(frame->id), frame->len);
-  const int count = std::min<int>(frame->len, CAN_DATA_SIZE);
+  const int count = CanIsRemote(*frame) ? 0 : CanDataCount(*frame);
   for (int i = 0; i < count; i++) {
     n += snprintf(line + n, sizeof(line) - static_cast<size_t>(n), "[%02x]", frame->data[i]);
   }

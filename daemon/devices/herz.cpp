@@ -61,7 +61,7 @@ bool CQuarzel_HERZ::receive() {
 int CQuarzel_HERZ::got() {
   char* buf = buffer();
   int position = 0;
-  return read_bytes([&](uint8_t byte) {
+  const int read = read_bytes([&](uint8_t byte) {
     if (line_full("CQuarzel_HERZ", position, byte, log_serial_read())) return ByteStep::Done;
     if (byte == '\r' || byte == '\n') {
       buf[position] = 0;
@@ -70,6 +70,9 @@ int CQuarzel_HERZ::got() {
     buf[position++] = static_cast<char>(byte);
     return ByteStep::Next;
   });
+  // The end of a line whose start was not read would put its values into
+  // the first columns.
+  return read == 1 && began_whole() ? 1 : 0;
 }
 
 void CQuarzel_HERZ::parse_line() {
@@ -106,7 +109,7 @@ int CQuarzel_FROELING::slot_of(const char* name) {
 int CQuarzel_FROELING::got() {
   char* buf = m_part.buffer();
   int position = 0;
-  return m_part.read_bytes([&](uint8_t byte) {
+  const int read = m_part.read_bytes([&](uint8_t byte) {
     using Step = CSerialDevicePart::ByteStep;
     if (line_full("CQuarzel_FROELING", position, byte, m_part.log_serial_read())) {
       return Step::Done;
@@ -119,6 +122,8 @@ int CQuarzel_FROELING::got() {
     buf[position++] = byte == '\r' ? 0 : static_cast<char>(byte);
     return Step::Next;
   });
+  // The end of a line whose start was not read could name another value.
+  return read == 1 && m_part.began_whole() ? 1 : 0;
 }
 
 void CQuarzel_FROELING::parse_line() {

@@ -23,7 +23,8 @@ class CQuarzel_FROELING {
  public:
   explicit CQuarzel_FROELING(CQuarzel_HERZ& part) : m_part(part) {}
   // Reads one line: 1 when it ended (LF) or the buffer is full, 0 when the
-  // line stayed silent or the port closed. A CR ends the text in place.
+  // line stayed silent or the port closed, or when its start was not read
+  // (the part's began_whole). A CR ends the text in place.
   int got();
   // Converts the "name;value" line in the buffer.
   void parse_line();
@@ -44,7 +45,7 @@ class CQuarzel_HERZ : public CSerialDevicePart {
 
   // Reads one Herz line (ended by CR or LF) into the buffer: 1 when it
   // ended or the buffer is full, 0 when the line stayed silent or the port
-  // closed.
+  // closed, or when its start was not read (began_whole).
   int got();
   // Converts the Herz line in the buffer.
   void parse_line();

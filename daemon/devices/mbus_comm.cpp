@@ -183,7 +183,7 @@ int CMBus_Comm::read_message(_mbus_frame& rec, bool& accepted) {
   }
 }
 
-DeviceHeard CMBus_Comm::serial_exchange(const _mbus_frame& out) {
+DeviceHeard CMBus_Comm::serial_exchange(const _mbus_frame& out, const MbusUnits& polled) {
   m_port.write(out.m_raw, out.m_raw_len);  // a failed write still waits and reads
   trace_frame(out, "MBUS->: ");
   report(MSG_MBUS_FRAME_OUT, out);
@@ -193,7 +193,7 @@ DeviceHeard CMBus_Comm::serial_exchange(const _mbus_frame& out) {
   DeviceHeard heard = DeviceHeard::Answered;
   if (read_message(in, accepted) != 0) {
     report(MSG_MBUS_FRAME_IN, in);
-    if (accepted) OnMessageRead(in);
+    if (accepted) OnMessageRead(in, polled);
   } else if (cut()) {
     // The stop closed the port under the read, or a reload of the settings
     // waits for the turn: the meter was not asked.
@@ -209,25 +209,25 @@ DeviceHeard CMBus_Comm::serial_exchange(const _mbus_frame& out) {
 void CMBus_Comm::init_node(uint8_t address) {
   if (init_device() == 0) return;
   write_log("init node: %d - \n", address);
-  serial_exchange(init_frame(address));
+  serial_exchange(init_frame(address), MbusUnits());
 }
 
 DeviceHeard CMBus_Comm::request_data(uint8_t address, uint8_t c) {
   if (init_device() == 0) return DeviceHeard::Nothing;
   write_log("request data from: %d: \n", address);
-  return serial_exchange(request_frame(address, c));
+  return serial_exchange(request_frame(address, c), serial_units(address));
 }
 
 void CMBus_Comm::set_baudrate(uint8_t address, uint8_t baud_code) {
   if (init_device() == 0) return;
   write_log("init baudrate: %d - \n", address);
-  serial_exchange(baudrate_frame(address, baud_code));
+  serial_exchange(baudrate_frame(address, baud_code), MbusUnits());
 }
 
 void CMBus_Comm::set_node_addr(uint8_t old_address, uint8_t new_address) {
   if (init_device() == 0) return;
   write_log("set node addr: %d to %d - ", old_address, new_address);
-  serial_exchange(set_address_frame(old_address, new_address));
+  serial_exchange(set_address_frame(old_address, new_address), MbusUnits());
 }
 
 bool CMBus_Comm::read_all(uint8_t c) {
@@ -257,11 +257,31 @@ bool CMBus_Comm::read_all(uint8_t c) {
 
 // ----------------------------------------------------------- answers
 
-void CMBus_Comm::OnMessageRead(const _mbus_frame& frame) {
+MbusUnits CMBus_Comm::serial_units(uint8_t address) const {
+  MbusUnits units;
+  for (int m = 0; m < MBUS_METER_COUNT; ++m) {
+    if (m_config.m_mbus_config.Id[m] == address && !is_gateway(m))
+      units.set(static_cast<size_t>(m));
+  }
+  return units;
+}
+
+void CMBus_Comm::OnMessageRead(const _mbus_frame& frame, const MbusUnits& polled) {
+  if (frame.m_a == 0) return;  // a single character or an answer without address
+  bool asked = false;
+  for (int m = 0; m < MBUS_METER_COUNT; ++m) {
+    asked =
+        asked || (polled.test(static_cast<size_t>(m)) && m_config.m_mbus_config.Id[m] == frame.m_a);
+  }
+  if (!asked) {
+    write_log("CMBus_Comm::OnMessageRead - answer from address %d, not from the meter asked\n",
+              frame.m_a);
+    return;
+  }
   MbusReadSet read = {};
   {
     std::lock_guard<std::mutex> guard(m_values_lock);
-    if (!decode_frame(m_config.m_mbus_config, frame, m_values, &read)) return;
+    if (!decode_frame(m_config.m_mbus_config, frame, polled, m_values, &read)) return;
   }
   send_values(read);
 }
@@ -382,13 +402,13 @@ int CMBus_Comm::open_unit_socket(int unit) {
   return socket_open(host, port);
 }
 
-void CMBus_Comm::handle_answer(const uint8_t* bytes, int count) {
+void CMBus_Comm::handle_answer(const uint8_t* bytes, int count, const MbusUnits& polled) {
   // Only the first frame of an answer is looked at.
   _mbus_frame rec;
   const bool accepted = from_message(rec, bytes, static_cast<size_t>(count));
   trace_frame(rec, "<-MBUS: ");
   report(MSG_MBUS_FRAME_IN, rec);
-  if (accepted) OnMessageRead(rec);
+  if (accepted) OnMessageRead(rec, polled);
 }
 
 void CMBus_Comm::tcp_single(int unit, const _mbus_frame& out, bool trace_out) {
@@ -399,7 +419,7 @@ void CMBus_Comm::tcp_single(int unit, const _mbus_frame& out, bool trace_out) {
   if (socket_send(sock, out) && wait_ms(m_timing.answer_wait_ms)) {
     uint8_t buf[MBUS_TCP_READ] = {};
     const int n = socket_read_data(sock, buf, MBUS_TCP_READ);
-    if (n > 0) handle_answer(buf, n);
+    if (n > 0) handle_answer(buf, n, MbusUnits());
   }
   ::close(sock);
 }
@@ -423,6 +443,9 @@ DeviceHeard CMBus_Comm::tcp_request_data(int unit, uint8_t c) {
   const int sock = open_unit_socket(unit);
   if (sock < 0) return DeviceHeard::Silent;  // the gateway takes no connection
   uint8_t buf[MBUS_TCP_READ];
+  // Only this unit is asked: another unit with the same Id is another meter
+  // behind another gateway.
+  const MbusUnits polled = MbusUnits().set(static_cast<size_t>(unit));
 
   // The select exchange; the request rounds follow only when it was answered.
   const _mbus_frame select = select_frame(id);
@@ -437,7 +460,7 @@ DeviceHeard CMBus_Comm::tcp_request_data(int unit, uint8_t c) {
     memset(buf, 0, sizeof(buf));
     const int n = socket_read_data(sock, buf, MBUS_TCP_READ, &whole);
     selected = n > 0;
-    if (selected) handle_answer(buf, n);
+    if (selected) handle_answer(buf, n, polled);
   }
   // The meter answers when a data request is answered: a gateway may
   // confirm the select itself, for a meter that never answers behind it.
@@ -451,7 +474,7 @@ DeviceHeard CMBus_Comm::tcp_request_data(int unit, uint8_t c) {
     const int n = socket_read_data(sock, buf, MBUS_TCP_READ, &whole);
     if (n <= 0) break;
     heard = DeviceHeard::Answered;
-    handle_answer(buf, n);
+    handle_answer(buf, n, polled);
     c = c == MBUS_C_REQUEST ? MBUS_C_REQUEST_ALT : MBUS_C_REQUEST;
   }
   ::close(sock);

@@ -101,9 +101,13 @@ class CMBus_Comm : public CMBus_Frames, public CMBus_Records {
   // to see); accepted tells whether it passed its checks.
   int read_message(_mbus_frame& rec, bool& accepted);
 
-  // Decodes one received frame into the values table and sends the values
-  // it carried.
-  void OnMessageRead(const _mbus_frame& frame);
+  // Decodes one received frame into the values table of the units polled
+  // and sends the values it carried. A frame whose A-field is no polled
+  // unit's Id (another meter answered) fills nothing and is logged.
+  void OnMessageRead(const _mbus_frame& frame, const MbusUnits& polled);
+  // The units a serial request to address polls: those not behind a
+  // gateway whose Id is address.
+  MbusUnits serial_units(uint8_t address) const;
   // The entries of read from the values table as telegrams on channel 18.
   void send_values(const MbusReadSet& read);
   // Logs the frame's text when serial tracing is on.
@@ -129,11 +133,13 @@ class CMBus_Comm : public CMBus_Frames, public CMBus_Records {
 
  private:
   // Serial exchange of one frame: open, send, wait, read, report, close.
-  DeviceHeard serial_exchange(const _mbus_frame& out);
+  // polled: the units its answer may fill.
+  DeviceHeard serial_exchange(const _mbus_frame& out, const MbusUnits& polled);
   // Sends a frame to a gateway: false (logged) when not all bytes went.
   bool socket_send(int sock, const _mbus_frame& frame);
   // A gateway answer: check, trace, report and (when accepted) decode.
-  void handle_answer(const uint8_t* bytes, int count);
+  // polled: the units it may fill.
+  void handle_answer(const uint8_t* bytes, int count, const MbusUnits& polled);
   // A gateway exchange with a fixed answer wait (initialise, set address).
   void tcp_single(int unit, const _mbus_frame& out, bool trace_out);
   int open_unit_socket(int unit);

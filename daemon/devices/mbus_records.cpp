@@ -160,7 +160,8 @@ DeviceValue CMBus_Records::decode_date(const uint8_t* field, DateForm form, int 
 }
 
 bool CMBus_Records::decode_frame(const _mbus_config& cfg, const _mbus_frame& frame,
-                                 MbusValueTable& values, MbusReadSet* read) {
+                                 const MbusUnits& polled, MbusValueTable& values,
+                                 MbusReadSet* read) {
   if (frame.m_a == 0) return false;
   // Only the user data count: a definition reaching past them is Missing.
   const uint8_t* const data = frame.m_data;
@@ -170,7 +171,7 @@ bool CMBus_Records::decode_frame(const _mbus_config& cfg, const _mbus_frame& fra
   };
 
   for (int m = 0; m < MBUS_METER_COUNT; ++m) {
-    if (cfg.Id[m] != frame.m_a) continue;
+    if (!polled.test(static_cast<size_t>(m)) || cfg.Id[m] != frame.m_a) continue;
     for (int d = 0; d < MBUS_DEF_COUNT; ++d) {
       const int offs = cfg.Mbus_ID_Offs[m][d];
       const int len = cfg.Mbus_ID_Len[m][d];

@@ -6,6 +6,7 @@
 // Units and scaling are not applied.
 #pragma once
 
+#include <bitset>
 #include <cstdint>
 #include <functional>
 
@@ -25,6 +26,9 @@ enum class MbusRead : uint8_t {
   Missing,  // the frame holds the entry's place but not its value bytes
 };
 using MbusReadSet = MbusRead[MBUS_METER_COUNT][MBUS_DEF_COUNT];
+
+// The units a frame may fill: the meter or meters just polled.
+using MbusUnits = std::bitset<MBUS_METER_COUNT>;
 
 // The longest value field a data definition may name.
 constexpr int MBUS_MAX_FIELD = 32;
@@ -58,8 +62,9 @@ struct CMBus_Records {
   // 2-byte one; the invalid bit 7 of the minute gives day 0, no date).
   static DeviceValue decode_date(const uint8_t* field, DateForm form, int swap);
 
-  // The table part of OnMessageRead: every unit whose Id equals the frame's
-  // A-field gets each of its 16 definitions applied to the user data; a
+  // The table part of OnMessageRead: every unit of polled whose Id equals
+  // the frame's A-field gets each of its 16 definitions applied to the user
+  // data (a unit not polled keeps its entries, whatever its Id); a
   // search code that names a date record of the definition's length gives
   // its date (date_form, decode_date).
   // False (and nothing changed) for an A-field of 0. Invalid fixed-offset
@@ -69,7 +74,8 @@ struct CMBus_Records {
   // its entry and is Missing in read. read, when given, gets what the frame
   // did to each entry (a search code it does not hold leaves it Kept).
   static bool decode_frame(const _mbus_config& cfg, const _mbus_frame& frame,
-                           MbusValueTable& values, MbusReadSet* read = nullptr);
+                           const MbusUnits& polled, MbusValueTable& values,
+                           MbusReadSet* read = nullptr);
 
   // Calls send for one RESPONSE telegram per entry that read has as Read
   // whose data point has a write address and whose value passes the gate

@@ -45,6 +45,9 @@ bool CSerialDevicePart::open_device() {
   m_last_second = 0;
   m_seconds = 0;
   m_heard_at = 0;
+  // The device may be in the middle of a line: the first one read is cut.
+  m_at_start = false;
+  m_began_whole = false;
   m_port.open(m_path.c_str(), m_baud_code, m_databit_code, m_stopbit_code, m_parity_code);
   m_device_up.store(true);
   return m_port.is_open();
@@ -98,6 +101,8 @@ void CSerialDevicePart::turn() {
 int CSerialDevicePart::read_bytes(const std::function<ByteStep(uint8_t byte)>& on_byte) {
   memset(m_buffer, 0, sizeof(m_buffer));
   int misses = 0;
+  bool begun = false;  // a byte of this line or frame was handed on
+  bool whole = false;  // and it began at the start of one
   while (m_port.is_open()) {
     // A reload of the settings waits for this turn: the line is read again
     // after it (a silent line would keep it waiting for 22 misses).
@@ -110,7 +115,18 @@ int CSerialDevicePart::read_bytes(const std::function<ByteStep(uint8_t byte)>& o
       continue;
     }
     misses = 0;
-    if (on_byte(byte) == ByteStep::Done) return 1;
+    if (!begun) {
+      // A read that ends before the line or frame is done leaves the next
+      // byte in its middle.
+      begun = true;
+      whole = m_at_start;
+      m_at_start = false;
+    }
+    if (on_byte(byte) == ByteStep::Done) {
+      m_at_start = true;
+      m_began_whole = whole;
+      return 1;
+    }
   }
   return 0;
 }

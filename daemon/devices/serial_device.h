@@ -62,6 +62,12 @@ class CSerialDevicePart : public CDaemonPart {
   // on_byte, until it answers Done (1), the 22nd silent read in a row, a
   // closed port or a reload of the settings waiting for the turn (0).
   int read_bytes(const std::function<ByteStep(uint8_t byte)>& on_byte);
+  // Whether the line or frame the last read_bytes ended began where the
+  // device began it: not the first one after the port opened, nor the first
+  // after a read that gave up in the middle of one (a silence, a reload of
+  // the settings), which are the end of one whose start was not read. A
+  // reader of lines without a start mark drops such a line.
+  bool began_whole() const { return m_began_whole; }
   char* buffer() { return m_buffer; }
   CSerial_Serial& line() { return m_port; }
   bool log_serial_read() const { return m_log_read; }
@@ -131,5 +137,8 @@ class CSerialDevicePart : public CDaemonPart {
   time_t m_last_second = 0;
   int m_seconds = 0;
   time_t m_heard_at = 0;  // when the device last sent what was read (part thread)
+  // The next byte begins a line or frame (part thread).
+  bool m_at_start = false;
+  bool m_began_whole = false;  // part thread
   char m_buffer[kBufferSize] = {};
 };

@@ -771,7 +771,9 @@ TEST(DaemonProcess, ABoilersReadingIsAValueAtOnceWhateverTheBusDoes) {
     TwoPanels panels;
     ASSERT_TRUE(panels.LogOn(s.port));
     gateway.set_acknowledge(!silent);
-    const std::string line = "50\r\n";
+    // The boiler ends the line it was in when the part opened its port (the
+    // part drops that one), then sends its reading.
+    const std::string line = "\n50\r\n";
     ASSERT_TRUE(boiler.write(std::vector<uint8_t>(line.begin(), line.end())));
     for (TestClient* panel : {&panels.other, &panels.monitor}) {
       ASSERT_EQ(AwaitWritesTo50(*panel, 1), (std::vector<std::pair<int, int>>{{6, 128}}))

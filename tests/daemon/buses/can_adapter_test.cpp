@@ -185,8 +185,9 @@ TEST(CanArmLine, ParsesReceivedLines) {
       {"T000001230\r", 1, 0x20000123, 0, {}},
       {"t28041122334412AB\r", 1, 0x280, 4, {0x11, 0x22, 0x33, 0x44}},
       {"t1FF2aBcD\r", 1, 0x1FF, 2, {0xAB, 0xCD}},
-      {"r1232\r", 1, 0x123, 2, {}},
-      {"R1FFFFFFF81234\r", 1, 0x3FFFFFFF, 8, {}},
+      // Remote requests carry the remote mark and no data.
+      {"r1232\r", 1, 0x123, CAN_LEN_REMOTE | 2, {}},
+      {"R1FFFFFFF81234\r", 1, 0x3FFFFFFF, CAN_LEN_REMOTE | 8, {}},
       // A length above 8 is kept; only 8 data bytes follow.
       {"t18190102030405060708\r", 1, 0x181, 9, {1, 2, 3, 4, 5, 6, 7, 8}},
       // The adapter's own answers.

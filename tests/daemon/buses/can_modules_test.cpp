@@ -212,6 +212,66 @@ TEST_F(CanModules, OstavoAnalogAndInputFramesSendOnlyChanges) {
   EXPECT_TRUE(telegrams().empty());
 }
 
+// A remote request carries no values and a frame cut short only the values
+// whose bytes it holds: neither publishes the zeros of missing bytes, and an
+// extended remote request of length 0 announces no module.
+TEST_F(CanModules, RemoteRequestsAndShortFramesChangeOnlyTheValuesTheyCarry) {
+  _can_master& m = ostavo();
+  m.AnalogIn[1] = point(2, 0, 2, 5);
+  modules();
+  const std::vector<uint8_t> c215 = {0x0C, 0x33, 0x0C, 0x33, 0x0C, 0x33, 0x0C, 0x33};  // 4 x 21.5
+  for (const _can_frame& f :
+       {frame_of(0x285, c215), frame_of(0x185, {0x02}), frame_of(0x205, {1, 0, 1, 0, 0, 0, 0, 0}),
+        frame_of(0x305, {1}), frame_of(0x605, {0x43, 0x10, 0x25, 0x02, 0x00, 0x00, 0xC0, 0x3F}),
+        frame_of(0x184, {0x08}), frame_of(0x289, {0x66, 0x08, 0x66, 0x08, 0, 0, 0, 0}),
+        frame_of(0x189, {0, 0, 0x01, 0, 0, 0, 0, 0})}) {
+    master.OnCanFrame(f, out);
+    hhio.OnCanFrame(f, out);
+  }
+  const std::unique_ptr<_can_units_config> before(new _can_units_config(*units));
+
+  const uint8_t remote = CAN_LEN_REMOTE;
+  struct Case {
+    const char* what;
+    _can_frame frame;
+  };
+  const Case cases[] = {
+      {"Ostavo analog inputs, remote", frame_of(0x285, {}, remote | 8)},
+      {"Ostavo analog inputs, no data", frame_of(0x285, {}, 0)},
+      {"Ostavo analog inputs, one byte", frame_of(0x285, {0x0C}, 1)},
+      {"Ostavo inputs, remote", frame_of(0x185, {}, remote | 1)},
+      {"Ostavo inputs, no data", frame_of(0x185, {}, 0)},
+      {"Ostavo outputs, remote", frame_of(0x205, {}, remote | 8)},
+      {"Ostavo outputs, no data", frame_of(0x205, {}, 0)},
+      {"Ostavo output 8, remote", frame_of(0x305, {}, remote | 1)},
+      {"Ostavo object value cut after its index", frame_of(0x605, {0x43, 0x10, 0x25, 0x02}, 4)},
+      {"HHIO8 inputs, remote", frame_of(0x184, {}, remote | 1)},
+      {"HHIO8 inputs, no data", frame_of(0x184, {}, 0)},
+      {"HHIO56 analog inputs, remote", frame_of(0x289, {}, remote | 8)},
+      {"HHIO56 analog inputs, one byte", frame_of(0x289, {0x66}, 1)},
+      {"HHIO56 inputs, two bytes", frame_of(0x189, {0, 0}, 2)},
+      {"HHIO56 device type answer, remote", frame_of(0x589, {}, remote | 8)},
+      {"extended remote request of length 0", frame_of(0x24001234, {}, remote)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    out.items.clear();
+    master.OnCanFrame(c.frame, out);
+    hhio.OnCanFrame(c.frame, out);
+    EXPECT_TRUE(out.items.empty());
+    EXPECT_EQ(0, memcmp(before.get(), units.get(), sizeof(_can_units_config)));
+  }
+
+  // Two bytes: the first analog input only.
+  out.items.clear();
+  master.OnCanFrame(frame_of(0x285, {0x0C, 0x4C}, 2), out);
+  EXPECT_EQ(22.0, m.AnalogValue[0]);
+  EXPECT_EQ(21.5, m.AnalogValue[1]);
+  const std::vector<_eib_telegram> t = telegrams();
+  ASSERT_EQ(1u, t.size());
+  EXPECT_EQ((std::vector<uint8_t>{2, 0, 1}), addr(t[0].dest));
+}
+
 TEST_F(CanModules, OstavoWriteSetsTheOutputAndSendsBothOutputFrames) {
   _can_master& m = ostavo();
   master.OnTelegram(write_to(1, 2, 5, 1), out);
@@ -318,12 +378,13 @@ TEST_F(CanModules, AnnouncementAssignsTheNodeOfTheConfiguredSerial) {
     int node;  // 0: no assignment
   };
   const Case cases[] = {
-      {0x24001234, 0, 1, 9},  // HHIO56 serial, bits 16..27 = 0x400
-      {0x20001234, 0, 1, 4},  // HHIO8 serial, bits 16..27 = 0
-      {0x24011234, 0, 0, 0},  // 0x401: no announcement
-      {0x24005678, 0, 1, 0},  // announcement of an unknown module
-      {0x24001234, 1, 0, 0},  // data: no announcement
-      {0x04001234, 0, 0, 0},  // 11-bit form
+      {0x24001234, 0, 1, 9},               // HHIO56 serial, bits 16..27 = 0x400
+      {0x20001234, 0, 1, 4},               // HHIO8 serial, bits 16..27 = 0
+      {0x24011234, 0, 0, 0},               // 0x401: no announcement
+      {0x24005678, 0, 1, 0},               // announcement of an unknown module
+      {0x24001234, 1, 0, 0},               // data: no announcement
+      {0x24001234, CAN_LEN_REMOTE, 0, 0},  // remote request: no announcement
+      {0x04001234, 0, 0, 0},               // 11-bit form
   };
   for (const Case& c : cases) {
     out.items.clear();

@@ -275,6 +275,29 @@ TEST_F(CanPart, OstavoOutputsAreRefreshedEveryTenSeconds) {
   EXPECT_EQ(0x305u, f[1].id);
 }
 
+// The outputs of a node are sent in the state their data points hold (the
+// saved values), at the start and at a restart of the part (a reload of the
+// settings), not switched off.
+TEST_F(CanPart, OstavoOutputsKeepTheValuesTheirDataPointsHold) {
+  ostavo_node();
+  _can_master& m = config.m_can_units_config.Ostavo[3];
+  m.DigOut[8] = point(1, 2, 4);
+  m.DigOut[0].Value[0] = 1;  // as the data-point table gives them
+  m.DigOut[8].Value[0] = 1;
+  make_part();
+  for (const char* when : {"start", "restart"}) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(1, part->start());
+    clock.advance_ms(10000);
+    std::vector<_can_frame> f = gateway_frames(2);
+    ASSERT_EQ(2u, f.size());
+    EXPECT_EQ(0x205u, f[0].id);
+    EXPECT_EQ((std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}), data_of(f[0]));
+    EXPECT_EQ(0x305u, f[1].id);
+    EXPECT_EQ(1, f[1].data[0]);
+  }
+}
+
 TEST_F(CanPart, QueueDropsTheOldestAbove3000) {
   ostavo_node();
   make_part();

@@ -202,11 +202,13 @@ std::vector<double> values_of(uint8_t eis, std::vector<_eib_telegram> telegrams)
 }
 
 // A serial part on a pseudo-terminal pair: each reading goes out as the
-// line or frame line_of makes of it.
+// line or frame line_of makes of it, after opening (what the device sends
+// first: the end of the line it was in when the port opened).
 template <class PartT>
 std::vector<double> run_serial(const std::function<void(CConfig&, const std::string&)>& enable,
                                const std::function<std::string(const std::string&)>& line_of,
-                               uint8_t eis, const std::vector<std::string>& readings) {
+                               uint8_t eis, const std::vector<std::string>& readings,
+                               const std::string& opening = "") {
   CConfig config;
   test_support::RouterRecorder recorder;
   bustest::PtyPair pty;
@@ -214,6 +216,9 @@ std::vector<double> run_serial(const std::function<void(CConfig&, const std::str
   enable(config, pty.slave_path);
   PartPtr<PartT> part = MakePart<PartT>(config, recorder.outlets());
   EXPECT_EQ(part->start(), 1);
+  if (!opening.empty()) {
+    EXPECT_TRUE(pty.write(std::vector<uint8_t>(opening.begin(), opening.end())));
+  }
   size_t numbers = 0;
   for (const std::string& r : readings) {
     const std::string line = line_of(r);
@@ -245,7 +250,7 @@ LinkRun boiler(int protocol, std::function<std::string(const std::string&)> line
         [protocol, eis](CConfig& c, const std::string& path) {
           enable_serial(c.m_herz_config, protocol, path, 2, eis);
         },
-        line_of, eis, readings);
+        line_of, eis, readings, "\n");
   };
 }
 

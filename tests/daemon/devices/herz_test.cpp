@@ -1,6 +1,9 @@
 // The boiler part with a scripted Herz or Froeling boiler on a
 // pseudo-terminal pair.
+#include <chrono>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "daemon/devices/serial_part_test_util.h"
 #include "devices/herz.h"
@@ -17,7 +20,44 @@ class HerzPart : public devtest::SerialPartFixture<CQuarzel_HERZ> {
     enable(config.m_herz_config, CQuarzel_HERZ::kProtocolHerz);
   }
   _eib_unit* slots() { return config.m_herz_config.Unit; }
+  // Starts the part, and the boiler ends the line it was in (the part drops
+  // that one: its start was not read).
+  int start() {
+    const int started = SerialPartFixture::start();
+    if (started == 1) send("\n");
+    return started;
+  }
+  std::vector<float> published(uint8_t sub) {
+    std::vector<float> values;
+    for (const _eib_telegram& t : recorder.to(1, 0, sub)) values.push_back(ReadFloat32BE(t.data));
+    return values;
+  }
 };
+
+// The end of a line whose start the part did not read is dropped, not read
+// into the first columns: the line the boiler is in when the part starts,
+// and the rest of a line after the boiler paused in it for longer than the
+// part waits for a byte.
+TEST_F(HerzPart, TheEndOfALineWhoseStartWasNotReadIsDropped) {
+  for (uint8_t n = 0; n < 3; ++n) slots()[n] = data_point(9, 0, n);
+  ASSERT_EQ(SerialPartFixture::start(), 1);
+  part->line().set_attempts_per_byte(1);  // a silent read gives up in 440 ms
+  send("21.0 31.0\r\n");                  // the end of the line the boiler was sending
+  send("1 2 3\r\n");
+  ASSERT_TRUE(wait_until([&] { return published(2).size() == 1; }));
+  EXPECT_EQ(published(0), std::vector<float>{1});
+  EXPECT_EQ(published(1), std::vector<float>{2});
+
+  send("11 21 ");
+  // The boiler pauses in the line, longer than the part waits for a byte.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  send("31\r\n4 5 6\r\n");
+  ASSERT_TRUE(wait_until([&] { return published(2).size() == 2; }));
+  const std::vector<float> first = published(0);
+  ASSERT_EQ(first.size(), 2u) << "column 0 got " << first.back();
+  EXPECT_EQ(first[1], 4);
+  EXPECT_EQ(published(2).back(), 6);
+}
 
 TEST_F(HerzPart, ConversionStopsAtAHeadingWord) {
   slots()[0] = data_point(9, 0, 0);

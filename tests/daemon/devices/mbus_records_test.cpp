@@ -84,8 +84,8 @@ void add_record(_mbus_config& cfg, size_t i, const Bytes& record, size_t code_le
 std::map<int, std::vector<_eib_telegram>> answered_twice(CConfig& config, const Bytes& user_data) {
   Recorder rec;
   CMBus_Comm comm(config, rec.outlets());
-  comm.OnMessageRead(answer_from(5, user_data));
-  comm.OnMessageRead(answer_from(5, user_data));
+  comm.OnMessageRead(answer_from(5, user_data), comm.serial_units(5));
+  comm.OnMessageRead(answer_from(5, user_data), comm.serial_units(5));
   std::map<int, std::vector<_eib_telegram>> published;
   for (const auto& r : rec.routed()) published[r.t.dest[2] - 10].push_back(r.t);
   return published;
@@ -199,7 +199,7 @@ TEST(MbusRecords, DefinitionsPickValuesOutOfAnAnswer) {
     for (DeviceValue& v : row) v = DeviceValue::Number(7);
   LogCapture log;
   MbusReadSet read = {};
-  ASSERT_TRUE(CMBus_Records::decode_frame(*cfg, answer, values, &read));
+  ASSERT_TRUE(CMBus_Records::decode_frame(*cfg, answer, MbusUnits().set(), values, &read));
   // What the answer set, and only that, is marked read.
   for (int d = 0; d < MBUS_DEF_COUNT; ++d) {
     EXPECT_EQ(read[0][d] == MbusRead::Read, d <= 3 || d == 7 || d == 8) << "definition " << d;
@@ -229,7 +229,7 @@ TEST(MbusRecords, DefinitionsPickValuesOutOfAnAnswer) {
   _mbus_frame ack;
   const uint8_t e5 = 0xE5;
   CMBus_Frames::from_message(ack, &e5, 1);
-  EXPECT_FALSE(CMBus_Records::decode_frame(*cfg, ack, values));
+  EXPECT_FALSE(CMBus_Records::decode_frame(*cfg, ack, MbusUnits().set(), values));
 }
 
 // An answer sends the values it carried, on the M-Bus channel; values it
@@ -255,7 +255,7 @@ TEST(MbusRecords, AnswersSendOnlyTheValuesTheyCarried) {
   Recorder rec;
   CMBus_Comm comm(config, rec.outlets());
 
-  comm.OnMessageRead(answer_from(5, {0x04, 0x13, 0x39, 0x30, 0x00, 0x00}));
+  comm.OnMessageRead(answer_from(5, {0x04, 0x13, 0x39, 0x30, 0x00, 0x00}), comm.serial_units(5));
   auto routed = rec.routed();
   ASSERT_EQ(routed.size(), 1u);
   EXPECT_EQ(routed[0].channel, 18);
@@ -268,12 +268,12 @@ TEST(MbusRecords, AnswersSendOnlyTheValuesTheyCarried) {
 
   // An answer from an address no unit has: nothing changes, nothing is sent.
   rec.clear();
-  comm.OnMessageRead(answer_from(7, {0x04, 0x13, 0x01, 0x00, 0x00, 0x00}));
+  comm.OnMessageRead(answer_from(7, {0x04, 0x13, 0x01, 0x00, 0x00, 0x00}), comm.serial_units(7));
   EXPECT_TRUE(rec.routed().empty());
   EXPECT_EQ(comm.value(0, 0), 12345);
 
   // The other meter's answer sends its own value only.
-  comm.OnMessageRead(answer_from(6, {0x04, 0x13, 0x02, 0x00, 0x00, 0x00}));
+  comm.OnMessageRead(answer_from(6, {0x04, 0x13, 0x02, 0x00, 0x00, 0x00}), comm.serial_units(6));
   routed = rec.routed();
   ASSERT_EQ(routed.size(), 1u);
   EXPECT_EQ(routed[0].t.dest[2], 12);
@@ -283,7 +283,7 @@ TEST(MbusRecords, AnswersSendOnlyTheValuesTheyCarried) {
   _mbus_frame ack;
   const uint8_t e5 = 0xE5;
   CMBus_Frames::from_message(ack, &e5, 1);
-  comm.OnMessageRead(ack);
+  comm.OnMessageRead(ack, MbusUnits().set());
   EXPECT_TRUE(rec.routed().empty());
 }
 
@@ -329,23 +329,23 @@ TEST(MbusRecords, AValueTheMeterDidNotSendIsNotPublished) {
   LogCapture log;
   const char* kLine = "not sent by the device";
 
-  comm.OnMessageRead(answer_from(5, short_with_code));
+  comm.OnMessageRead(answer_from(5, short_with_code), comm.serial_units(5));
   EXPECT_EQ(published(), in_short);
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string named = "value " + std::to_string(i) + " (meter value) " + kLine;
     EXPECT_EQ(LogCapture::count(named), cases[i].in_short_answer ? 0 : 1) << cases[i].what;
   }
-  comm.OnMessageRead(answer_from(5, short_with_code));
+  comm.OnMessageRead(answer_from(5, short_with_code), comm.serial_units(5));
   EXPECT_EQ(published(), in_short);
-  comm.OnMessageRead(answer_from(5, short_data));
+  comm.OnMessageRead(answer_from(5, short_data), comm.serial_units(5));
   EXPECT_EQ(published(), in_short);
   EXPECT_EQ(LogCapture::count(kLine), 4) << "once per data point and outage";
 
-  comm.OnMessageRead(answer_from(5, long_data));
+  comm.OnMessageRead(answer_from(5, long_data), comm.serial_units(5));
   EXPECT_EQ(published(), all);
   EXPECT_EQ(comm.value(0, 3), 4);
   EXPECT_EQ(comm.value(0, 5), 7);
-  comm.OnMessageRead(answer_from(5, short_with_code));
+  comm.OnMessageRead(answer_from(5, short_with_code), comm.serial_units(5));
   EXPECT_EQ(published(), in_short);
   EXPECT_EQ(LogCapture::count(kLine), 8) << "a new outage is logged again";
   EXPECT_EQ(comm.value(0, 3), 4) << "the data point keeps its value";

@@ -261,3 +261,46 @@ TEST_F(MbusSerial, AMeterThatDoesNotAnswerIsLeftOutUntilTheRetryTime) {
   EXPECT_TRUE(wait_until([&] { return asked(ask_dead) == 2; }));
   EXPECT_EQ(rec.heard(1), std::vector<DeviceHeard>(2, DeviceHeard::Silent));
 }
+
+// A serial answer fills only the units of the address asked: not a meter
+// behind a gateway at the same address, nor the unit of the address a
+// meter wrongly answers with (that answer fills nothing and is logged).
+TEST_F(MbusSerial, AnAnswerFillsOnlyTheUnitsOfTheAddressAsked) {
+  struct Case {
+    const char* what;
+    uint8_t answers_as;
+    double unit0, unit1, unit2;
+  };
+  const Case cases[] = {
+      {"the meter at 5 answers", 5, 12345, 0, 0},
+      {"the meter at 5 answers as 7", 7, 0, 0, 0},
+  };
+  _mbus_config& cfg = config.m_mbus_config;
+  for (int unit : {1, 2}) {  // unit 1: the serial meter at 7; unit 2: a gateway's meter at 5
+    cfg.Id[unit] = unit == 1 ? 7 : 5;
+    cfg.Mbus_ID_Len[unit][0] = 4;
+    cfg.Mbus_ID_Swap[unit][0] = 1;
+    cfg.Mbus_ID_Code[unit][0][6] = 0x04;
+    cfg.Mbus_ID_Code[unit][0][7] = 0x13;
+  }
+  CopyText(cfg.IPAddress[2], MBUS_IP_SIZE, "127.0.0.1:1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedMeter meter(
+        [&](const Bytes&) { return long_frame(0x08, c.answers_as, 0x72, meter_data()); });
+    ASSERT_TRUE(meter.ok());
+    use_port(meter.path());
+    CMBus_Comm comm(config, rec.outlets());
+    comm.set_timing(mbustest::fast_timing());
+    LogCapture log;
+
+    comm.request_data(5, 0x7B);
+
+    ASSERT_EQ(meter.count(), 1u);
+    EXPECT_EQ(comm.value(0, 0), c.unit0);
+    EXPECT_EQ(comm.value(1, 0), c.unit1);
+    EXPECT_EQ(comm.value(2, 0), c.unit2);
+    EXPECT_EQ(LogCapture::count("answer from address 7, not from the meter asked"),
+              c.answers_as == 7 ? 1 : 0);
+  }
+}

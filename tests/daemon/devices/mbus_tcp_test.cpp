@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <vector>
 
 #include "config.h"
@@ -274,5 +275,68 @@ TEST_F(MbusTcp, ADeadGatewayIsAskedAgainOnlyAtASlowPace) {
     EXPECT_TRUE(dead.wait_count(2 * c.frames_per_ask));
     EXPECT_TRUE(live.wait_count(16));
     EXPECT_EQ(rec.heard(3), std::vector<DeviceHeard>(2, DeviceHeard::Silent));
+  }
+}
+
+// Each gateway's answer fills only the meter polled through it, and only
+// when the answer comes from that meter's address: two gateways with a
+// meter at the same address each publish their own reading, and an answer
+// from the address of a third meter leaves that meter alone.
+TEST_F(MbusTcp, AnAnswerFillsOnlyTheMeterPolledThroughItsGateway) {
+  struct Case {
+    const char* what;
+    uint8_t from_a, from_b;  // the address fields gateways A and B answer with
+    double unit2, unit3, unit4;
+    int foreign_lines;
+  };
+  const Case cases[] = {
+      {"both meters at address 5 answer", 5, 5, 11, 22, 0, 0},
+      {"gateway A answers for the meter at 7", 7, 5, 0, 22, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto gateway = [](uint8_t a, uint8_t reading) {
+      return [a, reading](const Bytes& req) {
+        if (req[0] == 0x68) return Bytes({0xE5});
+        return long_frame(0x08, a, 0x72, {0x04, 0x13, reading, 0, 0, 0});
+      };
+    };
+    ScriptedGateway a(gateway(c.from_a, 11));
+    ScriptedGateway b(gateway(c.from_b, 22));
+    _mbus_config& cfg = config.m_mbus_config;
+    use_gateway("127.0.0.1:" + std::to_string(a.port()));
+    CopyText(cfg.IPAddress[3], MBUS_IP_SIZE, ("127.0.0.1:" + std::to_string(b.port())).c_str());
+    // Unit 3 (gateway B) and unit 4 (the serial meter at 7) read as unit 2.
+    for (int unit : {2, 3, 4}) {
+      cfg.Id[unit] = unit == 4 ? 7 : 5;
+      for (int i = 0; i < MBUS_CODE_COUNT; ++i)
+        cfg.Mbus_ID_Code[unit][0][i] = cfg.Mbus_ID_Code[2][0][i];
+      cfg.Mbus_ID_Len[unit][0] = 4;
+      cfg.Mbus_ID_Swap[unit][0] = 1;
+      _eib_unit& point = cfg.Mbus_Eib_Unit[unit][0];
+      point.Eis_Typ = 11;
+      point.Addr_Write[0] = 3;
+      point.Addr_Write[1] = 1;
+      point.Addr_Write[2] = static_cast<uint8_t>(unit);
+    }
+    rec.clear();
+    CMBus_Comm comm(config, rec.outlets());
+    comm.set_timing(mbustest::fast_timing());
+    LogCapture log;
+
+    comm.tcp_request_data(2, 0x7B);
+    comm.tcp_request_data(3, 0x7B);
+
+    EXPECT_EQ(comm.value(2, 0), c.unit2);
+    EXPECT_EQ(comm.value(3, 0), c.unit3);
+    EXPECT_EQ(comm.value(4, 0), c.unit4);
+    std::map<int, int> published;  // by data point 3/1/unit
+    for (const auto& r : rec.routed()) ++published[r.t.dest[2]];
+    EXPECT_EQ(published[2], c.unit2 != 0 ? 3 : 0);
+    EXPECT_EQ(published[3], 3);
+    EXPECT_EQ(published[4], 0);
+    EXPECT_EQ(LogCapture::count("CMBus_Comm::OnMessageRead - answer from address 7, not from the "
+                                "meter asked"),
+              c.foreign_lines * 3);
   }
 }
