@@ -1165,6 +1165,9 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
         first = m_ack_channel.exchange(ack.connection.channel) == 0;
         acked = m_in_flight.t;
       }
+      // The telegram waits for its confirmation from its acknowledgement on,
+      // before its sender goes on.
+      if (first) await_confirmation(acked);
       m_ack_arrived.notify_all();
       if (m_ack_silent.exchange(false)) {
         char remote[sizeof(m_remote_text)];
@@ -1172,7 +1175,6 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
         write_log("CKnxNetIp_Network::gateway %s:%d acknowledges again\n", remote,
                   m_remote_port.load());
       }
-      if (first) await_confirmation(acked);
       if (m_on_ack) m_on_ack();
       return;
     }
