@@ -369,12 +369,11 @@ void CQFrame_Logic_Script::load_script() {
   if (!file.open(QIODevice::ReadOnly)) {
     m_edit->setPlainText(lua_script_template());
     m_edit->document()->setModified(false);
-    m_file.take();
     // The daemon may hold a script this panel never got (another panel
-    // saved it): asked for, it is shown once it comes, or put to the
-    // installer over an edit of the template (TakeArrivingFile), and a
+    // saved it): take() asks for it, it is shown once it comes, or put to
+    // the installer over an edit of the template (TakeArrivingFile), and a
     // save of the template over it asks (CEditorSave).
-    AskDaemonForFile(LUA_SCRIPT_FILE_NAME);
+    m_file.take();
     return;
   }
   QTextStream in(&file);

@@ -140,10 +140,10 @@ void CEditorFile::take() {
   m_base = shown();
   // The daemon may hold the file this panel never got (another panel
   // saved it): asked for, it comes as another panel's save does, and the
-  // editor takes it as such (shown at once without edits, kept under the
-  // save of the edits), so what the editor shows of it here never stands
-  // for the daemon's file.
-  if (!m_base.empty()) AskDaemonForFile(m_name);
+  // editor takes it as such (shown at once without edits, merged under the
+  // save of the edits), so what the editor shows of it here, its defaults
+  // or an empty book or sheet, never stands for the daemon's file.
+  AskDaemonForFile(m_name);
 }
 
 void AskDaemonForFile(const std::string& name) {

@@ -76,10 +76,10 @@ class CEditorFile {
     m_has_base = false;
   }
   // The file as it lies now is what the editor shows (nothing for an
-  // editor without a file name). A file that is not here, where the editor
-  // shows what it would write of it (its writer), is asked of the daemon
-  // (AskDaemonForFile): it comes as another panel's save does, and the
-  // editor takes it as such.
+  // editor without a file name). A file that is not here is asked of the
+  // daemon (AskDaemonForFile), whatever the editor shows instead (its
+  // defaults, an empty book or sheet): it comes as another panel's save
+  // does, and the editor takes it as such.
   void take();
   // Whether the editor showed the file since it was made.
   bool has_base() const { return m_has_base; }

@@ -397,6 +397,48 @@ TEST_F(PanelEibUnitEditors, AQuestionFromTheServerKeepsEveryEditAndTheCellBeingT
   EXPECT_TRUE(m_frame->has_unsaved_edits());
 }
 
+// A panel started with an empty configuration folder on a daemon that has
+// its book: "KNX Liste" asks the daemon for the data-point file, shows the
+// daemon's data points when it comes, and a data point added then is saved
+// beside them, not instead of them.
+TEST_F(PanelEibUnitEditors, TheListWithoutTheBookShowsTheDaemonsAndSavesTheNewPointBesideIt) {
+  CIniFile daemons;
+  for (const _eib_unit& unit : g_config.EibUnits().Snapshot()) g_config.WriteEibUnit(unit, daemons);
+  g_config.EibUnits().Clear();
+  ASSERT_TRUE(ConfigFile(Table::UNITS_FILE).empty());
+  m_main.asked.clear();
+  CDlg_Config_Eib_Unit_List list(&m_canvas);
+  list.show_list();
+  Table* table = list.m_eib_unit_table;
+  EXPECT_EQ(table->m_table->rowCount(), 0);
+  const bool asks =
+      std::count(m_main.asked.begin(), m_main.asked.end(), std::string(Table::UNITS_FILE)) > 0;
+  EXPECT_TRUE(asks) << "the list asks the daemon for the data-point file";
+  if (asks) {
+    WriteConfigFile(Table::UNITS_FILE, daemons.Text().c_str());
+    ReadArrivingSettingsFile(SETTINGS_FILE_EIB_UNITS);
+    const QByteArray msg = FileMsg(Table::UNITS_FILE);
+    m_main.dispatch(MSG_FILE, static_cast<uint32_t>(msg.size()), msg.constData());
+  }
+  ASSERT_EQ(table->m_table->rowCount(), 3) << "the daemon's data points are shown";
+
+  table->m_table->setCurrentCell(table->find_unit_row(QStringLiteral("Dimmer")), Table::COL_WRITE);
+  m_prompt.push_text(QStringLiteral("Dimmer2"));
+  QTest::keyClick(table->m_table, Qt::Key_N, Qt::ControlModifier);
+  ASSERT_EQ(table->m_table->rowCount(), 4);
+  m_main.log.clear();
+  QTest::mouseClick(list.m_fkey[4], Qt::LeftButton);  // "Speichern"
+  EXPECT_EQ(
+      std::count(m_main.log.begin(), m_main.log.end(), std::string("file ") + Table::UNITS_FILE),
+      1);
+  CIniFile saved(g_config.GetConfigDir() + Table::UNITS_FILE);
+  for (const char* name : {"Licht Flur", "Temperatur", "Dimmer", "Dimmer2"}) {
+    EXPECT_TRUE(saved.HasSection(name)) << name << "\n" << ConfigFile(Table::UNITS_FILE);
+  }
+  EXPECT_EQ(saved.GetString("Temperatur", "Addr_Write", ""),
+            daemons.GetString("Temperatur", "Addr_Write", "-"));
+}
+
 // Every save of the book ("Speichern" under the table, the list page's
 // "Speichern" and "Zurück", the dialog's "Speichern", "Beenden" and
 // "Mithöradressen ausfüllen", the quit question) over a data-point file

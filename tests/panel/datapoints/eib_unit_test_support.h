@@ -20,6 +20,7 @@
 #include <cstring>
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "panel/cell_typing.h"
+#include "panel/file_ask_record.h"
 #include "panel/visu/visu_test_support.h"
 #include "test_support/units.h"
 #include "visu/group_address_text.h"
@@ -49,6 +50,7 @@ inline QString OffBusNotice(const QStringList& lines) {
 class RecordingMain : public CLinkPort, public CControl_Main_Services {
  public:
   int send(int id, uint32_t size, const void* payload) override {
+    if (RecordFileAsk(id, size, payload, asked)) return 1;
     if (id != MSG_NETVAR || size != sizeof(_eib_telegram)) {
       log.push_back("msg " + std::to_string(id));
       return 1;
@@ -67,6 +69,8 @@ class RecordingMain : public CLinkPort, public CControl_Main_Services {
     return 1;
   }
   std::vector<std::string> log;
+  // The files asked of the daemon.
+  std::vector<std::string> asked;
 };
 
 // A data point of type eis with the write address a/b/c.

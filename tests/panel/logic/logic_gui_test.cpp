@@ -28,6 +28,7 @@
 #include "datapoints/dlg_select_eib_unit.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "panel/arriving_file_question.h"
+#include "panel/shell/logic_editor_support.h"
 #include "ini_file.h"
 #include "logic/block_classes.h"
 #include "logic/block_desc.h"
@@ -938,6 +939,47 @@ TEST_F(LogicGuiTest, ReceivedLogicFileReloadsButAsksBeforeDroppingEdits) {
   m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
   m_main_logic.dispatch(MSG_FILE, 100, FileMessage(LOGIC_FILE_NAME).constData());
   EXPECT_EQ(gui->controls().size(), 2u);
+}
+
+// A panel started with an empty configuration folder on a daemon that has
+// a sheet: the editor asks the daemon for the sheet, shows the daemon's
+// blocks when it comes, and a block added then is saved beside them, not
+// instead of them.
+TEST_F(LogicGuiTest, ASheetWithoutItsFileShowsTheDaemonsAndSavesTheNewBlockBesideIt) {
+  ASSERT_TRUE(ReadConfigFile(LOGIC_FILE_NAME).isEmpty());
+  m_gui = std::make_unique<CQFrame_Logic_GUI>(nullptr);
+  m_gui->setGeometry(0, 0, 1024, 700);
+  m_gui->hide_page();
+  m_gui->show_page();
+  CQFrame_Logic_GUI* gui = m_gui.get();
+  EXPECT_TRUE(gui->controls().empty());
+  const bool asks = std::count(m_main_logic.asked.begin(), m_main_logic.asked.end(),
+                               std::string(LOGIC_FILE_NAME)) > 0;
+  EXPECT_TRUE(asks) << "the editor asks the daemon for its sheet";
+  if (asks) {
+    WriteConfigFile(LOGIC_FILE_NAME,
+                    "[Control_0]\nUseIt=1\nTyp=0\nName=Fremd0\n\n"
+                    "[Control_1]\nUseIt=1\nTyp=0\nName=Fremd1\n\n");
+    const QByteArray msg = FileMessage(LOGIC_FILE_NAME);
+    m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
+  }
+  ASSERT_EQ(gui->controls().size(), 2u) << "the daemon's blocks are shown";
+
+  QAction* entry = ToolboxEntry(gui, "UND 2E");
+  ASSERT_NE(entry, nullptr);
+  entry->trigger();
+  ASSERT_EQ(gui->controls().size(), 3u);
+  m_main_logic.files.clear();
+  QTest::mouseClick(gui->m_fkey[LOGIC_KEY_SAVE], Qt::LeftButton);
+  EXPECT_TRUE(m_prompt.asked().empty());
+  EXPECT_EQ(m_main_logic.files, std::vector<std::string>({LOGIC_FILE_NAME}));
+  CIniFile saved(config_path(LOGIC_FILE_NAME));
+  for (const char* section : {"Control_0", "Control_1", "Control_2"}) {
+    EXPECT_EQ(saved.GetString(section, "UseIt", ""), "1") << section;
+  }
+  EXPECT_EQ(saved.GetString("Control_0", "Name", ""), "Fremd0");
+  EXPECT_EQ(saved.GetString("Control_1", "Name", ""), "Fremd1");
+  EXPECT_NE(saved.GetString("Control_2", "Name", ""), "Fremd0") << "the new block";
 }
 
 // The question about an arriving sheet, asked while the installer's new

@@ -14,6 +14,7 @@
 
 #include "controls/control_services.h"
 #include "logic/logic_gui_page.h"
+#include "panel/file_ask_record.h"
 #include "shell/base/link_port.h"
 #include "msg_ids.h"
 #include "panel/visu/visu_test_support.h"
@@ -30,7 +31,8 @@ inline QByteArray FileMessage(const char* name) {
 // Sent messages in order; a file transfer is recorded as MSG_FILE_PUT.
 class RecordingLogicMain : public CLinkPort, public CControl_Main_Services {
  public:
-  int send(int id, uint32_t, const void*) override {
+  int send(int id, uint32_t size, const void* payload) override {
+    if (RecordFileAsk(id, size, payload, asked)) return 1;
     sent.push_back(id);
     return 1;
   }
@@ -42,6 +44,8 @@ class RecordingLogicMain : public CLinkPort, public CControl_Main_Services {
   }
   std::vector<int> sent;
   std::vector<std::string> files;
+  // The files asked of the daemon.
+  std::vector<std::string> asked;
 };
 
 class LogicGuiTest : public VisuTest {

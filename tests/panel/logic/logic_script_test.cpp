@@ -360,8 +360,9 @@ TEST_F(LogicScriptTest, AScriptThisPanelNeverHadIsNotReplacedByTheTemplate) {
   m_page = std::make_unique<CQFrame_Logic_Script>(nullptr);
   m_page->show_page();
   CQFrame_Logic_Script* page = m_page.get();
-  EXPECT_NE(std::find(m_main_logic.sent.begin(), m_main_logic.sent.end(), MSG_FILE),
-            m_main_logic.sent.end())
+  EXPECT_NE(std::find(m_main_logic.asked.begin(), m_main_logic.asked.end(),
+                      std::string(LUA_SCRIPT_FILE_NAME)),
+            m_main_logic.asked.end())
       << "the daemon's script is asked for";
   ASSERT_EQ(page->m_edit->toPlainText(), lua_script_template());
 
