@@ -323,19 +323,36 @@ void CDaemon::UpdateEibUnits(_eib_telegram& tel) {
 
 void CDaemon::UpdateControlUnits(const _eib_telegram& tel) {
   if (g_reinit.load() || !m_test_linked.load() || tel.cmd == CMD_READ) return;
-  std::shared_lock<std::shared_mutex> lock(m_controls_lock);
-  for (const _eib_control& c : m_controls) {
-    if (!control_typ_has(c.Typ, control_flag::SHARES_VALUE)) continue;
-    bool concerned = false;
-    for (const _eib_unit& cu : c.EibUnit) concerned = concerned || cu.has_addr(tel.dest);
-    if (!concerned) continue;
-    for (const _eib_unit& cu : c.EibUnit) {
-      if (cu.Eis_Typ == EIS_NONE) continue;
-      m_config.EibUnits().Update([&](_eib_unit& u) {
-        if (!u.is_write_addr(cu.Addr_Write)) return false;
-        memcpy(u.Value, tel.data, EIS_DATA_SIZE);
-        return true;
-      });
+  // The value passed the gate for the data points at its address; a linked
+  // data point takes it only when it is of their one EIS type, as the same
+  // bytes mean another value (or none) in another type.
+  const uint32_t types = m_config.EibUnits().TypesAt(tel.dest);
+  std::vector<_eib_telegram> changes;
+  {
+    std::shared_lock<std::shared_mutex> lock(m_controls_lock);
+    for (const _eib_control& c : m_controls) {
+      if (!control_typ_has(c.Typ, control_flag::SHARES_VALUE)) continue;
+      bool concerned = false;
+      for (const _eib_unit& cu : c.EibUnit) concerned = concerned || cu.has_addr(tel.dest);
+      if (!concerned) continue;
+      for (const _eib_unit& cu : c.EibUnit) {
+        // The data points at the telegram's address take it themselves.
+        if (cu.Eis_Typ == EIS_NONE || cu.has_addr(tel.dest)) continue;
+        m_config.EibUnits().UpdateAt(cu.Addr_Write, [&](_eib_unit& u) {
+          if (!u.is_write_addr(cu.Addr_Write) || u.Eis_Typ >= 32 || types != (1u << u.Eis_Typ))
+            return false;
+          if (memcmp(u.Value, tel.data, EIS_DATA_SIZE) == 0) return false;
+          memcpy(u.Value, tel.data, EIS_DATA_SIZE);
+          // The panels are told as of any changed value.
+          _eib_telegram change = tel;
+          change.set_dest_addr(u.Addr_Write);
+          change.eis = u.Eis_Typ;
+          change.from = FROM_LISTEN;
+          changes.push_back(change);
+          return true;
+        });
+      }
     }
   }
+  for (const _eib_telegram& change : changes) SendToPanels(change);
 }

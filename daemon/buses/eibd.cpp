@@ -274,7 +274,7 @@ int CQuarzel_EIBD::turns_until_turn_work() {
 void CQuarzel_EIBD::work(const _eib_telegram& tel) {
   // The send gap (TpUartSleeptime) has been waited by the part frame.
   if (m_closing.load()) return;
-  if (tel.cmd == CMD_WRITE || tel.cmd == CMD_READ) send_telegram(tel);
+  if (goes_to_bus(tel)) send_telegram(tel);
 }
 
 // -------------------------------------------------------------- sending
@@ -282,8 +282,8 @@ void CQuarzel_EIBD::work(const _eib_telegram& tel) {
 bool CQuarzel_EIBD::shows_when_carried(const _eib_telegram& t) const {
   // What the part owes the panels of what OnNetvar queues and send_telegram
   // sends.
-  if ((t.cmd != CMD_WRITE && t.cmd != CMD_READ) || !owed_to_panels(t) || !enabled() ||
-      !thread_flag() || !IsBusAddress(t.dest)) {
+  if (!goes_to_bus(t) || !owed_to_panels(t) || !enabled() || !thread_flag() ||
+      !IsBusAddress(t.dest)) {
     return false;
   }
   CSettingsTurn turn;
@@ -337,8 +337,8 @@ bool CQuarzel_EIBD::start_work(const _eib_telegram& tel) {
   // Only the tunnels' requests leave here, and only what send_telegram
   // would send through them.
   const _eibd_config& cfg = settings();
-  if (m_closing.load() || (tel.cmd != CMD_WRITE && tel.cmd != CMD_READ) || !usable() ||
-      !IsBusAddress(tel.dest) || cfg.UseLoopBackTest != 0 || cfg.UartMode != 2) {
+  if (m_closing.load() || !goes_to_bus(tel) || !usable() || !IsBusAddress(tel.dest) ||
+      cfg.UseLoopBackTest != 0 || cfg.UartMode != 2) {
     return false;
   }
   put_tunnels(tel);

@@ -213,6 +213,12 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   static bool owed_to_panels(const _eib_telegram& t) {
     return t.cmd == CMD_WRITE || t.from == FROM_QZL;
   }
+  // What the part puts on the bus: every write and read, and a panel's
+  // response (the bus monitor answers for a data point); the daemon's own
+  // responses (a device's reading) are values inside it, not the bus's.
+  static bool goes_to_bus(const _eib_telegram& t) {
+    return t.cmd == CMD_WRITE || t.cmd == CMD_READ || (t.cmd == CMD_RESPONSE && t.from == FROM_QZL);
+  }
   // Through the tunnels, each owed telegram waits for the confirmation of
   // a tunnel it was given to (kPendingEchoes at most, oldest first); the
   // first confirmation of it, which the tunnel hands on as the telegram

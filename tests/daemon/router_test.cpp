@@ -43,6 +43,8 @@ constexpr Addr3 kProbe{20, 8, 8};             // logic block input 2
 constexpr Addr3 kListenWrite{20, 2, 1};
 constexpr Addr3 kListen{20, 2, 2};
 constexpr Addr3 kLinkedA{5, 1, 1};
+constexpr Addr3 kLinkedB{5, 1, 2};
+constexpr Addr3 kLinkedSwitch{5, 1, 4};
 constexpr Addr3 kBus{1, 2, 3};
 constexpr Addr3 kAll255{255, 255, 255};
 constexpr Addr3 kPart255{255, 1, 255};
@@ -55,7 +57,8 @@ const char kUnits[] =
     "[Listening]\nEis_Typ=9\nAddr_Write=20:2:1\nAddr_Listen_0=20:2:2\n"
     "[Linked_A]\nEis_Typ=9\nAddr_Write=5:1:1\n"
     "[Linked_B]\nEis_Typ=9\nAddr_Write=5:1:2\n"
-    "[Linked_C]\nEis_Typ=9\nAddr_Write=5:1:3\n";
+    "[Linked_C]\nEis_Typ=9\nAddr_Write=5:1:3\n"
+    "[Linked_Switch]\nEis_Typ=1\nAddr_Write=5:1:4\n";
 
 const char kLogic[] =
     "[Control_0]\nUseIt=1\nTyp=1\nActive=1\nName=Inputs\n"
@@ -154,7 +157,8 @@ class RouterRules : public ::testing::Test {
     udp = UdpObserver(daemon->config().m_network_config.PortBroadcast);
     ASSERT_GE(udp, 0);
 
-    // Linked_A and Linked_B share a label; Linked_A and Linked_C a control
+    // Linked_A, Linked_B and Linked_Switch (a switch) share a label;
+    // Linked_A and Linked_C a control
     // type whose data points are not linked, and an alarm on Linked_A with
     // its reset address on Linked_C (a reset is no value of the alarm).
     _eib_control label, page_timer, alarm;
@@ -164,6 +168,7 @@ class RouterRules : public ::testing::Test {
     alarm.Typ = CONTROL_TYP_ALARM;
     ASSERT_TRUE(daemon->config().EibUnits().Find("Linked_A", label.EibUnit[0]));
     ASSERT_TRUE(daemon->config().EibUnits().Find("Linked_B", label.EibUnit[1]));
+    ASSERT_TRUE(daemon->config().EibUnits().Find("Linked_Switch", label.EibUnit[2]));
     page_timer.EibUnit[0] = alarm.EibUnit[0] = label.EibUnit[0];
     ASSERT_TRUE(daemon->config().EibUnits().Find("Linked_C", page_timer.EibUnit[1]));
     alarm.EibUnit[1] = page_timer.EibUnit[1];
@@ -281,6 +286,17 @@ class RouterRules : public ::testing::Test {
       seen.push_back({DestOf(t), t.cmd, t.from});
     }
     return seen;
+  }
+
+  // The routed telegrams are expected, in order.
+  void ExpectPanelMessages(const std::vector<Seen>& expected) {
+    const std::vector<Seen> seen = PanelMessages();
+    ASSERT_EQ(seen.size(), expected.size());
+    for (size_t i = 0; i < seen.size(); ++i) {
+      EXPECT_TRUE(Same(seen[i].dest, expected[i].dest)) << "message " << i;
+      EXPECT_EQ(seen[i].cmd, expected[i].cmd) << "message " << i;
+      EXPECT_EQ(seen[i].from, expected[i].from) << "message " << i;
+    }
   }
 
   // The inputs of the logic block once it has taken a probe routed after
@@ -599,7 +615,7 @@ TEST_F(RouterRules, Table) {
        kLinkedA,
        W,
        9,
-       {{kLinkedA, W, FROM_DAEMON}},
+       {{kLinkedB, W, FROM_LISTEN}, {kLinkedA, W, FROM_DAEMON}},
        false,
        0,
        0,
@@ -653,13 +669,7 @@ TEST_F(RouterRules, Table) {
     }
     daemon->udp().send_telegram(MakeTelegram(kUdpMarker, CMD_WRITE, 0));
 
-    const std::vector<Seen> seen = PanelMessages();
-    ASSERT_EQ(seen.size(), c.panels.size());
-    for (size_t i = 0; i < seen.size(); ++i) {
-      EXPECT_TRUE(Same(seen[i].dest, c.panels[i].dest)) << "message " << i;
-      EXPECT_EQ(seen[i].cmd, c.panels[i].cmd) << "message " << i;
-      EXPECT_EQ(seen[i].from, c.panels[i].from) << "message " << i;
-    }
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelMessages(c.panels));
 
     std::vector<Addr3> sent;
     ASSERT_TRUE(UdpUntilMarker(udp, sent));
@@ -676,6 +686,69 @@ TEST_F(RouterRules, Table) {
 
     EXPECT_EQ(UnitValue(*daemon, "Linked_B"), c.linked_b);
     EXPECT_EQ(UnitValue(*daemon, "Linked_C"), c.linked_c);
+  }
+}
+
+// A label's data points share a value only where it is one of their type:
+// the same bytes are another value (or none) in another EIS type. A data
+// point that takes it is shown to the panels as changed.
+TEST_F(RouterRules, ALinkedDataPointTakesOnlyAValueOfItsType) {
+  RouteCase linked{};
+  linked.linked = 1;
+  StartDaemon(linked);
+  if (HasFatalFailure()) return;
+  struct Case {
+    const char* what;
+    Addr3 dest;
+    uint8_t eis;
+    double value;
+    double linked_a, linked_b, linked_switch;  // afterwards
+    std::vector<Seen> panels;
+  };
+  const Case cases[] = {
+      {"a switch's 1 reaches no float data point",
+       kLinkedSwitch,
+       1,
+       1,
+       0,
+       0,
+       1,
+       {{kLinkedSwitch, W, FROM_DAEMON}}},
+      {"a float reaches the float data point, not the switch",
+       kLinkedA,
+       EIS_FLOAT4,
+       21.5,
+       21.5,
+       21.5,
+       1,
+       {{kLinkedB, W, FROM_LISTEN}, {kLinkedA, W, FROM_DAEMON}}},
+      {"the same float again changes and tells nothing more",
+       kLinkedA,
+       EIS_FLOAT4,
+       21.5,
+       21.5,
+       21.5,
+       1,
+       {{kLinkedA, W, FROM_DAEMON}}},
+      {"a switch's 0 leaves the floats",
+       kLinkedSwitch,
+       1,
+       0,
+       21.5,
+       21.5,
+       0,
+       {{kLinkedSwitch, W, FROM_DAEMON}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint8_t group[3] = {c.dest.a, c.dest.b, c.dest.c};
+    _eib_telegram tel;
+    tel.init(CMD_WRITE, group, kTestSender, c.eis, c.value);
+    daemon->SendNetvar(tel, 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectPanelMessages(c.panels));
+    EXPECT_EQ(UnitValue(*daemon, "Linked_A"), c.linked_a);
+    EXPECT_EQ(UnitValue(*daemon, "Linked_B"), c.linked_b);
+    EXPECT_EQ(UnitValue(*daemon, "Linked_Switch"), c.linked_switch);
   }
 }
 

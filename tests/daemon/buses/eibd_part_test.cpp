@@ -323,20 +323,27 @@ TEST_F(EibPart, TpUartGivesAConfirmedWriteBackToThePanels) {
     uint8_t cmd;
     uint8_t answer;
     bool echoed;
+    uint8_t apci;  // the application octet on the bus (service and the value 1)
   };
   const Case cases[] = {
-      {FROM_QZL, CMD_WRITE, TPUART_CONFIRM_POSITIVE, true},
-      {FROM_QZL, CMD_WRITE, TPUART_CONFIRM_NEGATIVE, true},
-      {FROM_DAEMON, CMD_WRITE, TPUART_CONFIRM_POSITIVE, true},
-      {FROM_QZL, CMD_READ, TPUART_CONFIRM_POSITIVE, true},
-      {FROM_DAEMON, CMD_READ, TPUART_CONFIRM_POSITIVE, false},
+      {FROM_QZL, CMD_WRITE, TPUART_CONFIRM_POSITIVE, true, 0x81},
+      {FROM_QZL, CMD_WRITE, TPUART_CONFIRM_NEGATIVE, true, 0x81},
+      {FROM_DAEMON, CMD_WRITE, TPUART_CONFIRM_POSITIVE, true, 0x81},
+      {FROM_QZL, CMD_READ, TPUART_CONFIRM_POSITIVE, true, 0x00},
+      {FROM_DAEMON, CMD_READ, TPUART_CONFIRM_POSITIVE, false, 0x00},
+      // A panel's response (the bus monitor's) is a group response on the bus.
+      {FROM_QZL, CMD_RESPONSE, TPUART_CONFIRM_POSITIVE, true, 0x41},
   };
   uint8_t sub = 0;
   for (const Case& c : cases) {
     _eib_telegram t = write_to(1, 2, ++sub, c.cmd);
     t.from = c.from;
+    EXPECT_EQ(part->shows_when_carried(t), c.echoed) << int(sub);
     part->OnNetvar(t);
-    ASSERT_EQ(pty.read(wire).size(), wire) << int(sub);
+    const std::vector<uint8_t> sent = pty.read(wire);
+    ASSERT_EQ(sent.size(), wire) << int(sub);
+    // Each octet behind its control octet: the application octet is the 8th.
+    EXPECT_EQ(sent[2 * 7 + 1], c.apci) << int(sub);
     pty.write({c.answer});
   }
   // Each answer ended its send: no attempt follows.
@@ -421,18 +428,27 @@ TEST_F(EibPart, TunnelModeConnectsByHeartbeatAndCarriesTelegrams) {
   EXPECT_EQ(write[15], 240);
   EXPECT_EQ(write[20], 0x81);
 
+  // A panel's response (the bus monitor's) goes out as a group response.
+  _eib_telegram response = write_to(1, 2, 4, CMD_RESPONSE);
+  response.from = FROM_QZL;
+  EXPECT_TRUE(part->shows_when_carried(response));
+  part->OnNetvar(response);
+  ASSERT_TRUE(wait_until([&] { return gateway.requests().size() == 3; }));
+  EXPECT_EQ(gateway.requests()[2][17], 4);
+  EXPECT_EQ(gateway.requests()[2][20], 0x41);
+
   // A burst goes out whole and in order, each request acknowledged before
   // the next, with the sequence numbers counting on.
   for (uint8_t sub = 10; sub < 40; sub++) part->OnNetvar(write_to(1, 2, sub));
-  ASSERT_TRUE(wait_until([&] { return gateway.requests().size() == 32; }));
+  ASSERT_TRUE(wait_until([&] { return gateway.requests().size() == 33; }));
   for (uint8_t i = 0; i < 30; i++) {
-    const std::vector<uint8_t> burst = gateway.requests()[2 + i];
-    EXPECT_EQ(burst[8], 2 + i);
+    const std::vector<uint8_t> burst = gateway.requests()[3 + i];
+    EXPECT_EQ(burst[8], 3 + i);
     EXPECT_EQ(burst[17], 10 + i);
   }
   // The gateway confirms each request as a real interface does; the
   // confirmations are acknowledged and routed nowhere.
-  EXPECT_TRUE(wait_until([&] { return part->tunnel(0).confirmations() == 32; }));
+  EXPECT_TRUE(wait_until([&] { return part->tunnel(0).confirmations() == 33; }));
 
   // From the gateway: routed on channel 11.
   gateway.queue_to_client(test_support::knx_group_indication(2, 3, 4, {0x80}));
