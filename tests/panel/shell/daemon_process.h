@@ -36,7 +36,9 @@ class DaemonProcess {
     QFile ini(m_dir.path() + "/quarzel.ini");
     if (!ini.open(QIODevice::WriteOnly)) return false;
     // Broadcasts stay on the loopback net, on a port of the test's own.
-    ini.write(QString("[Global]\nPathConfig=%1/\n\n[Network]\nServerPort=%2\n"
+    // The page count is the test panel's, so no logon warns of a mismatch
+    // in the middle of a test's notices.
+    ini.write(QString("[Global]\nPathConfig=%1/\nMaxDlg=8\n\n[Network]\nServerPort=%2\n"
                       "BroadcastIpAdress=127.255.255.255\nPortBroadcast=%3\nBroadcastSend=0\n")
                   .arg(config)
                   .arg(m_port)
