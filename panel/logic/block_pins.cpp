@@ -46,6 +46,12 @@ QString pin_line(const QString& value, const QString& name) {
 // Where that line is drawn within a pin's cells.
 QRect pin_line_rect(const PinCells& c) { return c.label.united(c.value).adjusted(1, 1, -1, -1); }
 
+// The room a pin's line keeps free after its last letter, so that it does
+// not run into the pin's border: one blank of the row's font.
+int pin_line_margin(const QFontMetrics& metrics) {
+  return metrics.horizontalAdvance(QLatin1Char(' '));
+}
+
 }  // namespace
 
 PinCells pin_cells(int row_kind, int width, int height, int pin_count, bool any_flag, int pin) {
@@ -147,10 +153,14 @@ int CQFrame_Logic_GUI_Control_Eib_Button_Grp::text_shortfall() const {
     // The cells of the row's present width: a hidden row learns of a
     // resize only when shown.
     const PinCells c = pin_cells(m_row_kind, width(), height(), m_pin_count, flagged, i);
-    const int room = pin_line_rect(c).width();
+    // The line's rect reaches onto the pin's right border line.
+    const int room = pin_line_rect(c).width() - 1;
     // The line as it is drawn now: "(?0.0)" on an input no value reached yet.
     const QString text = pin_line(pin_value_text(value(i), valid(i)), m_pin_text[i]);
-    lack = std::max(lack, metrics.horizontalAdvance(text) - room);
+    // A letter's ink may reach past its advance ("%").
+    const int extent =
+        std::max(metrics.horizontalAdvance(text), metrics.tightBoundingRect(text).right() + 1);
+    lack = std::max(lack, extent + pin_line_margin(metrics) - room);
   }
   return lack;
 }

@@ -71,8 +71,8 @@ class CQFrame_Logic_GUI_Control_Eib_Button_Grp : public QFrame {
   QSize minimumSizeHint() const override;
 
   // The pixels the row lacks to show every pin's text whole beside a new
-  // block's value "(0.0)", as the text display mode draws them; 0 when
-  // every text fits.
+  // block's value "(0.0)", as the text display mode draws them, with one
+  // blank of the row's font free after the text; 0 when every text fits so.
   int text_shortfall() const;
 
   int pin_count() const { return m_pin_count; }

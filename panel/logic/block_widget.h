@@ -70,9 +70,9 @@ class CQFrame_Logic_GUI_Control : public QFrame {
   // Sets the geometry and stores position and size; a size below what the
   // block's layout needs is raised to that (and stored so).
   void set_geometry(int x, int y, int w, int h);
-  // Widens the block until every pin shows its text whole in the text
-  // display mode (a new block's size was chosen for shorter texts than
-  // some languages give); stores the size.
+  // Widens the block until every pin shows its text whole, one blank clear
+  // of the pin's border, in the text display mode (a new block's size was
+  // chosen for shorter texts than some languages give); stores the size.
   void fit_pin_texts();
 
   CQFrame_Logic_GUI_Control_Top* top() const { return m_top; }

@@ -542,6 +542,32 @@ void ExpectPinTextsWhole(const CQFrame_Logic_GUI_Control* block, const std::stri
   }
 }
 
+// What the text display mode draws of the block's pins: in every pin a
+// band one blank of the row's font wide before the pin's right border
+// holds no letter, so the longest text stands clear of the border.
+void ExpectPinTextsClearOfBorder(CQFrame_Logic_GUI_Control* block, const std::string& what) {
+  const int mode = block->m_pin_mode;
+  block->m_pin_mode = PIN_MODE_TEXTS;
+  for (auto* row : {block->inputs(), block->outputs()}) {
+    if (row->isHidden() || row->pin_count() == 0) continue;
+    const QImage drawn = row->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int margin = QFontMetrics(row->font()).horizontalAdvance(QLatin1Char(' '));
+    for (int i = 0; i < row->pin_count(); ++i) {
+      if (row->pin_text(i).isEmpty()) continue;
+      // The pin's face inside its drawn border.
+      const QRect face = row->cells(i).label.united(row->cells(i).value).adjusted(1, 1, -2, -2);
+      const QRgb fill = drawn.pixel(face.left() + 1, face.top());
+      int ink = 0;
+      for (int x = face.right() - margin + 1; x <= face.right(); ++x) {
+        for (int y = face.top(); y <= face.bottom(); ++y) ink += drawn.pixel(x, y) != fill;
+      }
+      EXPECT_EQ(ink, 0) << what << " '" << row->pin_text(i).toStdString() << "' in a pin "
+                        << face.width() << " wide, block " << block->width();
+    }
+  }
+  block->m_pin_mode = mode;
+}
+
 // Every block the toolbox adds, with the shipped German and English
 // tables: each pin's text stands whole beside the new block's value where
 // the text display mode draws it, so the room controller's three set
@@ -589,6 +615,7 @@ TEST_F(LogicGuiTest, EveryAddedBlockShowsItsPinTextsWholeInGermanAndEnglish) {
       const bool texts_shown = e.block.typ != LOGIC_TYP_EIBTEST && e.block.typ != LOGIC_TYP_TGM_MON;
       if (texts_shown) {
         ExpectPinTextsWhole(block, what);
+        ExpectPinTextsClearOfBorder(block, what);
         for (const char* font : {"font-family: \"DejaVu Serif\"; font-size: 9pt;",
                                  "font-family: \"DejaVu Sans Mono\"; font-size: 11pt;"}) {
           for (auto* row : {block->inputs(), block->outputs()}) row->setStyleSheet(font);
@@ -686,6 +713,7 @@ TEST_F(LogicGuiTest, AHeatingSchemesPinsReadWholeChosenOrLoadedInGermanAndEnglis
       logic_widget_test::ClickButton(block->m_dlg_image, "Ok");
       block->grab();
       ExpectPinTextsWhole(block, what);
+      ExpectPinTextsClearOfBorder(block, what);
       // The tree's line of the first input: "E1 - " on the German panel.
       const QString first_input = "1 - " + block->inputs()->pin_text(0);
       const QStringList tree = tree_texts();
@@ -721,6 +749,7 @@ TEST_F(LogicGuiTest, AHeatingSchemesPinsReadWholeChosenOrLoadedInGermanAndEnglis
       const std::string what = std::string(language.name) + " loaded " + loaded->m_control.Name;
       loaded->grab();
       ExpectPinTextsWhole(loaded.get(), what);
+      ExpectPinTextsClearOfBorder(loaded.get(), what);
       EXPECT_EQ(pins(loaded.get()), chosen[static_cast<size_t>(loaded->m_control.TypLogic)])
           << what;
     }
