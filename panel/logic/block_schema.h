@@ -10,8 +10,10 @@
 
 #include <QDialog>
 #include <QPixmap>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 #include "block_desc.h"
 
@@ -30,10 +32,19 @@ constexpr int SCHEMA_PICTURE_H = 340;
 
 // The 19 scheme titles, index = scheme number.
 QStringList schema_titles();
+// What of a scheme's drawing is drawn: all of it; its lines alone (pipes,
+// curves and the outlines of the plant's parts, without their faces);
+// its words alone (names, sensor tags, outputs and set points).
+enum class SchemaPictureLayer { All, Lines, Words };
+
 // The drawing of a scheme, SCHEMA_PICTURE_W x SCHEMA_PICTURE_H: a plain
 // white picture for the reserved numbers 6 to 10, a null pixmap for 0 and
 // for every number without a scheme.
-QPixmap schema_picture(int number);
+QPixmap schema_picture(int number, SchemaPictureLayer layer = SchemaPictureLayer::All);
+// The ends of a scheme's pipes that meet a part of the plant or another
+// pipe (the ends that run on, to a tap or past the picture, left out), in
+// the picture's coordinates; empty where schema_picture draws nothing.
+std::vector<QPoint> schema_pipe_ends(int number);
 
 class CQFrame_Logic_GUI_Control_SCHEMA : public CQFrame_Logic_GUI_Control_Desc {
   Q_OBJECT

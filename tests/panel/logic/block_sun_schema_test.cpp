@@ -345,5 +345,122 @@ TEST(SchemaPictures, TheirWordsSpeakThePanelsLanguage) {
   }
 }
 
+// The pieces of a drawing's lines, neighbours on a side or a corner
+// joined; what an outline closes in (the burner in the boiler, the coil in
+// the heat exchanger) belongs to it. The bounding box of each piece.
+std::vector<QRect> InkPieces(const QImage& image) {
+  const int w = image.width(), h = image.height();
+  const auto at = [w](int x, int y) { return static_cast<size_t>(y * w + x); };
+  std::vector<char> ink(static_cast<size_t>(w * h), 0);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) ink[at(x, y)] = qGray(image.pixel(x, y)) < 192;
+  }
+  // Flood from the picture's edge over blank pixels; a blank pixel not
+  // reached lies inside an outline.
+  const auto flood = [&](std::vector<char>& seen, int x0, int y0, bool over_ink) {
+    std::vector<QPoint> open{{x0, y0}};
+    seen[at(x0, y0)] = 1;
+    QRect box(x0, y0, 1, 1);
+    while (!open.empty()) {
+      const QPoint p = open.back();
+      open.pop_back();
+      box |= QRect(p, QSize(1, 1));
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int x = p.x() + dx, y = p.y() + dy;
+          if (x < 0 || y < 0 || x >= w || y >= h || seen[at(x, y)]) continue;
+          if ((ink[at(x, y)] != 0) != over_ink) continue;
+          // Blank pixels spread only by sides, so a diagonal line closes.
+          if (!over_ink && dx != 0 && dy != 0) continue;
+          seen[at(x, y)] = 1;
+          open.push_back({x, y});
+        }
+      }
+    }
+    return box;
+  };
+  std::vector<char> outside(static_cast<size_t>(w * h), 0);
+  for (int x = 0; x < w; ++x) {
+    for (int y : {0, h - 1}) {
+      if (!ink[at(x, y)] && !outside[at(x, y)]) flood(outside, x, y, false);
+    }
+  }
+  for (int y = 0; y < h; ++y) {
+    for (int x : {0, w - 1}) {
+      if (!ink[at(x, y)] && !outside[at(x, y)]) flood(outside, x, y, false);
+    }
+  }
+  for (size_t i = 0; i < ink.size(); ++i) ink[i] = ink[i] || !outside[i];
+  std::vector<char> seen(static_cast<size_t>(w * h), 0);
+  std::vector<QRect> pieces;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      if (ink[at(x, y)] && !seen[at(x, y)]) pieces.push_back(flood(seen, x, y, true));
+    }
+  }
+  return pieces;
+}
+
+// In both languages no line of a scheme's drawing runs through a word or
+// within two pixels of one (a sensor's tag stands beside its pipe, not on
+// it), and the plant is joined: no pipe ends in mid-air where it should
+// meet a part or another pipe, and its pipes, curves and parts make one piece.
+TEST(SchemaPictures, LinesStayClearOfTheWordsAndJoinThePlant) {
+  constexpr int kClear = 2;
+  for (const char* table : {"deutsch.txt", "english.txt"}) {
+    ShippedLanguage language(table);
+    ASSERT_TRUE(language.loaded()) << table;
+    for (int n = 1; n < SCHEMA_COUNT; ++n) {
+      if (n >= 6 && n <= 10) continue;  // reserved: white
+      const QImage lines = schema_picture(n, SchemaPictureLayer::Lines)
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGB32);
+      const QImage words = schema_picture(n, SchemaPictureLayer::Words)
+                               .toImage()
+                               .convertToFormat(QImage::Format_RGB32);
+      QRect crossed;
+      for (int y = 0; y < words.height(); ++y) {
+        for (int x = 0; x < words.width(); ++x) {
+          if (words.pixel(x, y) == 0xffffffffu) continue;
+          for (int dy = -kClear; dy <= kClear; ++dy) {
+            for (int dx = -kClear; dx <= kClear; ++dx) {
+              const QPoint near(x + dx, y + dy);
+              if (lines.rect().contains(near) && lines.pixel(near) != 0xffffffffu)
+                crossed |= QRect(QPoint(x, y), QSize(1, 1));
+            }
+          }
+        }
+      }
+      EXPECT_TRUE(crossed.isNull())
+          << table << " scheme " << n << ": words at " << crossed.x() << "," << crossed.y() << " "
+          << crossed.width() << "x" << crossed.height() << " touch a line";
+      // Around each joined pipe end the lines cross a small ring more than
+      // once: the pipe and what it meets.
+      for (const QPoint& end : schema_pipe_ends(n)) {
+        constexpr int kSteps = 96;
+        constexpr double kRing = 5.0;
+        const auto ink_at = [&](int k) {
+          const double a = 2.0 * M_PI * k / kSteps;
+          const int x = end.x() + static_cast<int>(std::lround(kRing * std::cos(a)));
+          const int y = end.y() + static_cast<int>(std::lround(kRing * std::sin(a)));
+          return lines.rect().contains(x, y) && qGray(lines.pixel(x, y)) < 192;
+        };
+        // Runs of ink along the ring, counted where one starts.
+        int runs = 0;
+        for (int k = 0; k < kSteps; ++k) runs += ink_at(k) && !ink_at((k + kSteps - 1) % kSteps);
+        EXPECT_GE(runs, 2) << table << " scheme " << n << ": the pipe ending at " << end.x() << ","
+                           << end.y() << " meets nothing";
+      }
+      const std::vector<QRect> pieces = InkPieces(lines);
+      EXPECT_EQ(pieces.size(), 1u) << table << " scheme " << n;
+      for (size_t i = 1; i < pieces.size(); ++i) {
+        ADD_FAILURE() << table << " scheme " << n << ": a piece at " << pieces[i].x() << ","
+                      << pieces[i].y() << " " << pieces[i].width() << "x" << pieces[i].height()
+                      << " is not joined to the piece at " << pieces[0].x() << "," << pieces[0].y();
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace logic_widget_test
