@@ -24,13 +24,13 @@ const char* const kTitles[SCHEMA_COUNT] = {
     "Schema 9: Reserve",
     "Schema 10: Reserve",
     "Schema 11: Solaranlage mit Puffer und Boilerladung Umschaltventil",
-    "Schema S12: Solaranlage mit Puffer und Boilerladung Umschaltpumpen",
-    "Schema S13: Solaranlage mit 2 Kollektoren, Wärmetauscher",
-    "Schema S14: Solaranlage mit Wärmetauscher",
-    "Schema S15: Solaranlage Pufferladung mit Umschaltventil",
-    "Schema S16: Solaranlage Pufferladung",
-    "Schema S17: Solar Ventilumschaltung",
-    "Schema S18: Solar Boiler - Puffer -Pool",
+    "Schema 12: Solaranlage mit Puffer und Boilerladung Umschaltpumpen",
+    "Schema 13: Solaranlage mit 2 Kollektoren, Wärmetauscher",
+    "Schema 14: Solaranlage mit Wärmetauscher",
+    "Schema 15: Solaranlage Pufferladung mit Umschaltventil",
+    "Schema 16: Solaranlage Pufferladung",
+    "Schema 17: Solar Ventilumschaltung",
+    "Schema 18: Solar Boiler - Puffer -Pool",
 };
 
 // The texts of one scheme; a missing text (nullptr or past the list) is

@@ -145,7 +145,7 @@ TEST_F(SchemaBlock, CatalogueGivesTitlesAndTextsByNumber) {
   fresh.load_schema_texts(12);
   EXPECT_EQ(fresh.m_schema_names.size(), SCHEMA_COUNT);
   EXPECT_EQ(fresh.m_schema_names[12],
-            "Schema S12: Solaranlage mit Puffer und Boilerladung Umschaltpumpen");
+            "Schema 12: Solaranlage mit Puffer und Boilerladung Umschaltpumpen");
   EXPECT_EQ(Params(fresh).mid(0, 5), (Bare("P", 4) << "P5:Kollektor Maximaltemperatur"));
   fresh.load_schema_texts(7);
   fresh.load_schema_texts(1);
@@ -221,19 +221,22 @@ TEST_F(SchemaBlock, ChooserPreviewsAndOkTakesTheScheme) {
 
 // The chooser's titles and the block's button speak the panel's language:
 // on the English panel each title is the English table's text of the one
-// the German panel shows; the title picked with the keyboard is what the
-// chooser draws, whole, and Enter names the scheme on the button.
+// the German panel shows; every scheme's title is named alike, "Schema n: "
+// or "Scheme n: " as the button names it, and reads whole in the chooser;
+// the title picked with the keyboard is what the chooser draws, and Enter
+// names the scheme on the button.
 TEST_F(SchemaBlock, ChooserAndButtonNameTheSchemesInThePanelsLanguage) {
   struct Case {
     const char* table;
+    const char* word;
     QString title_12;
     QString button_12;
   };
   const Case cases[] = {
-      {"deutsch.txt", "Schema S12: Solaranlage mit Puffer und Boilerladung Umschaltpumpen",
+      {"deutsch.txt", "Schema", "Schema 12: Solaranlage mit Puffer und Boilerladung Umschaltpumpen",
        "Schema 12 ..."},
-      {"english.txt", "Scheme S12: Solar system with buffer and tank charging, diverter pumps",
-       "Scheme 12 ..."},
+      {"english.txt", "Scheme",
+       "Scheme 12: Solar system with buffer and tank charging, diverter pumps", "Scheme 12 ..."},
   };
   QStringList german_titles;
   for (const Case& c : cases) {
@@ -253,6 +256,17 @@ TEST_F(SchemaBlock, ChooserAndButtonNameTheSchemesInThePanelsLanguage) {
       EXPECT_TRUE(language.language().Find(german_titles[i], expected))
           << c.table << " " << german_titles[i].toStdString();
       EXPECT_EQ(titles[i], expected) << c.table;
+    }
+    QStyleOptionComboBox box;
+    box.initFrom(combo);
+    const QRect field = combo->style()->subControlRect(QStyle::CC_ComboBox, &box,
+                                                       QStyle::SC_ComboBoxEditField, combo);
+    for (int i = 1; i < SCHEMA_COUNT; ++i) {
+      const QString title = titles[i];
+      EXPECT_TRUE(title.startsWith(QStringLiteral("%1 %2: ").arg(c.word).arg(i)))
+          << c.table << " " << title.toStdString();
+      EXPECT_GE(field.width(), combo->fontMetrics().horizontalAdvance(title))
+          << c.table << " " << title.toStdString();
     }
 
     QTest::keyClick(combo, Qt::Key_Down);
