@@ -655,6 +655,47 @@ TEST_F(LogicGuiTest, EveryAddedBlockShowsItsPinTextsWholeInGermanAndEnglish) {
   }
 }
 
+// The toolbox names the heating-scheme block with the word its button and
+// chooser use: "Heating scheme" and "Scheme 0 ..." on the English panel,
+// "Heizungsschema" and "Schema 0 ..." on the German one.
+TEST_F(LogicGuiTest, TheToolboxNamesTheHeatingSchemeAsItsButtonDoes) {
+  const QString tables = QStringLiteral(QUARZEL_SOURCE_DIR "/panel/resources/language/");
+  struct Case {
+    const char* table;
+    const char* entry;
+    const char* button;
+  };
+  const Case cases[] = {{"deutsch.txt", "Heizungsschema", "Schema 0 ..."},
+                        {"english.txt", "Heating scheme", "Scheme 0 ..."}};
+  for (const Case& c : cases) {
+    CLanguage table;
+    ASSERT_TRUE(table.Load(tables + c.table, tables + "reference.txt", true));
+    CQTranslator translator;
+    translator.m_language = &table;
+    QCoreApplication::installTranslator(&translator);
+    CQFrame_Logic_GUI* gui = MakeGui();
+    QStringList entries;
+    for (QWidget* w : gui->m_toolbox_buttons) {
+      QMenu* menu = qobject_cast<QPushButton*>(w)->menu();
+      for (QAction* a : menu->actions()) {
+        if (a->menu() || a->isSeparator()) continue;
+        const size_t before = gui->controls().size();
+        a->trigger();
+        if (gui->controls().size() == before) continue;
+        auto* block = gui->controls().back().get();
+        if (block->m_control.Typ != LOGIC_TYP_SCHEMA) continue;
+        entries << a->text();
+        EXPECT_EQ(static_cast<CQFrame_Logic_GUI_Control_SCHEMA*>(block)->m_button_image->text(),
+                  c.button)
+            << c.table;
+      }
+    }
+    EXPECT_EQ(entries.join('|').toStdString(), c.entry) << c.table;
+    QCoreApplication::removeTranslator(&translator);
+    m_gui.reset();
+  }
+}
+
 // A heating scheme's pins read whole once the scheme is chosen on the
 // sheet, and on a block the file brings at the narrow width of a block
 // without a scheme; the tree names the chosen scheme's pins at once. The
