@@ -2,6 +2,7 @@
 // heating-scheme block: its catalogue, pins, parameter dialog and picture
 // chooser.
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QImage>
 #include <QLabel>
@@ -290,6 +291,42 @@ TEST_F(SchemaBlock, ChooserAndButtonNameTheSchemesInThePanelsLanguage) {
     QTest::keyClick(chooser, Qt::Key_Return);
     EXPECT_EQ(block->m_control.TypLogic, 12) << c.table;
     EXPECT_EQ(block->m_button_image->text(), c.button_12) << c.table;
+    delete block;
+  }
+}
+
+// The legionella scheme's pins spell the heat-up as its picture does, on
+// the German panel and on the English one.
+TEST_F(SchemaBlock, LegionellaPinsSpellItAsThePicture) {
+  struct Case {
+    const char* table;
+    QString picture_word;
+    QStringList pins;
+  };
+  const Case cases[] = {
+      {"deutsch.txt",
+       "Legionellen",
+       {"T5:Soll Legionellen Aufheizung", "T6:Start Legionellen Aufheizung",
+        "A7:Legionellen Aufheizung(info)"}},
+      {"english.txt",
+       "Legionella",
+       {"T5:Setpoint legionella heat-up", "T6:Start legionella heat-up",
+        "A7:Legionella heat-up (info)"}},
+  };
+  for (const Case& c : cases) {
+    ShippedLanguage language(c.table);
+    ASSERT_TRUE(language.loaded()) << c.table;
+    // The word as the picture draws it beside A7.
+    const QString drawn = QCoreApplication::translate(BLOCK_TEXT_CONTEXT, "A7 Legionellen");
+    EXPECT_EQ(drawn, "A7 " + c.picture_word) << c.table;
+    auto* block = MakeSchema(5);
+    const QStringList pins = {block->inputs()->pin_text(4), block->inputs()->pin_text(5),
+                              block->outputs()->pin_text(6)};
+    EXPECT_EQ(pins, c.pins) << c.table;
+    for (const QString& pin : pins) {
+      EXPECT_TRUE(pin.contains(c.picture_word, Qt::CaseInsensitive))
+          << c.table << " " << pin.toStdString();
+    }
     delete block;
   }
 }
