@@ -620,10 +620,18 @@ TEST_F(ModbusPart, ALateOrDoubledAnswerLandsOnNoOtherDataPoint) {
     slave.answer_with(c.delays_ms, c.copies);
     make_part();
     ASSERT_EQ(part->open(), 1);
+    // Each turn lies a silent slave's pace on: a slave that answered late
+    // is asked again in it, so that every turn brings a request.
     for (int turn = 0; turn < 12 && slave.requests() < 6; turn++) {
       const int before = slave.requests();
-      next_second();
+      clock.advance_ms(CQuarzel_MODBUSD::kSilentRetrySeconds * 1000);
       wait_until([&] { return slave.requests() > before; }, 3000);
+    }
+    // The slave counts a request once it answered: its data point is
+    // published after that.
+    if (c.delays_ms.front() == 0) {
+      EXPECT_TRUE(wait_until([&] { return recorder.size() - first >= 3; }))
+          << "answers in time count";
     }
     part->close();
     std::vector<Routed> all = recorder.all();
@@ -634,9 +642,7 @@ TEST_F(ModbusPart, ALateOrDoubledAnswerLandsOnNoOtherDataPoint) {
       EXPECT_DOUBLE_EQ(DecodeEisValue(9, r.t.data), values[r.t.dest[2] - 1])
           << "data point " << int(r.t.dest[2]);
     }
-    if (c.delays_ms.front() == 0) {
-      EXPECT_GE(all.size() - first, 3u) << "answers in time count";
-    }
+    EXPECT_GE(slave.requests(), 6);
     part.reset();
   }
 }
