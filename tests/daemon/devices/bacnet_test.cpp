@@ -88,9 +88,11 @@ BacnetLinkSettings link_to(const Device& d) {
   return s;
 }
 
-// ReadProperty-ACK for analog-input 1 / present-value with one value.
-Bytes rp_ack(uint8_t invoke, const Bytes& value, uint8_t prop = 0x55, uint8_t type_hi = 0) {
-  Bytes a = {0x30, invoke, 0x0C, 0x0C, type_hi, 0x00, 0x00, 0x01, 0x19, prop, 0x3E};
+// ReadProperty-ACK for analog-input 1 (or another instance up to 255) /
+// present-value with one value.
+Bytes rp_ack(uint8_t invoke, const Bytes& value, uint8_t prop = 0x55, uint8_t type_hi = 0,
+             uint8_t instance = 1) {
+  Bytes a = {0x30, invoke, 0x0C, 0x0C, type_hi, 0x00, 0x00, instance, 0x19, prop, 0x3E};
   a.insert(a.end(), value.begin(), value.end());
   a.push_back(0x3F);
   return a;
@@ -935,7 +937,7 @@ TEST_F(BacnetPart, ValuesArePublishedAsReadAndOnlyWhenTheyChange) {
     for (int k = 0; k < count; k++) {
       Bytes r = first && k == 0 ? device.bind_and_receive() : device.receive();
       if (r.size() <= 14u || r[14] < 1 || r[14] > count) return false;
-      device.answer(rp_ack(r[8], cases[r[14] - 1].value));
+      device.answer(rp_ack(r[8], cases[r[14] - 1].value, 0x55, 0, r[14]));
     }
     return true;
   };
@@ -1063,10 +1065,9 @@ TEST_F(BacnetPart, AnAnswerFillsOnlyTheDataPointOfItsRequest) {
   make_part();
   ASSERT_EQ(part->start(), 1);
   ASSERT_TRUE(wait_until([&] { return part->local_port() != 0; }));
-  // The ReadProperty-ACK of analog-input instance with one REAL value.
+  // The ReadProperty-ACK of analog-input instance with one enumerated value.
   const auto ack = [](uint8_t invoke, uint8_t instance, uint8_t value) {
-    return Bytes{0x30,     invoke, 0x0C, 0x0C, 0x00, 0x00,  0x00,
-                 instance, 0x19,   0x55, 0x3E, 0x91, value, 0x3F};
+    return rp_ack(invoke, {0x91, value}, 0x55, 0, instance);
   };
   Device other;  // another device on the network, knowing the part's address
 
