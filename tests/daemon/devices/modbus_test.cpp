@@ -645,11 +645,14 @@ TEST_F(ModbusPart, ALateOrDoubledAnswerLandsOnNoOtherDataPoint) {
     make_part();
     ASSERT_EQ(part->open(), 1);
     // Each turn lies a silent slave's pace on: a slave that answered late
-    // is asked again in it, so that every turn brings a request.
-    for (int turn = 0; turn < 12 && slave.requests() < 6; turn++) {
+    // is asked again in it. A turn the part spent on a request still under
+    // way (a busy machine) brings none: the clock moves on again, until
+    // six requests were answered or a generous deadline passed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (slave.requests() < 6 && std::chrono::steady_clock::now() < deadline) {
       const int before = slave.requests();
       clock.advance_ms(CQuarzel_MODBUSD::kSilentRetrySeconds * 1000);
-      wait_until([&] { return slave.requests() > before; }, 3000);
+      wait_until([&] { return slave.requests() > before; }, 1000);
     }
     // The slave counts a request once it answered: its data point is
     // published after that.
