@@ -341,8 +341,8 @@ bool CBacnetClient::find_binding(uint32_t device, Address& out) const {
   return false;
 }
 
-int CBacnetClient::transact(uint32_t device, const ApduBuilder& build,
-                            const char* tsm_timeout_line) {
+int CBacnetClient::transact(uint32_t device, uint8_t service, const PropertyRef& ref,
+                            const ApduBuilder& build, const char* tsm_timeout_line) {
   // An I-Am is awaited for one APDU time-out (whole seconds of the clock).
   const int timeout_s = std::max(1, m_settings.apdu_timeout_ms / 1000);
   CClock& clock = GetClock();
@@ -391,6 +391,8 @@ int CBacnetClient::transact(uint32_t device, const ApduBuilder& build,
         m_tsm = Transaction();
         m_tsm.active = true;
         m_tsm.invoke_id = m_pending_invoke_id;
+        m_tsm.service = service;
+        m_tsm.ref = ref;
         m_tsm.dest = m_target;
         m_tsm.frame = Frame(BVLC_ORIGINAL_UNICAST, m_target, true, build(m_pending_invoke_id));
         m_tsm.timer_ms = m_settings.apdu_timeout_ms;
@@ -445,8 +447,13 @@ int CBacnetClient::ReadValue(uint32_t device, uint32_t object_type, uint32_t ins
     write_log("property=%u - it must be less than %u\r\n", property, kMaxInstance + 1);
     return 1;
   }
+  PropertyRef ref;
+  ref.object_type = static_cast<uint16_t>(object_type);
+  ref.instance = instance;
+  ref.property = property;
+  ref.array_index = array_index;
   return transact(
-      device,
+      device, SERVICE_READ_PROPERTY, ref,
       [&](uint8_t id) {
         return ReadPropertyApdu(id, static_cast<uint16_t>(object_type), instance, property,
                                 array_index);
@@ -469,8 +476,13 @@ int CBacnetClient::WriteValue(uint32_t device, uint32_t object_type, uint32_t in
     write_log("BACnet::WriteValue: value out of range\n");
     return 1;
   }
+  PropertyRef ref;
+  ref.object_type = static_cast<uint16_t>(object_type & 0x3FF);
+  ref.instance = instance;
+  ref.property = property;
+  ref.array_index = array_index;
   return transact(
-      device,
+      device, SERVICE_WRITE_PROPERTY, ref,
       [&](uint8_t id) {
         return WritePropertyApdu(id, static_cast<uint16_t>(object_type & 0x3FF), instance, property,
                                  array_index, encoded);
@@ -617,6 +629,22 @@ void CBacnetClient::log_binding(const Binding& b, bool configured) {
                   static_cast<unsigned>(m_cache.size()));
 }
 
+bool CBacnetClient::answers_request(const ApduHeader& h, const PropertyRef* ref) {
+  const PropertyRef& asked = m_tsm.ref;
+  const bool same = h.service == m_tsm.service &&
+                    (ref == nullptr ||
+                     (ref->object_type == asked.object_type && ref->instance == asked.instance &&
+                      ref->property == asked.property && ref->array_index == asked.array_index));
+  if (!same) {
+    // The device answered the invoke id with something it was not asked:
+    // no value of it is taken, the request ends.
+    m_log_limit.log("BACnet: answer to another request", GetClock().monotonic_ms(),
+                    "BACnet: answer for another request dropped (invoke id %u)\n",
+                    static_cast<unsigned>(h.invoke_id));
+  }
+  return same;
+}
+
 void CBacnetClient::handle_answer(const Packet& p, const ApduHeader& h) {
   // Only the answer to the pending request from its target counts.
   if (!m_tsm.active || m_tsm.failed || h.invoke_id != m_pending_invoke_id || p.src != m_target) {
@@ -624,19 +652,26 @@ void CBacnetClient::handle_answer(const Packet& p, const ApduHeader& h) {
   }
   switch (h.type) {
     case PDU_COMPLEX_ACK: {
-      if ((h.flags & 0x08) != 0 || h.service != SERVICE_READ_PROPERTY) break;
+      if ((h.flags & 0x08) != 0 || h.service != SERVICE_READ_PROPERTY) {
+        m_error = !answers_request(h, nullptr);
+        break;
+      }
       PropertyRef ref;
       std::vector<Value> values;
-      if (DecodeReadPropertyAck(h.data, h.len, ref, values)) {
-        if (m_read_handler) m_read_handler(ref, values);
-      } else {
+      if (!DecodeReadPropertyAck(h.data, h.len, ref, values)) {
         m_log_limit.log("BACnet: malformed ReadProperty answer", GetClock().monotonic_ms(),
                         "BACnet: malformed ReadProperty answer dropped\n");
+      } else if (!answers_request(h, &ref)) {
+        m_error = true;
+      } else if (m_read_handler) {
+        m_read_handler(ref, values);
       }
       break;
     }
     case PDU_SIMPLE_ACK:
-      if (h.service == SERVICE_WRITE_PROPERTY) {
+      if (!answers_request(h, nullptr)) {
+        m_error = true;
+      } else if (h.service == SERVICE_WRITE_PROPERTY) {
         write_log("\r\nBACnet::WriteProperty Acknowledged!\r\n");
       }
       break;

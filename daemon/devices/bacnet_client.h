@@ -129,6 +129,10 @@ class CBacnetClient {
     bool active = false;
     bool failed = false;
     uint8_t invoke_id = 0;
+    // What was asked: an answer is taken only for this service and, for a
+    // read, this object's property.
+    uint8_t service = 0;
+    bacnet::PropertyRef ref;
     bacnet::Address dest;
     std::vector<uint8_t> frame;
     int timer_ms = 0;
@@ -136,7 +140,13 @@ class CBacnetClient {
   };
 
   using ApduBuilder = std::function<std::vector<uint8_t>(uint8_t invoke_id)>;
-  int transact(uint32_t device, const ApduBuilder& build, const char* tsm_timeout_line);
+  // One confirmed request of service for the property ref of device.
+  int transact(uint32_t device, uint8_t service, const bacnet::PropertyRef& ref,
+               const ApduBuilder& build, const char* tsm_timeout_line);
+  // Whether the answer h (from the pending request's device, with its
+  // invoke id) answers what the pending request asked: its service and,
+  // for a ReadProperty-ACK, the object and property (ref, decoded).
+  bool answers_request(const bacnet::ApduHeader& h, const bacnet::PropertyRef* ref);
   void tsm_tick(int elapsed_ms);
   void free_invoke_id();
   uint8_t next_invoke_id();

@@ -109,15 +109,17 @@ ValueRange ControlValueRange(const _eib_control& control) {
           std::max(control.MinValue, control.MaxValue)};
 }
 
-void PutLatin1Field(char* field, size_t size, const QString& text, size_t limit) {
-  if (size == 0) return;
+bool PutLatin1Field(char* field, size_t size, const QString& text, size_t limit) {
+  if (size == 0) return text.isEmpty();
   const QByteArray bytes = text.toLatin1();
   const size_t fits = std::min(limit, size - 1);
-  // Cut only where no save watches: a save is refused instead.
-  if (static_cast<size_t>(bytes.size()) > fits) NoteTextTooLong(text, static_cast<int>(fits));
-  const size_t length = std::min(static_cast<size_t>(bytes.size()), fits);
+  if (static_cast<size_t>(bytes.size()) > fits) {
+    NoteTextTooLong(text, static_cast<int>(fits));
+    return false;
+  }
   std::memset(field, 0, size);
-  std::memcpy(field, bytes.constData(), length);
+  std::memcpy(field, bytes.constData(), static_cast<size_t>(bytes.size()));
+  return true;
 }
 
 Qt::Alignment CaptionAlignment(const _eib_control& c) {

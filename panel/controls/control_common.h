@@ -77,8 +77,10 @@ struct ValueRange {
 ValueRange ControlValueRange(const _eib_control& control);
 // Writes text as Latin-1 into a field of size bytes: at most limit
 // characters (and never more than size - 1), the rest zeroed. A longer
-// text is noted (NoteTextTooLong): the save that stores it is refused.
-void PutLatin1Field(char* field, size_t size, const QString& text, size_t limit);
+// text is not taken, never cut: the field stays as it was and the text is
+// noted (NoteTextTooLong): the save that stores it is refused, an edit no
+// save watches tells the installer. Returns whether the text was taken.
+bool PutLatin1Field(char* field, size_t size, const QString& text, size_t limit);
 // Alignment of a caption from the record: TextAlign 1 left, 2 right, else
 // centred; TextAlignV 1 centred, 2 bottom, else top.
 Qt::Alignment CaptionAlignment(const _eib_control& control);

@@ -8,6 +8,7 @@
 
 #include "bus_address_notice.h"
 #include "config.h"
+#include "controls/control_common.h"
 #include "dlg_select_eib_unit_table.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/msgbox.h"
@@ -281,9 +282,8 @@ QStringList CDlg_Select_Eib_Unit_Table::rename_unit_references(const QByteArray&
       _eib_control& record = control->m_eib_control;
       for (int slot = 0; slot < CONTROL_UNITS; ++slot) {
         if (old_name != record.Eib_Unit_Name[slot]) continue;
-        std::memset(record.Eib_Unit_Name[slot], 0, sizeof(record.Eib_Unit_Name[slot]));
-        std::strncpy(record.Eib_Unit_Name[slot], new_name.constData(),
-                     sizeof(record.Eib_Unit_Name[slot]) - 1);
+        PutLatin1Field(record.Eib_Unit_Name[slot], sizeof(record.Eib_Unit_Name[slot]),
+                       QString::fromLatin1(new_name), sizeof(record.Eib_Unit_Name[slot]) - 1);
         g_config.FindEibUnit(record.Eib_Unit_Name[slot], record.EibUnit[slot]);
       }
     }

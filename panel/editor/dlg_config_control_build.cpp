@@ -528,7 +528,8 @@ void CDlg_Config_Control::build_control_tree() {
   for (int i = 0; i < CONTROL_PARAMS; ++i) {
     m_edit_param[i] = add_tree_row(t, group, tr("Parameter %1").arg(i + 1), new QLineEdit(t),
                                    edited, &D::slot_param_textChanged);
-    m_edit_param[i]->setMaxLength(CONTROL_PARAM_STR_SIZE - 1);
+    // No length of its own: a text longer than the record's field is
+    // refused and said where every text of the record is (PutText).
   }
 
   m_button_widget_name = new QPushButton(tr("Auswahl"), t);

@@ -11,6 +11,7 @@
 
 #include "dlg_config_control.h"
 #include "record_text.h"
+#include "shell/base/editor_file.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/prompt.h"
 #include "visu/control_info.h"
@@ -216,6 +217,9 @@ void CDlg_Config_Control::slot_param_textChanged(const QString&) { param_changed
 
 void CDlg_Config_Control::param_changed(QObject* field) {
   if (m_filling || !m_control) return;
+  // A text longer than its field is not taken: told once, and the fields
+  // show what the record holds again.
+  CTextFitWatch fit;
   // The current control takes every parameter field (they show its values).
   _eib_control& r = m_control->m_eib_control;
   for (int i = 0; i < CONTROL_PARAMS; ++i) {
@@ -242,6 +246,7 @@ void CDlg_Config_Control::param_changed(QObject* field) {
       });
     }
   }
+  if (fit.tell()) update_widgets();
 }
 
 // --- colours, font, pictures ---------------------------------------------------------------------
@@ -315,6 +320,8 @@ void CDlg_Config_Control::choose_image(char (_eib_control::*field)[CONTROL_SHORT
   item->setSelected(true);
   const QString name = text == tr("Keine Grafik") ? QString() : text;
   CQFrame_Eib_Control* current = m_control.data();
+  // A picture name longer than its field is not taken, and said once.
+  CTextFitWatch fit;
   PutText(current->m_eib_control.*field, CONTROL_SHORT_SIZE, name);
   current->load_images();
   current->set_state(!on);
@@ -325,6 +332,7 @@ void CDlg_Config_Control::choose_image(char (_eib_control::*field)[CONTROL_SHORT
     c->set_state(true);
     c->set_state(false);
   });
+  if (fit.tell()) update_widgets();
 }
 
 void CDlg_Config_Control::slot_combo_image_on_activated(const QString& text) {

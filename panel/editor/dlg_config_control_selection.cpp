@@ -17,6 +17,7 @@
 #include "dlg_config_control.h"
 #include "eib_control_table.h"
 #include "record_text.h"
+#include "shell/base/editor_file.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
@@ -67,8 +68,12 @@ void CDlg_Config_Control::apply_to_selection(const std::function<void(CQFrame_Ei
 
 void CDlg_Config_Control::apply(const std::function<void(CQFrame_Eib_Control*)>& fn) {
   if (m_filling || !m_control) return;
+  // A text longer than its field is not taken (PutText): the installer is
+  // told once, and the fields show what the record holds again.
+  CTextFitWatch fit;
   fn(m_control.data());
   apply_to_selection(fn);
+  if (fit.tell()) update_widgets();
 }
 
 void CDlg_Config_Control::update_group_widgets() {
@@ -240,8 +245,13 @@ void CDlg_Config_Control::show_mask(const _eib_control& c) {
 bool CDlg_Config_Control::take_mask(_eib_control& c) {
   const QString typed = m_combo_mask->currentText();
   if (AcceptMask(typed)) {
-    PutText(c.Caption_Mask, CONTROL_SHORT_SIZE, typed);
-    return true;
+    if (PutText(c.Caption_Mask, CONTROL_SHORT_SIZE, typed)) return true;
+    // Too long: the installer was told; the field shows the record's mask.
+    const bool filling = m_filling;
+    m_filling = true;
+    show_mask(c);
+    m_filling = filling;
+    return false;
   }
   const bool filling = m_filling;
   m_filling = true;
@@ -431,8 +441,13 @@ void CDlg_Config_Control::slot_widget_name_clicked() {
     PutText(c->m_eib_control.Name, sizeof(c->m_eib_control.Name), name);
     c->update_caption();
   };
-  put(m_control.data());
-  apply_to_selection(put);
+  {
+    // A name longer than its field is not taken, and said once.
+    CTextFitWatch fit;
+    put(m_control.data());
+    apply_to_selection(put);
+    fit.tell();
+  }
   m_filling = false;
   update_widgets();
 }

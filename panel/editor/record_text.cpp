@@ -2,17 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
+#include "controls/control_common.h"
 #include "eib_control.h"
 #include "eib_unit.h"
 #include "number_text.h"
 #include "visu/value_format.h"
 
-void PutText(char* field, size_t size, const QString& text, size_t limit) {
-  std::memset(field, 0, size);
-  CopyText(field, std::min(size, limit), text.toLatin1().constData());
+bool PutText(char* field, size_t size, const QString& text, size_t limit) {
+  const size_t kept = std::min(size, limit);
+  return kept > 0 && PutLatin1Field(field, size, text, kept - 1);
 }
 
 double ParseNumberText(const QString& text) {

@@ -12,6 +12,7 @@
 
 #include "block_tools.h"
 #include "block_widget.h"
+#include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "ini_file.h"
@@ -167,9 +168,7 @@ void CQFrame_Logic_GUI::popup_block(int id, QTreeWidgetItem* item,
     case POPUP_BLOCK_NAME:
       if (ask_text(this, QString::fromLatin1(rec.Name), text) &&
           name_storable(text, LOGIC_NAME_SIZE - 1) && name_free(*this, text, block)) {
-        std::memset(rec.Name, 0, sizeof(rec.Name));
-        const QByteArray latin = text.toLatin1();
-        std::strncpy(rec.Name, latin.constData(), LOGIC_NAME_SIZE - 1);
+        PutLatin1Field(rec.Name, sizeof(rec.Name), text, LOGIC_NAME_SIZE - 1);
         item->setText(TREE_COL_TEXT,
                       QStringLiteral("%1 - %2").arg(rec.ID).arg(QString::fromLatin1(rec.Name)));
         if (auto* comment = qobject_cast<CQFrame_Logic_GUI_Control_Comment*>(block)) {

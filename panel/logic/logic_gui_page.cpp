@@ -23,6 +23,7 @@
 #include "block_pins.h"
 #include "block_widget.h"
 #include "clock.h"
+#include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "logic_catalogue.h"
@@ -369,7 +370,8 @@ bool CQFrame_Logic_GUI::slot_button_add(const char* slot) {
       break;
     }
   }
-  std::strncpy(rec.Name, name.c_str(), LOGIC_NAME_SIZE - 1);
+  PutLatin1Field(rec.Name, sizeof(rec.Name), QString::fromLatin1(name.c_str()),
+                 LOGIC_NAME_SIZE - 1);
   CQFrame_Logic_GUI_Container* canvas = container(m_act_page);
   if (!canvas) return true;
   CQFrame_Logic_GUI_Control* block = create_control(rec, canvas);

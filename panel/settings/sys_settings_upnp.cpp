@@ -25,7 +25,6 @@ const char* const kSysSettingsUpnpFile = SettingsFileName(SETTINGS_FILE_UPNP);
 namespace {
 
 constexpr int kTestMax = 100;
-constexpr int kNoticeSeconds = 60;
 const char kLineBreak[] = "\\n";  // a line break of Content in the file
 
 const char* const kEdges[] = {
@@ -190,10 +189,7 @@ void CQFrame_Sys_Settings_UPNP::GoTo(int index) {
   // A text longer than its field keeps the entry shown, as a save would.
   CTextFitWatch fit;
   ExchangeEntry(STORE_ENTRY, m_index);
-  if (fit.failed()) {
-    ShowInfoBox(TextTooLongNote(fit.text(), fit.limit()), kNoticeSeconds);
-    return;
-  }
+  if (fit.tell()) return;
   m_index = index;
   ExchangeEntry(SHOW_ENTRY, m_index);
   EntryShown();

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QTableWidget>
 
+#include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
 #include "eib_unit.h"
 #include "sys_settings_table.h"
@@ -68,7 +69,7 @@ void CQFrame_Sys_Settings_Value_Table::StoreTable(_eib_unit* units, int count) c
     units[i].Name[0] = '\0';
     const QTableWidgetItem* item = i < m_table->rowCount() ? m_table->item(i, 1) : nullptr;
     if (item == nullptr) continue;
-    CopyText(units[i].Name, sizeof(units[i].Name), item->text().toLatin1().constData());
+    PutLatin1Field(units[i].Name, sizeof(units[i].Name), item->text(), sizeof(units[i].Name) - 1);
   }
 }
 

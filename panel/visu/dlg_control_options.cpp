@@ -12,6 +12,7 @@
 
 #include "visu_page_services.h"
 #include "qframe_eib_control.h"
+#include "shell/base/editor_file.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/prompt.h"
 
@@ -113,8 +114,9 @@ QLineEdit* CQFrame_Eib_Control_Options::add_line_edit(int index, const QString& 
                                                       int column, size_t field_size) {
   if (!ValidIndex(index) || field_size == 0) return nullptr;
   make_label(label, column);
+  // No length of its own: a text longer than the field is refused and
+  // said at OK (accept), not cut by the line edit.
   auto* edit = new QLineEdit(this);
-  edit->setMaxLength(static_cast<int>(std::min<size_t>(MAX_TEXT, field_size - 1)));
   m_inner->addWidget(edit, m_row, column + 1);
   m_texts[index] = {edit, field};
   m_text_sizes[index] = field_size;
@@ -158,6 +160,18 @@ int CQFrame_Eib_Control_Options::exec_dialog() {
 }
 
 void CQFrame_Eib_Control_Options::accept() {
+  // A text longer than its field is never cut: OK is refused and says which
+  // text and the limit, the dialog stays open and nothing is stored.
+  {
+    CTextFitWatch fit;
+    for (int i = 0; i < PLACES && !fit.failed(); ++i) {
+      const auto& p = m_texts[i];
+      if (!p.widget || !p.field) continue;
+      const int limit = static_cast<int>(std::min<size_t>(MAX_TEXT, m_text_sizes[i] - 1));
+      if (p.widget->text().toLatin1().size() > limit) NoteTextTooLong(p.widget->text(), limit);
+    }
+    if (fit.tell()) return;
+  }
   for (int i = 0; i < PLACES; ++i) {
     const Place<CQDoubleSpinBox, double>& p = m_numbers[i];
     if (p.widget && p.field && p.widget->value() != m_numbers_shown[i])

@@ -49,7 +49,8 @@ class CQFrame_Eib_Control_Options : public QDialog {
   QCheckBox* add_check_box(int index, const QString& text, int32_t* field, int column);
   QCheckBox* add_check_box_double(int index, const QString& text, double* field, int column);
   // Label and line edit bound to a text field of field_size bytes (at most
-  // MAX_TEXT characters are kept, and never more than the field holds).
+  // MAX_TEXT characters, and never more than the field holds: OK refuses a
+  // longer text and says so).
   // The caller advances the row.
   QLineEdit* add_line_edit(int index, const QString& label, char* field, int column,
                            size_t field_size = CONTROL_PARAM_STR_SIZE);

@@ -181,12 +181,23 @@ bool SaveOverAnotherPanels(const QString& question, const std::string& name) {
   return false;
 }
 
-void NoteTextTooLong(const QString& text, int limit) {
+bool NoteTextTooLong(const QString& text, int limit) {
+  if (FitWatches().empty()) {
+    ShowInfoBox(TextTooLongNote(text, limit), kNoticeSeconds);
+    return false;
+  }
   for (CTextFitWatch* watch : FitWatches()) {
     if (watch->failed()) continue;
     watch->m_text = text;
     watch->m_limit = limit;
   }
+  return true;
+}
+
+bool CTextFitWatch::tell() const {
+  if (!failed()) return false;
+  ShowInfoBox(TextTooLongNote(m_text, m_limit), kNoticeSeconds);
+  return true;
 }
 
 CTextFitWatch::CTextFitWatch() { FitWatches().push_back(this); }
@@ -292,7 +303,7 @@ bool CEditorSave::refuse_too_long() {
             m_file.name().c_str(), m_fit.limit());
   m_outcome = Outcome::Kept;
   put_back();
-  ShowInfoBox(TextTooLongNote(m_fit.text(), m_fit.limit()), kNoticeSeconds);
+  m_fit.tell();
   return false;
 }
 

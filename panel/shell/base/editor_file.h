@@ -37,11 +37,14 @@ class QWidget;
 
 // A text the installer typed is stored into a record's field of fixed
 // width (PutLatin1Field): one longer than the field is never cut unseen.
-// Every such copy notes a text that does not fit (NoteTextTooLong); a save
-// (CEditorSave) watches its copies and is refused when one did not fit:
-// nothing is written or sent, and the installer is told which text (its
-// table row and column, where a table shows it) and the limit.
-void NoteTextTooLong(const QString& text, int limit);
+// Every such copy notes a text that does not fit (NoteTextTooLong) and
+// leaves the field as it was. A save (CEditorSave) watches its copies and
+// is refused when one did not fit: nothing is written or sent, and the
+// installer is told which text (its table row and column, where a table
+// shows it) and the limit. A copy no watch sees (an edit outside a save)
+// is told at once.
+// Returns whether a watch took the note (false: the installer was told).
+bool NoteTextTooLong(const QString& text, int limit);
 // Watches the copies from its making to its end (watches nest: each sees
 // the texts noted while it lives).
 class CTextFitWatch {
@@ -54,9 +57,13 @@ class CTextFitWatch {
   bool failed() const { return m_limit >= 0; }
   const QString& text() const { return m_text; }
   int limit() const { return m_limit; }
+  // For a change outside a save: tells the installer of the first text
+  // that did not fit (TextTooLongNote) and returns true; false when all
+  // fitted.
+  bool tell() const;
 
  private:
-  friend void NoteTextTooLong(const QString& text, int limit);
+  friend bool NoteTextTooLong(const QString& text, int limit);
   QString m_text;
   int m_limit = -1;
 };

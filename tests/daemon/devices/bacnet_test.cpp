@@ -88,9 +88,11 @@ BacnetLinkSettings link_to(const Device& d) {
   return s;
 }
 
-// ReadProperty-ACK for analog-input 1 / present-value with one value.
-Bytes rp_ack(uint8_t invoke, const Bytes& value, uint8_t prop = 0x55, uint8_t type_hi = 0) {
-  Bytes a = {0x30, invoke, 0x0C, 0x0C, type_hi, 0x00, 0x00, 0x01, 0x19, prop, 0x3E};
+// ReadProperty-ACK for analog-input 1 (or another instance up to 255) /
+// present-value with one value.
+Bytes rp_ack(uint8_t invoke, const Bytes& value, uint8_t prop = 0x55, uint8_t type_hi = 0,
+             uint8_t instance = 1) {
+  Bytes a = {0x30, invoke, 0x0C, 0x0C, type_hi, 0x00, 0x00, instance, 0x19, prop, 0x3E};
   a.insert(a.end(), value.begin(), value.end());
   a.push_back(0x3F);
   return a;
@@ -935,7 +937,7 @@ TEST_F(BacnetPart, ValuesArePublishedAsReadAndOnlyWhenTheyChange) {
     for (int k = 0; k < count; k++) {
       Bytes r = first && k == 0 ? device.bind_and_receive() : device.receive();
       if (r.size() <= 14u || r[14] < 1 || r[14] > count) return false;
-      device.answer(rp_ack(r[8], cases[r[14] - 1].value));
+      device.answer(rp_ack(r[8], cases[r[14] - 1].value, 0x55, 0, r[14]));
     }
     return true;
   };
@@ -1049,6 +1051,75 @@ TEST_F(BacnetPart, WriteTelegramsWriteEveryMatchingEntryInOrder) {
   config.m_bacnet_config.UseIt = 0;
   EXPECT_EQ(part->start(), 0);
   EXPECT_TRUE(wait_until([&] { return !part->thread_flag(); }));
+}
+
+// A device that answers late, out of order or with what it was not asked
+// for: an answer is taken only for the request it answers (its invoke id,
+// its device, its object and property, a read's answer for a read), so no
+// data point gets the value of another's object.
+TEST_F(BacnetPart, AnAnswerFillsOnlyTheDataPointOfItsRequest) {
+  entry(0, 0, 0, 1);  // analog-input 1, read every second
+  entry(1, 0, 0, 2);  // analog-input 2, read every second
+  config.m_bacnet_config.Object_Index[1] = 2;
+  entry(2, 1, 0, 3);  // analog-input 1 written from 5/0/3
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  ASSERT_TRUE(wait_until([&] { return part->local_port() != 0; }));
+  // The ReadProperty-ACK of analog-input instance with one enumerated value.
+  const auto ack = [](uint8_t invoke, uint8_t instance, uint8_t value) {
+    return rp_ack(invoke, {0x91, value}, 0x55, 0, instance);
+  };
+  Device other;  // another device on the network, knowing the part's address
+
+  clock.advance_ms(1000);
+  const Bytes first = device.bind_and_receive();
+  ASSERT_GT(first.size(), 14u);
+  EXPECT_EQ(first[14], 0x01);
+  device.answer(ack(first[8], 1, 1));
+  const Bytes second = device.receive();
+  ASSERT_GT(second.size(), 14u);
+  EXPECT_EQ(second[14], 0x02);
+  // Late: the first answer once more; from another device: the awaited
+  // invoke id and object; out of order: the awaited invoke id, another
+  // object's value.
+  device.answer(ack(first[8], 1, 5));
+  Bytes from_other = {0x81, 0x0A, 0x00, 0x14, 0x01, 0x00};
+  const Bytes other_apdu = ack(second[8], 2, 6);
+  from_other.insert(from_other.end(), other_apdu.begin(), other_apdu.end());
+  other.send_to(from_other, device.last_from);
+  device.answer(ack(second[8], 1, 7));
+
+  // A ReadProperty-ACK to a write: no reading of the written point.
+  _eib_telegram t;
+  const uint8_t ga[3] = {5, 0, 3}, src[3] = {1, 1, 1};
+  t.init(CMD_WRITE, ga, src, 9, 4);
+  part->OnNetvar(t);
+  Bytes write = device.receive();
+  while (write.size() > 9 && write[9] == 0x0C) write = device.receive();  // a read's repeat
+  ASSERT_GT(write.size(), 14u);
+  EXPECT_EQ(write[9], 0x0F);
+  device.answer(ack(write[8], 1, 8));
+
+  // The next second's answers are each the request's own.
+  clock.advance_ms(1000);
+  for (uint8_t instance : {1, 2}) {
+    Bytes r = device.receive();
+    while (r.size() > 14 && r[14] != instance) r = device.receive();
+    ASSERT_GT(r.size(), 14u) << int(instance);
+    device.answer(ack(r[8], instance, static_cast<uint8_t>(instance == 1 ? 1 : 3)));
+  }
+  ASSERT_TRUE(wait_until([&] {
+    for (const Routed& r : recorder.all()) {
+      if (r.t.dest[2] == 2) return true;
+    }
+    return false;
+  }));
+  for (Routed& r : recorder.all()) {
+    ASSERT_GE(r.t.dest[2], 1);
+    ASSERT_LE(r.t.dest[2], 2) << "the written point got a reading";
+    EXPECT_FLOAT_EQ(DecodeEisValue(9, r.t.data), r.t.dest[2] == 1 ? 1.0f : 3.0f)
+        << "data point " << int(r.t.dest[2]);
+  }
 }
 
 // A device that is switched off, holding ten entries, beside one that

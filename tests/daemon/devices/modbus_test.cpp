@@ -108,6 +108,30 @@ TEST(ModbusLink, WritesTheRegisterLayoutsAndRefusesBadRequests) {
   EXPECT_EQ(slave.reg(30), 7);       // truncated
   EXPECT_EQ(slave.reg(31), 0x5555);  // one register only
 
+  // One register holds 16 bits without a sign, as it is read: a value
+  // below 0 or above 65535 would read back as another number, so none is
+  // written and the entry's data point is named in the log.
+  {
+    LogCapture refused;
+    struct OneRegister {
+      uint8_t eis;
+      double value;
+      int written;  // -1: refused
+    } values[] = {{9, -5, -1}, {5, -1, -1}, {9, 65536, -1}, {9, -0.5, 0}, {9, 65535, 65535}};
+    for (const OneRegister& v : values) {
+      slave.set_reg(32, 0x5555);
+      _eib_unit u = point(v.eis, 1, v.value);
+      u.set_name("Vorlauf");
+      const int before = slave.requests();
+      EXPECT_EQ(link.Read(1, 6, 32, u), v.written < 0 ? 0 : 1) << v.value;
+      EXPECT_EQ(slave.reg(32), v.written < 0 ? 0x5555 : v.written) << v.value;
+      if (v.written < 0) {
+        EXPECT_EQ(slave.requests(), before) << v.value;
+      }
+    }
+    EXPECT_EQ(refused.count("CQuarzel_MODBUSD::Read value of Vorlauf out of range\n"), 3);
+  }
+
   _eib_unit coil = point(1, 1, 1);
   EXPECT_EQ(link.Read(1, 5, 3, coil), 1);
   EXPECT_EQ(slave.bit(3), 1);
@@ -620,10 +644,21 @@ TEST_F(ModbusPart, ALateOrDoubledAnswerLandsOnNoOtherDataPoint) {
     slave.answer_with(c.delays_ms, c.copies);
     make_part();
     ASSERT_EQ(part->open(), 1);
-    for (int turn = 0; turn < 12 && slave.requests() < 6; turn++) {
+    // Each turn lies a silent slave's pace on: a slave that answered late
+    // is asked again in it. A turn the part spent on a request still under
+    // way (a busy machine) brings none: the clock moves on again, until
+    // six requests were answered or a generous deadline passed.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (slave.requests() < 6 && std::chrono::steady_clock::now() < deadline) {
       const int before = slave.requests();
-      next_second();
-      wait_until([&] { return slave.requests() > before; }, 3000);
+      clock.advance_ms(CQuarzel_MODBUSD::kSilentRetrySeconds * 1000);
+      wait_until([&] { return slave.requests() > before; }, 1000);
+    }
+    // The slave counts a request once it answered: its data point is
+    // published after that.
+    if (c.delays_ms.front() == 0) {
+      EXPECT_TRUE(wait_until([&] { return recorder.size() - first >= 3; }))
+          << "answers in time count";
     }
     part->close();
     std::vector<Routed> all = recorder.all();
@@ -634,9 +669,7 @@ TEST_F(ModbusPart, ALateOrDoubledAnswerLandsOnNoOtherDataPoint) {
       EXPECT_DOUBLE_EQ(DecodeEisValue(9, r.t.data), values[r.t.dest[2] - 1])
           << "data point " << int(r.t.dest[2]);
     }
-    if (c.delays_ms.front() == 0) {
-      EXPECT_GE(all.size() - first, 3u) << "answers in time count";
-    }
+    EXPECT_GE(slave.requests(), 6);
     part.reset();
   }
 }

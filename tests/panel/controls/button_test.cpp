@@ -364,7 +364,21 @@ TEST_F(PanelControlButton, CommandChooserUsesTheKeyboardAndKeeps64Characters) {
     return 1;
   });
   button->slot_button_option();
-  EXPECT_EQ(std::string(button->m_eib_control.Param_Str[0]), std::string(64, 'x'));
+  // Longer than the 64 characters kept: refused and said, never cut.
+  EXPECT_STREQ(button->m_eib_control.Param_Str[0], "old");
+  ASSERT_FALSE(m_prompt.asked().empty());
+  EXPECT_TRUE(m_prompt.asked().back().text.startsWith(
+      QString::fromUtf8("Eingabe zu lang (höchstens 64 Zeichen)")))
+      << m_prompt.asked().back().text.toStdString();
+  const QString longest(64, QLatin1Char('y'));
+  m_prompt.push_fn([&longest](QDialog* dlg) {
+    auto* keyboard = static_cast<CDlg_Keyboard*>(dlg);
+    keyboard->m_edit->setText(longest);
+    keyboard->accept();
+    return 1;
+  });
+  button->slot_button_option();
+  EXPECT_EQ(std::string(button->m_eib_control.Param_Str[0]), std::string(64, 'y'));
 }
 
 TEST_F(PanelControlButton, ImageMapLinesUseTheMainWindowCoordinates) {

@@ -136,7 +136,12 @@ TEST_F(PanelControlErrMsg, OptionDialogCopiesTheTableToSameTypeOnly) {
       if (!qobject_cast<QAbstractSpinBox*>(e->parentWidget())) edits.append(e);
     }
     EXPECT_EQ(edits.size(), 16);
-    for (QLineEdit* e : edits) EXPECT_EQ(e->maxLength(), 127);
+    // Each holds 127 characters: a longer text is refused at OK.
+    const QString kept = edits[0]->text();
+    edits[0]->setText(QString(128, QLatin1Char('x')));
+    dlg->accept();
+    EXPECT_EQ(dlg->result(), 0);
+    edits[0]->setText(kept);
     edits[1]->setText("Neu");
     dlg->accept();
     return 1;

@@ -69,17 +69,55 @@ TEST_F(EditorProps, NumbersTypedAsText) {
   }
 }
 
-TEST_F(EditorProps, TextsAreCutToTheirFields) {
-  CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 10, 10)});
-  CQFrame_Eib_Control* a = page->m_controls[0];
-  Select(a);
-  m_dlg->m_edit_caption_off->setText(QString(300, QChar('x')));
-  EXPECT_EQ(strlen(a->m_eib_control.Caption), 254u);
-  m_dlg->m_edit_password->setText(QString(100, QChar('p')));
-  EXPECT_EQ(strlen(a->m_eib_control.Password), 63u);
-  EXPECT_EQ(m_dlg->m_edit_password->echoMode(), QLineEdit::Password);
-  m_dlg->m_edit_param[3]->setText(QString(200, QChar('s')));
-  EXPECT_EQ(strlen(a->m_eib_control.Param_Str[3]), 127u);
+// A text typed beyond its record field is never cut unseen: every key up
+// to the field's limit is taken, the next is refused and said (the limit
+// named), and the field shows what the record holds, for each member of
+// the selection; the page saves the text the installer saw.
+TEST_F(EditorProps, ATextTypedBeyondItsFieldIsRefusedAndSaid) {
+  CQFrame_Eib_Control_Container* page = ThreeSelected();
+  m_dlg->show();
+  struct Case {
+    const char* name;
+    QLineEdit* edit;
+    const char* (*record)(const _eib_control&);
+    int limit;
+  } cases[] = {
+      {"caption off", m_dlg->m_edit_caption_off, [](const _eib_control& c) { return c.Caption; },
+       CONTROL_TEXT_SIZE - 1},
+      {"caption on", m_dlg->m_edit_caption_on, [](const _eib_control& c) { return c.Caption_On; },
+       CONTROL_TEXT_SIZE - 1},
+      {"password", m_dlg->m_edit_password, [](const _eib_control& c) { return c.Password; },
+       CONTROL_SHORT_SIZE - 1},
+      {"parameter", m_dlg->m_edit_param[3],
+       [](const _eib_control& c) { return static_cast<const char*>(c.Param_Str[3]); },
+       CONTROL_PARAM_STR_SIZE - 1},
+      {"mask", m_dlg->m_combo_mask->lineEdit(),
+       [](const _eib_control& c) { return c.Caption_Mask; }, CONTROL_SHORT_SIZE - 1},
+  };
+  for (const Case& c : cases) {
+    m_prompt.clear();
+    const QString typed = QStringLiteral("%.1f ") + QString(c.limit + 6, QChar('x'));
+    QTest::mouseClick(c.edit, Qt::LeftButton);
+    c.edit->selectAll();
+    QTest::keyClick(c.edit, Qt::Key_Delete);
+    QTest::keyClicks(c.edit, typed);
+    const QString kept = typed.left(c.limit);
+    for (CQFrame_Eib_Control* control : page->m_controls) {
+      EXPECT_EQ(QString::fromLatin1(c.record(control->m_eib_control)), kept) << c.name;
+    }
+    EXPECT_EQ(c.edit->text(), kept) << c.name;
+    ASSERT_FALSE(Notices().empty()) << c.name;
+    EXPECT_TRUE(Notices()[0].startsWith(
+        QString::fromUtf8("Eingabe zu lang (höchstens %1 Zeichen)").arg(c.limit)))
+        << c.name << ": " << Notices()[0].toStdString();
+  }
+  // What the installer saw is what the page file keeps.
+  page->save_page();
+  CIniFile file(g_config.BaseDir, g_config.PathConfig, PageFileName(0));
+  _eib_control saved;
+  g_config.ReadControl(saved, file, 0);
+  EXPECT_EQ(QString::fromLatin1(saved.Caption), m_dlg->m_edit_caption_off->text());
+  EXPECT_EQ(QString::fromLatin1(saved.Password), m_dlg->m_edit_password->text());
 }
 
 // A parameter text holds 127 characters in the page file (long web

@@ -249,23 +249,37 @@ TEST_F(EditorSelection, TelegramsFollowAddressesChangedInTheEditor) {
   EXPECT_EQ(seen(1, 2, 3), Names{});
 }
 
+// The name typed on the keyboard goes to every member; one longer than the
+// record's field is refused and said, every member and the button keep
+// the old name.
 TEST_F(EditorSelection, NameFromTheKeyboardForEveryMember) {
   CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 10, 10), Named(0, "B", 200, 10)});
   CQFrame_Eib_Control* a = page->m_controls[0];
   CQFrame_Eib_Control* b = page->m_controls[1];
   Select(a);
   SelectMore(b);
-  const QString longname(300, QChar('n'));
-  m_prompt.push_text(longname, 1);
-  m_dlg->slot_widget_name_clicked();
-  EXPECT_EQ(strlen(a->m_eib_control.Name), 254u);
-  EXPECT_EQ(strlen(b->m_eib_control.Name), 254u);
+  m_prompt.push_text(QString(CONTROL_TEXT_SIZE, QChar('n')), 1);
+  m_dlg->m_button_widget_name->click();
+  EXPECT_STREQ(a->m_eib_control.Name, "A");
+  EXPECT_STREQ(b->m_eib_control.Name, "B");
+  EXPECT_EQ(m_dlg->m_button_widget_name->text(), "A");
+  ASSERT_EQ(Notices().size(), 1u);
+  EXPECT_TRUE(Notices()[0].startsWith(
+      QString::fromUtf8("Eingabe zu lang (höchstens %1 Zeichen)").arg(CONTROL_TEXT_SIZE - 1)))
+      << Notices()[0].toStdString();
+
+  const QString longest(CONTROL_TEXT_SIZE - 1, QChar('n'));
+  m_prompt.push_text(longest, 1);
+  m_dlg->m_button_widget_name->click();
+  EXPECT_EQ(QString::fromLatin1(a->m_eib_control.Name), longest);
+  EXPECT_EQ(QString::fromLatin1(b->m_eib_control.Name), longest);
   EXPECT_FALSE(m_dlg->m_filling);
 
   // Cancelled: the old name stays.
   m_prompt.push(0);
-  m_dlg->slot_widget_name_clicked();
-  EXPECT_EQ(strlen(a->m_eib_control.Name), 254u);
+  m_dlg->m_button_widget_name->click();
+  EXPECT_EQ(QString::fromLatin1(a->m_eib_control.Name), longest);
+  EXPECT_EQ(Notices().size(), 1u);
 }
 
 TEST_F(EditorSelection, OptionDialogRunsWithTheFormLocked) {

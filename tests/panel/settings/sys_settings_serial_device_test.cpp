@@ -16,6 +16,7 @@
 #include "datapoints/dlg_select_eib_unit.h"
 #include "device_settings_support.h"
 #include "msg_ids.h"
+#include "panel/cell_typing.h"
 #include "panel/right_click.h"
 #include "panel/test_translator.h"
 #include "settings/sys_settings_abi.h"
@@ -69,6 +70,29 @@ TEST_F(SerialDevicePages, ElsnerWithoutFileShowsTheCaptionsRateAndSavesIndexes) 
   EXPECT_EQ(read->m_serial_config.m_baudrate, 7);
   EXPECT_STREQ(read->m_serial_config.m_comm_port, "/dev/ttyUSB3");
   EXPECT_STREQ(read->m_serial_config.Unit[15].Name, "Sommer");
+}
+
+// A data point's name typed into the value table longer than its field is
+// never cut at the save: the save is refused and says which row, nothing
+// is written or sent.
+TEST_F(SerialDevicePages, ADataPointNameTooLongForItsFieldRefusesTheSave) {
+  auto* page = new CQFrame_Sys_Settings_Elsner(nullptr);
+  Show(page);
+  QTest::mouseClick(page->m_save, Qt::LeftButton);
+  m_main.sent_files.clear();
+  m_prompt.clear();
+  const QByteArray before = ReadConfig("quarzel_serial.ini");
+  const QString typed(EIB_UNIT_NAME_SIZE + 5, QChar('w'));
+  TypeIntoCell(page->m_table, 15, 1, typed);
+  QTest::mouseClick(page->m_save, Qt::LeftButton);
+  ASSERT_EQ(Asked().size(), 1u);
+  EXPECT_TRUE(Asked()[0].startsWith(
+      QString::fromUtf8("Eingabe zu lang (höchstens %1 Zeichen), nichts gespeichert:\nZeile 16")
+          .arg(EIB_UNIT_NAME_SIZE - 1)))
+      << Asked()[0].toStdString();
+  EXPECT_TRUE(m_main.sent_files.empty());
+  EXPECT_EQ(ReadConfig("quarzel_serial.ini"), before);
+  EXPECT_EQ(page->m_table->item(15, 1)->text(), typed);
 }
 
 // Row names are translated as one list: shown in the panel's language

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include "page_test_support.h"
 #include "panel/modal_driver.h"
@@ -113,21 +114,36 @@ TEST_F(VisuOptionDialog, RealLoopStoresOnOkOnly) {
   EXPECT_FALSE(driver.timed_out());
 }
 
+// A text longer than its field is never cut: OK is refused and says the
+// limit, the dialog stays open and stores nothing; the text that fits is
+// taken whole.
 TEST_F(VisuOptionDialog, TextsStayInsideTheirFields) {
   _eib_control c;
+  CopyText(c.Password, sizeof(c.Password), "alt");
   CQFrame_Eib_Control_Options dlg(&m_canvas);
   QLineEdit* password = dlg.add_line_edit(0, "Passwort", c.Password, 0, sizeof(c.Password));
   QLineEdit* param = dlg.add_line_edit(1, "Text", c.Param_Str[1], 0);
-  EXPECT_EQ(password->maxLength(), static_cast<int>(sizeof(c.Password)) - 1);
-  EXPECT_EQ(param->maxLength(), 127);
+  const QString longest(127, QLatin1Char('q'));
+  std::vector<QString> refused;
   m_prompt.push_fn([&](QDialog* d) {
-    password->setText(QString(200, QLatin1Char('p')));
-    param->setText(QString(200, QLatin1Char('q')));
+    password->setFocus();
+    QTest::keyClicks(password, QString(sizeof(c.Password), QLatin1Char('p')));
+    param->setText(longest);
+    EXPECT_EQ(ClickOk(d), 0);
+    EXPECT_STREQ(c.Password, "alt");  // nothing stored
+    for (const PromptRecord& r : m_prompt.asked()) {
+      if (r.kind == PromptKind::Notice) refused.push_back(r.text);
+    }
+    password->setText(QString(sizeof(c.Password) - 1, QLatin1Char('p')));
     return ClickOk(d);
   });
   ASSERT_EQ(dlg.exec_dialog(), 1);
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_TRUE(refused[0].startsWith(
+      QString::fromUtf8("Eingabe zu lang (höchstens %1 Zeichen)").arg(sizeof(c.Password) - 1)))
+      << refused[0].toStdString();
   EXPECT_EQ(strlen(c.Password), sizeof(c.Password) - 1);
-  EXPECT_EQ(strlen(c.Param_Str[1]), 127u);
+  EXPECT_EQ(QString::fromLatin1(c.Param_Str[1]), longest);
   EXPECT_EQ(c.Param_Str[2][0], 0);  // the next field is untouched
 }
 
