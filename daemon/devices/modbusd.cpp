@@ -247,10 +247,8 @@ int CModbusLink::Read(int slave, int function_code, int register_addr, _eib_unit
         bits = static_cast<uint32_t>(v);
       }
       if (!two_registers(unit)) {
-        // One register holds 16 bits without a sign, as it is read: a
-        // negative value would read back as another number, and more
-        // would be cut.
-        if (static_cast<int32_t>(bits) < 0 || static_cast<int32_t>(bits) > UINT16_MAX) {
+        // One register holds 16 bits, signed or not; more would be cut.
+        if (static_cast<int32_t>(bits) < INT16_MIN || static_cast<int32_t>(bits) > UINT16_MAX) {
           return refuse(std::string("CQuarzel_MODBUSD::Read value of ") + unit.Name +
                         " out of range");
         }

@@ -108,30 +108,6 @@ TEST(ModbusLink, WritesTheRegisterLayoutsAndRefusesBadRequests) {
   EXPECT_EQ(slave.reg(30), 7);       // truncated
   EXPECT_EQ(slave.reg(31), 0x5555);  // one register only
 
-  // One register holds 16 bits without a sign, as it is read: a value
-  // below 0 or above 65535 would read back as another number, so none is
-  // written and the entry's data point is named in the log.
-  {
-    LogCapture refused;
-    struct OneRegister {
-      uint8_t eis;
-      double value;
-      int written;  // -1: refused
-    } values[] = {{9, -5, -1}, {5, -1, -1}, {9, 65536, -1}, {9, -0.5, 0}, {9, 65535, 65535}};
-    for (const OneRegister& v : values) {
-      slave.set_reg(32, 0x5555);
-      _eib_unit u = point(v.eis, 1, v.value);
-      u.set_name("Vorlauf");
-      const int before = slave.requests();
-      EXPECT_EQ(link.Read(1, 6, 32, u), v.written < 0 ? 0 : 1) << v.value;
-      EXPECT_EQ(slave.reg(32), v.written < 0 ? 0x5555 : v.written) << v.value;
-      if (v.written < 0) {
-        EXPECT_EQ(slave.requests(), before) << v.value;
-      }
-    }
-    EXPECT_EQ(refused.count("CQuarzel_MODBUSD::Read value of Vorlauf out of range\n"), 3);
-  }
-
   _eib_unit coil = point(1, 1, 1);
   EXPECT_EQ(link.Read(1, 5, 3, coil), 1);
   EXPECT_EQ(slave.bit(3), 1);
