@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "buses/knx_frame.h"
 #include "clock.h"
 #include "daemon.h"
 #include "log.h"
@@ -189,7 +190,10 @@ void CQuarzel_CSYSD::on_csys_telegram(const _eib_telegram& tel, const sockaddr_i
     m_ack_arrived.Signal();
     return;
   }
-  if (tel.len > EIS_DATA_SIZE) {
+  // A controller speaks the telegram record as the part sends it: a text
+  // keeps the length the bus gives it (its 14 octets behind the
+  // application octet), the longest a telegram carries.
+  if (tel.len > KNX_TEXT_LENGTH) {
     m_net.peer_log().log("CQuarzel_CSYSD::on_csys_telegram - bad data length",
                          GetClock().monotonic_ms(),
                          "CQuarzel_CSYSD::on_csys_telegram - bad data length: %d\n", tel.len);

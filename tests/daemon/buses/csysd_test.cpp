@@ -430,6 +430,38 @@ TEST_F(CsysdPart, ReceivedTelegramsAreRoutedOnlyForServedMainGroups) {
   EXPECT_EQ(recorder.size(), 2u);
 }
 
+// A controller answers a text in the very form the part sent it (the
+// bus's length 15): the panels get it; a longer length is none.
+TEST_F(CsysdPart, AControllersTextInTheFormThePartSendsIsRouted) {
+  set_slot(0, 22, "127.0.0.1");
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  _eib_telegram hello = telegram_to(22, 0, 2);
+  hello.eis = EIS_TEXT;
+  hello.len = GetEisLength(EIS_TEXT) + 1;
+  memcpy(hello.data, "Hello", 5);
+  part->OnNetvar(hello);
+  const std::vector<uint8_t> sent = controller.receive();
+  ASSERT_EQ(sent.size(), 44u);
+  _eib_telegram world;
+  memcpy(&world, sent.data() + 20, sizeof(world));
+  EXPECT_EQ(world.len, hello.len);
+  memcpy(world.data, "World", 5);
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(world)));
+  _eib_telegram too_long = world;
+  too_long.set_dest_addr(22, 0, 3);
+  too_long.len = static_cast<uint8_t>(world.len + 1);
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(too_long)));
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(22, 0, 1))));
+  ASSERT_TRUE(wait_until([&] { return recorder.size() >= 2; }));
+  EXPECT_EQ(recorder.size(), 2u);
+  const Routed r = recorder.at(0);
+  EXPECT_EQ(r.t.dest[2], 2);
+  EXPECT_EQ(r.t.len, hello.len);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.t.data), 5), "World");
+  EXPECT_EQ(recorder.at(1).t.dest[2], 1);
+}
+
 TEST_F(CsysdPart, StopClosesTheLinkAndRestartReopensItKeepingTheSequence) {
   set_slot(0, 1, "127.0.0.1");
   make_part();
