@@ -268,6 +268,31 @@ TEST_F(CsysdPart, MissingAcknowledgementRepeatsOnceAndAnAcknowledgementEndsTheWa
   EXPECT_EQ(recorder.size(), 0u);  // an acknowledgement is never routed
 }
 
+// A slot that sends to the broadcast address of the loopback net: the
+// controller acknowledges from its own address in that net, which ends
+// the wait as its own slot's would.
+TEST_F(CsysdPart, AnAcknowledgementFromTheNetOfABroadcastTargetEndsTheWait) {
+  LogCapture log;
+  set_slot(0, 1, "127.255.255.255");
+  set_slot(1, 2, "127.0.0.1");
+  config.m_csysd_config.UseAck = 1;
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  SetClock(&replying);
+  // Counted before the part sends, so no wait can run out before it came.
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(0, 0, 0, CMD_CSYS_ACK))));
+  ASSERT_TRUE(wait_until([&] { return part->ack_count() == 1; }));
+  part->OnNetvar(telegram_to(1, 0, 1));
+  // The part serves one telegram after the other: once the next one
+  // reached the controller of slot 1, the first one's wait is over.
+  part->OnNetvar(telegram_to(2, 0, 1));
+  const std::vector<uint8_t> next = controller.receive();
+  ASSERT_EQ(next.size(), 44u);
+  EXPECT_EQ(next[20 + 4], 2);
+  EXPECT_EQ(LogCapture::count("ACK timeout"), 0);
+  EXPECT_EQ(replying.monotonic_ms(), 0);
+}
+
 TEST_F(CsysdPart, AcknowledgementWaitEndsOnTheReplyOrAfter250ms) {
   LogCapture log;
   set_slot(0, 1, "127.0.0.1");
