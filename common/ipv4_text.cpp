@@ -1,6 +1,7 @@
 #include "ipv4_text.h"
 
 #include <arpa/inet.h>
+#include <ifaddrs.h>
 #include <netdb.h>
 #include <sys/socket.h>
 
@@ -74,4 +75,29 @@ bool LookupHostIPv4(const char* host, char* dotted, size_t size, std::string& of
   freeaddrinfo(found);
   if (!ok) dotted[0] = 0;
   return ok;
+}
+
+Ipv4Reach ReachOfIpv4Target(uint32_t target) {
+  Ipv4Reach reach;
+  reach.net = target;
+  if (target == htonl(INADDR_BROADCAST)) {
+    reach.net = 0;
+    reach.mask = 0;
+    return reach;
+  }
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return reach;
+  for (const ifaddrs* i = list; i != nullptr; i = i->ifa_next) {
+    if (i->ifa_addr == nullptr || i->ifa_netmask == nullptr || i->ifa_addr->sa_family != AF_INET)
+      continue;
+    const uint32_t address = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr;
+    const uint32_t mask = reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr;
+    // A net of one or two hosts has no broadcast address.
+    if (ntohl(mask) >= 0xFFFFFFFEu || (address | ~mask) != target) continue;
+    reach.net = address & mask;
+    reach.mask = mask;
+    break;
+  }
+  freeifaddrs(list);
+  return reach;
 }

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // True for a dotted-quad IPv4 address ("192.168.0.10"): four numbers 0..255.
@@ -33,3 +34,14 @@ bool IsIpv4AddressOrHostName(const char* text);
 // address: one log line naming it. False (dotted empty) for such a text,
 // an empty or an unknown host.
 bool LookupHostIPv4(const char* host, char* dotted, size_t size, std::string& official);
+
+// The hosts a datagram to an IPv4 address reaches (addresses in network
+// order): the address itself, or, for the broadcast address of a net this
+// host is in (its interface's address with every host bit set), every host
+// of that net; 255.255.255.255 reaches every host.
+struct Ipv4Reach {
+  uint32_t net = 0;
+  uint32_t mask = 0xFFFFFFFFu;
+  bool reaches(uint32_t host) const { return (host & mask) == net; }
+};
+Ipv4Reach ReachOfIpv4Target(uint32_t target);

@@ -396,14 +396,36 @@ bool CDaemon::StartOnceBound() {
   return true;
 }
 
+bool CDaemon::HoldDuringReinit(const _eib_telegram& tel, int channel) {
+  std::lock_guard<std::mutex> lock(m_held_lock);
+  if (!g_reinit.load()) return false;
+  if (m_held.size() >= kHeldDuringReinit) m_held.pop_front();
+  m_held.push_back(HeldTelegram{tel, channel});
+  return true;
+}
+
+std::vector<CDaemon::HeldTelegram> CDaemon::EndReinit() {
+  std::lock_guard<std::mutex> lock(m_held_lock);
+  g_reinit.store(false);
+  std::vector<HeldTelegram> held(m_held.begin(), m_held.end());
+  m_held.clear();
+  return held;
+}
+
+void CDaemon::RouteHeld(const std::vector<HeldTelegram>& held) {
+  for (const HeldTelegram& h : held) SendNetvar(h.tel, h.channel);
+}
+
 void CDaemon::InitAll() {
   g_reinit.store(true);
+  std::vector<HeldTelegram> held;
   {
     // Waits until no thread reads the settings before they are rewritten;
     // one that does not leave in time puts the whole restart off.
     CSettingsReload reload;
     if (!reload) {
-      g_reinit.store(false);
+      // The parts run on as they were: what they sent meanwhile goes its way.
+      RouteHeld(EndReinit());
       // Logged once; tried again every second until it runs.
       if (!m_init_pending) {
         write_log("InitAll: a thread still reads the settings, tried again in a second\n");
@@ -443,10 +465,12 @@ void CDaemon::InitAll() {
     ReadControls();
 
     m_hour_counter = 0;
-    g_reinit.store(false);
+    held = EndReinit();
   }
   SendStatus(true, true, 0);
   SendStart();
+  // What the parts reported while they started is newer than the status.
+  RouteHeld(held);
 }
 
 void CDaemon::RestartAll() {
@@ -481,6 +505,11 @@ void CDaemon::LeaveConfig() {
 }
 
 void CDaemon::ConfigSelected() {
+  {
+    // The parts of the folder left sent it for its data points.
+    std::lock_guard<std::mutex> lock(m_held_lock);
+    m_held.clear();
+  }
   if (!m_options.path_config.empty()) m_options.path_config = m_config.PathConfig;
   InitAll();
 }

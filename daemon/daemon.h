@@ -492,6 +492,22 @@ class CDaemon {
   uint64_t m_reload_checked_pass = UINT64_MAX;
   int m_logic_failures = 0;
   int m_script_failures = 0;
+  // What the parts sent while the daemon (re)initialised (SendNetvar): a
+  // part that reports a value during its start believes it went out, so it
+  // is routed once the daemon runs again, in the order sent (bounded: the
+  // oldest go first); what the parts of a folder left behind is not.
+  struct HeldTelegram {
+    _eib_telegram tel;
+    int channel;
+  };
+  static constexpr size_t kHeldDuringReinit = 4096;
+  bool HoldDuringReinit(const _eib_telegram& tel, int channel);
+  // Ends the re-initialisation (g_reinit) and hands out what was held; the
+  // caller routes it (RouteHeld) once it holds no settings lock.
+  std::vector<HeldTelegram> EndReinit();
+  void RouteHeld(const std::vector<HeldTelegram>& held);
+  std::mutex m_held_lock;  // also orders the end of a re-initialisation
+  std::deque<HeldTelegram> m_held;
   std::atomic<int> m_init_count{0};  // read by tests while the main loop runs
   bool m_init_pending = false;       // InitAll was put off (a reader did not leave)
   // Settings files whose reload is put off (a reader did not leave): each

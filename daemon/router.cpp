@@ -220,7 +220,8 @@ bool CDaemon::IsGroupTelegram(const _eib_telegram& tel, uint8_t from, int channe
 }
 
 void CDaemon::SendNetvar(_eib_telegram tel, int channel) {
-  if (g_reinit.load()) return;
+  // Held while the daemon (re)initialises, routed once it runs again.
+  if (g_reinit.load() && HoldDuringReinit(tel, channel)) return;
   if (!IsGroupTelegram(tel, FROM_DAEMON, channel)) return;
   // A reading is a fact a device gave, not anyone's intent (the reading
   // gate made it, CReadingGate::telegram).

@@ -157,7 +157,12 @@ void _abi_var::init(const CConfig& config, const char* name, bool is_active, flo
   active = is_active ? 1 : 0;
   value = initial;
   last_sent = initial;
-  config.FindEibUnit(name, unit);
+  // The data point holds what was published last (saved over a restart):
+  // the panel's first report that differs from it goes out.
+  if (config.FindEibUnit(name, unit) && unit.Valid != 0 && unit.Eis_Typ != EIS_NONE) {
+    value = unit.get_value();
+    last_sent = value;
+  }
 }
 
 bool _abi_var::accept(const _eib_telegram& tel) {

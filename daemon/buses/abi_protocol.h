@@ -79,9 +79,9 @@ struct _abi_var {
   uint8_t active = 0;
   uint8_t reserved2[7] = {};
 
-  // Active flag, value and last value sent; then the data point of that
-  // name is copied in (a name missing from the table keeps the rest of an
-  // earlier binding).
+  // Active flag, value and last value sent (the value the data point of
+  // that name holds, else initial); the data point is copied in (a name
+  // missing from the table keeps the rest of an earlier binding).
   void init(const CConfig& config, const char* name, bool is_active, float initial);
   // Takes the telegram's value when the data point has an EIS type and the
   // telegram's group address is its write or one of its listen addresses.

@@ -262,6 +262,10 @@ void CCan_HHIO::send_values(bool force, CanActions& out) {
     const _hhio56& rec = m_units.HHIO56[i];
     if (rec.Node_Id == 0) continue;
     LastSent56& last = m_last56[i];
+    const bool first_analog = !force && last.analog_reported && !last.analog_sent;
+    const bool first_digital = !force && last.digital_reported && !last.digital_sent;
+    if (first_analog) last.analog_sent = true;
+    if (first_digital) last.digital_sent = true;
     for (int j = 0; j < 4; j++) {
       const _eib_unit& unit = rec.AnalogIn[j];
       if (!unit.has_write_addr()) continue;
@@ -271,7 +275,7 @@ void CCan_HHIO::send_values(bool force, CanActions& out) {
         if (m_gate.repeat(4 * i + j, &t)) out.telegram(t);
         continue;
       }
-      if (rec.AnalogRaw[j] == last.analog[j]) continue;
+      if (!first_analog && rec.AnalogRaw[j] == last.analog[j]) continue;
       last.analog[j] = rec.AnalogRaw[j];
       // The module's readings are signed 16-bit numbers in hundredths (its
       // offset, set at boot-up, takes them below zero).
@@ -287,7 +291,7 @@ void CCan_HHIO::send_values(bool force, CanActions& out) {
         const uint8_t mask = static_cast<uint8_t>(1u << k);
         const bool in = (rec.InputBytes[b] & mask) != 0;
         const bool set = (rec.OutputBytes[b] & mask) != 0;
-        if (!force && in == ((last.inputs[b] & mask) != 0) &&
+        if (!force && !first_digital && in == ((last.inputs[b] & mask) != 0) &&
             set == ((last.outputs[b] & mask) != 0)) {
           continue;
         }
@@ -301,9 +305,11 @@ void CCan_HHIO::send_values(bool force, CanActions& out) {
     const _hhio8& rec = m_units.HHIO8[i];
     if (rec.Node_Id == 0) continue;
     LastSent8& last = m_last8[i];
+    const bool first = !force && last.reported && !last.sent;
+    if (first) last.sent = true;
     for (int j = 0; j < 8; j++) {
       const _eib_unit& unit = rec.DigIo[j];
-      if (unit.has_write_addr() && (force || rec.InputState[j] != last.inputs[j])) {
+      if (unit.has_write_addr() && (force || first || rec.InputState[j] != last.inputs[j])) {
         publish_digital(kHhio8DigitalPoints + 8 * i + j, unit,
                         rec.InputState[j] != 0 || rec.OutputState[j] != 0, out);
       }
@@ -366,6 +372,7 @@ int CCan_HHIO::OnCanFrame(const _can_frame& frame, CanActions& out) {
     } else if (id == kInputs + node) {
       if (count < 1) return 1;
       for (int j = 0; j < 8; j++) rec.InputState[j] = (d[0] >> j) & 1;
+      m_last8[i].reported = true;
       send_values(false, out);
       return 1;
     }
@@ -396,9 +403,11 @@ int CCan_HHIO::OnCanFrame(const _can_frame& frame, CanActions& out) {
       for (int j = 0; j < 4 && 2 * j + 1 < count; j++) {
         rec.AnalogRaw[j] = static_cast<uint16_t>(d[2 * j] + 256 * d[2 * j + 1]);
       }
+      m_last56[i].analog_reported = true;
     } else if (id == kInputs + node || id == kOutputs + node) {
       // Only bytes 2 to 6 carry inputs.
       for (int b = 2; b < 7 && b < count; b++) rec.InputBytes[b] = d[b];
+      m_last56[i].digital_reported = true;
     } else {
       continue;
     }

@@ -116,14 +116,23 @@ class CCan_HHIO {
   static bool configured(const _can_node& node) { return node.Node_Id != 0 && node.Serial != 0; }
 
  private:
+  // What was sent last, and whether the module reported its analog
+  // inputs or its digital states yet and they were sent: the first report
+  // is sent whole, whatever the values started at.
   struct LastSent56 {
     uint16_t analog[4];
     uint8_t inputs[7];
     uint8_t outputs[7];
+    bool analog_reported;
+    bool analog_sent;
+    bool digital_reported;
+    bool digital_sent;
   };
   struct LastSent8 {
     uint8_t inputs[8];
     uint8_t outputs[8];
+    bool reported;
+    bool sent;
   };
 
   _can_units_config& m_units;

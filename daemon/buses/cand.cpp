@@ -31,15 +31,26 @@ void take_config(_can_master& dst, const _can_master& src) {
   copy_array(dst.SDO, src.SDO);
 }
 
+// A module's digital point drives its output: the output starts as the
+// point holds (after a daemon start the saved value), as an Ostavo
+// node's does.
 void take_config(_hhio56& dst, const _hhio56& src) {
   static_cast<_can_node&>(dst) = src;
   copy_array(dst.AnalogIn, src.AnalogIn);
   copy_array(dst.DigIo, src.DigIo);
+  for (int b = 0; b < 7; b++) {
+    uint8_t bits = 0;
+    for (int k = 0; k < 8; k++) {
+      if ((src.DigIo[8 * b + k].Value[0] & 1) != 0) bits = static_cast<uint8_t>(bits | (1u << k));
+    }
+    dst.OutputBytes[b] = bits;
+  }
 }
 
 void take_config(_hhio8& dst, const _hhio8& src) {
   static_cast<_can_node&>(dst) = src;
   copy_array(dst.DigIo, src.DigIo);
+  for (int j = 0; j < 8; j++) dst.OutputState[j] = src.DigIo[j].Value[0] & 1;
 }
 
 }  // namespace

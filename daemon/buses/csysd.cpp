@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "buses/knx_frame.h"
 #include "clock.h"
 #include "daemon.h"
 #include "log.h"
@@ -60,8 +61,12 @@ bool CQuarzel_CSYSD::prepare_start() {
   for (int w = 0; w < 4; w++) m_served[w].store(served[w]);
   for (int i = 0; i < CSYSD_FILTER_COUNT; i++) {
     in_addr address{};
-    // Acknowledgements are counted for the controllers' addresses only.
-    if (slot_in_use(i) && inet_aton(settings().HG_IP[i], &address) != 0) new_acks(address.s_addr);
+    // Acknowledgements are counted for the controllers' addresses only: a
+    // slot's address, or every host of the net its broadcast address
+    // reaches (taken anew at each start).
+    if (slot_in_use(i) && inet_aton(settings().HG_IP[i], &address) != 0) {
+      watch_target(address.s_addr);
+    }
   }
   // Without acknowledgements nothing tells whether a controller answers;
   // a slot no longer in use answers for nobody.
@@ -83,15 +88,28 @@ void CQuarzel_CSYSD::interrupt_device() {
   m_ack_arrived.Signal();
 }
 
-int64_t CQuarzel_CSYSD::new_acks(uint32_t address) {
+void CQuarzel_CSYSD::watch_target(uint32_t target) {
+  const Ipv4Reach reach = ReachOfIpv4Target(target);
   std::lock_guard<std::mutex> lock(m_ack_lock);
-  // From now on its acknowledgements are counted.
-  return m_acks_from[address] - m_consumed[address];
+  m_acks_for[target].reach = reach;
 }
 
-void CQuarzel_CSYSD::consume_acks(uint32_t address) {
+int64_t CQuarzel_CSYSD::new_acks(uint32_t target) {
+  {
+    std::lock_guard<std::mutex> lock(m_ack_lock);
+    const auto it = m_acks_for.find(target);
+    if (it != m_acks_for.end()) return it->second.arrived - it->second.consumed;
+  }
+  // From now on the acknowledgements of the controllers it reaches are
+  // counted.
+  watch_target(target);
+  return 0;
+}
+
+void CQuarzel_CSYSD::consume_acks(uint32_t target) {
   std::lock_guard<std::mutex> lock(m_ack_lock);
-  m_consumed[address] = m_acks_from[address];
+  AckCount& count = m_acks_for[target];
+  count.consumed = count.arrived;
 }
 
 bool CQuarzel_CSYSD::wait_for_acks(const std::map<uint32_t, int>& due) {
@@ -179,17 +197,22 @@ void CQuarzel_CSYSD::on_csys_telegram(const _eib_telegram& tel, const sockaddr_i
   // acknowledgement is its sender's.
   if (tel.cmd == CMD_CSYS_ACK) {
     {
-      // Counted by sender only for the controllers' addresses: a host
-      // sending from ever new addresses grows nothing.
+      // Counted for each controller address that reaches the sender (the
+      // sender's own, a broadcast address of its net): a host sending from
+      // ever new addresses grows nothing.
       std::lock_guard<std::mutex> lock(m_ack_lock);
-      const auto it = m_acks_from.find(from.sin_addr.s_addr);
-      if (it != m_acks_from.end()) ++it->second;
+      for (auto& target : m_acks_for) {
+        if (target.second.reach.reaches(from.sin_addr.s_addr)) ++target.second.arrived;
+      }
     }
     ++m_acks;
     m_ack_arrived.Signal();
     return;
   }
-  if (tel.len > EIS_DATA_SIZE) {
+  // A controller speaks the telegram record as the part sends it: a text
+  // keeps the length the bus gives it (its 14 octets behind the
+  // application octet), the longest a telegram carries.
+  if (tel.len > KNX_TEXT_LENGTH) {
     m_net.peer_log().log("CQuarzel_CSYSD::on_csys_telegram - bad data length",
                          GetClock().monotonic_ms(),
                          "CQuarzel_CSYSD::on_csys_telegram - bad data length: %d\n", tel.len);

@@ -22,6 +22,7 @@
 #include "buses/csys_network.h"
 #include "config.h"
 #include "devices/silent_devices.h"
+#include "ipv4_text.h"
 #include "part_frame.h"
 #include "wake_fd.h"
 
@@ -71,11 +72,15 @@ class CQuarzel_CSYSD : public CDaemonPart {
   const _csysd_config& settings() const { return m_config.m_csysd_config; }
   bool slot_in_use(int slot) const;
   bool main_group_served(uint8_t main_group) const;
-  // Acknowledgements from the controller at address (network order) that
-  // the part has not counted yet; the address's are counted from now on.
-  int64_t new_acks(uint32_t address);
+  // Acknowledgements from the controllers that a datagram to target
+  // (network order) reaches that the part has not counted yet; theirs are
+  // counted from now on.
+  int64_t new_acks(uint32_t target);
+  // Takes anew which senders target reaches (the net of a broadcast
+  // address); their acknowledgements are counted from now on.
+  void watch_target(uint32_t target);
   // Counts them: the next wait needs new ones.
-  void consume_acks(uint32_t address);
+  void consume_acks(uint32_t target);
   // Waits (on the clock seam) until each controller in due has sent as many
   // new acknowledgements as due says, at most kAckWaitMs. False when not all
   // came or the wait was interrupted.
@@ -87,12 +92,17 @@ class CQuarzel_CSYSD : public CDaemonPart {
   // Incremented by the reader, compared by the part thread; the reader
   // signals m_ack_arrived after each increment.
   std::atomic<int> m_acks{0};
-  // The same by sender address (network order), for the addresses of the
-  // slots (entered by the part, at its start and when it sends), and what
-  // the part thread has counted of them; under m_ack_lock.
+  // The same by the slots' addresses (network order; entered by the part,
+  // at its start and when it sends): which senders each reaches, the
+  // acknowledgements from them and what the part thread has counted of
+  // them; under m_ack_lock.
+  struct AckCount {
+    Ipv4Reach reach;
+    int64_t arrived = 0;
+    int64_t consumed = 0;
+  };
   std::mutex m_ack_lock;
-  std::map<uint32_t, int64_t> m_acks_from;
-  std::map<uint32_t, int64_t> m_consumed;
+  std::map<uint32_t, AckCount> m_acks_for;
   // Controllers (by address) that missed an acknowledgement: sent to
   // without a wait until one of their acknowledgements arrives, waited for
   // once again after kSilentRetryMs; part thread only.

@@ -79,11 +79,11 @@ void CQuarzel_ELSNERD::parse_field(const char* text, int* pos, int width, int sl
   field[w] = 0;
   *pos += width;
 
-  // A flag field (J yes, N no, ? unknown) is the number 1 or 0. A number
-  // field the station cannot measure ("?????", "??.?") is no number and gives
-  // no value, like any other text there.
+  // A flag field (J yes, N no) is the number 1 or 0. What the station
+  // cannot tell ("?" for a flag, "?????" or "??.?" for a number) is no value
+  // (not "no rain"), like any other text there.
   const bool flag = slot_no >= 0 && slot_no < SERIAL_UNIT_COUNT && kFlagFields[slot_no];
-  if (flag && (field[0] == 'J' || field[0] == 'N' || field[0] == '?')) {
+  if (flag && (field[0] == 'J' || field[0] == 'N')) {
     take_reading(slot_no, DeviceValue::Number(field[0] == 'J' ? 1 : 0), false, field);
   } else {
     take_reading(slot_no, DeviceValue::Text(field));

@@ -93,8 +93,12 @@ CQuarzel_UPNP::CQuarzel_UPNP(CConfig& config)
 bool CQuarzel_UPNP::prepare_start() {
   CAddrIndex used;
   uint32_t pos = 0;
-  for (const _upnp_config& entry : m_config.m_upnp_config) {
+  for (_upnp_config& entry : m_config.m_upnp_config) {
     if (entry.UseIt != 0) used.Add(entry.EIB_Unit.Addr_Write, pos);
+    // An edge is taken from the value the data point holds (after a daemon
+    // start its saved value), not from 0: the first telegram after a start
+    // is no change when it repeats that value.
+    if (entry.EIB_Unit.Valid != 0) entry.LastValue = entry.EIB_Unit.get_value();
     ++pos;
   }
   m_entry_addrs.Replace(used);

@@ -54,8 +54,10 @@ void CQuarzel_VBUSD::close_device() {
 bool CQuarzel_VBUSD::receive() {
   m_log.flush(GetClock().monotonic_ms());
   if (read_frame() != 1) return false;
-  decode();
-  return true;
+  // Another device's frame is no answer of the controller: it neither
+  // keeps the controller from being silent nor uses up the minute's
+  // sending of every value.
+  return decode();
 }
 
 int CQuarzel_VBUSD::read_frame() {
@@ -149,7 +151,7 @@ int16_t CQuarzel_VBUSD::int16_at(int k, int j) const {
   return static_cast<int16_t>(le16(&m_payload[k][j]));
 }
 
-void CQuarzel_VBUSD::decode() {
+bool CQuarzel_VBUSD::decode() {
   const uint16_t source = m_header.source;
   if (source == kController) {
     // A value is published only when its payload frame came: a header
@@ -167,15 +169,17 @@ void CQuarzel_VBUSD::decode() {
       publish(14, int16_at(6, 0) / 10.0);
       publish(15, int16_at(6, 2));
     }
-  } else if (!m_logged_sources.test(source)) {
+    return true;
+  }
+  if (!m_logged_sources.test(source)) {
     m_logged_sources.set(source);
     if (is_unsupported(source)) {
-      write_log("CQuarzel_VBUSD:: Control Typ %0xX unsupported\n", source);
+      write_log("CQuarzel_VBUSD:: Control Typ 0x%04X unsupported\n", source);
     } else {
       write_log("CQuarzel_VBUSD::unknown address/control typ 0x%04X\n", source);
     }
   }
-  set_send_all(false);
+  return false;
 }
 
 void CQuarzel_VBUSD::publish(int slot_no, double value) {

@@ -55,8 +55,9 @@ class CQuarzel_VBUSD : public CSerialDevicePart {
   // skipped): 1 when a complete and valid frame is in the header record and
   // the payload store, else 0.
   int read_frame();
-  // Publishes the values of the frame in store by its source address.
-  void decode();
+  // Publishes the values of the frame in store when it is the
+  // controller's (true); another source's is logged once.
+  bool decode();
   // Stores one value into slot n and sends it when it changed or the
   // send-all flag is set.
   void publish(int slot, double value);

@@ -311,7 +311,9 @@ void CQuarzel_WR_Kostal::send_value(int i, int slot, double value) {
 // The state text goes out whether or not the slot has a data point; the
 // router refuses a telegram without a group address.
 void CQuarzel_WR_Kostal::send_state_text(int i, uint8_t state) {
-  _eib_unit& unit = m_devices[i].Unit[KOSTAL_SLOT_STATE_TEXT];
+  // The state goes out as a text whatever type the slot's data point has;
+  // the settings record shared with the other threads is left as it is.
+  _eib_unit unit = m_devices[i].Unit[KOSTAL_SLOT_STATE_TEXT];
   unit.Eis_Typ = EIS_TEXT;
   send_reading(i, KOSTAL_SLOT_STATE_TEXT, unit, DeviceValue::Text(StateText(state)));
 }

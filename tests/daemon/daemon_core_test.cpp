@@ -1415,6 +1415,38 @@ TEST_F(DaemonDispatcher, TimerChannelKeepsAFileJustStoredAndIsReadOnce) {
   EXPECT_EQ(Log().find("quarzel_timers.ini changed, reloading..."), std::string::npos) << Log();
 }
 
+// A part that reports a value while it starts (its device answered at
+// once): the report reaches the panels once the daemon runs again, as the
+// part believes it went out.
+TEST_F(DaemonDispatcher, AValueAPartSendsWhileTheDaemonRestartsReachesThePanels) {
+  class ReportingPart : public RecordingPart {
+   public:
+    using RecordingPart::RecordingPart;
+
+   protected:
+    bool prepare_start() override {
+      ::SendNetvar(Telegram(7, 1, 9), GetPartDescriptor(PART_HERZ).channel);
+      return true;
+    }
+  };
+  Start(DaemonOptions{}, [this](CDaemon& d) {
+    dir->WriteFile("cfg/quarzel_herz.ini", "[Global]\nm_fuse_it=1\n");
+    d.ReplacePart(PART_HERZ, MakePart<ReportingPart>(PART_HERZ, d.config(), true));
+  });
+  const int inits = daemon->init_count();
+  client.Send(MSG_REINIT);
+  Message m;
+  ASSERT_TRUE(client.ReceiveId(MSG_NETVAR, m, 5000));
+  EXPECT_GT(daemon->init_count(), inits);
+  ASSERT_EQ(m.payload.size(), sizeof(_eib_telegram));
+  _eib_telegram got;
+  memcpy(&got, m.payload.data(), sizeof(got));
+  EXPECT_EQ(got.dest[0], 7);
+  EXPECT_EQ(got.dest[1], 1);
+  EXPECT_EQ(got.dest[2], 9);
+  EXPECT_EQ(got.data[0], 1);
+}
+
 TEST_F(DaemonDispatcher, ConfigSelectEndsTheCommandLineDirectory) {
   DaemonOptions options;
   options.path_config = "cfg2/";

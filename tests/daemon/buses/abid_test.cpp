@@ -337,6 +337,29 @@ TEST_F(AbiStatus, ClearedValuesAreZeroAndKeepTheirDataPoints) {
   EXPECT_EQ(router.count(), 2u);
 }
 
+// After a restart the status points hold their saved values: the panel's
+// first report publishes each state that differs from them, and only those.
+TEST_F(AbiStatus, TheFirstReportAfterARestartPublishesWhatDiffersFromTheSavedValues) {
+  std::vector<_eib_unit> units = {Unit("ABI_Status_SB_Scharf_SB01", 27, 0, 1, 1),
+                                  Unit("ABI_Status_SB_Alarm_SB01", 27, 0, 2, 1),
+                                  Unit("ABI_Status_SB_Sabotage_SB01", 27, 0, 3, 1)};
+  const double saved[3] = {1.0, 1.0, 0.0};
+  for (size_t i = 0; i < units.size(); i++) {
+    units[i].set_value(saved[i]);
+    units[i].Valid = 1;
+  }
+  config.EibUnits().Replace(units);
+  comm.init_vars();
+  const uint8_t disarmed[32] = {};
+  ASSERT_TRUE(comm.decode_sb(disarmed, 32));
+  comm.publish_table(AbiTable::SB, false);
+  ASSERT_EQ(router.count(), 2u);
+  for (size_t i = 0; i < 2; i++) {
+    EXPECT_EQ(router.at(i).t.dest[2], i + 1);
+    EXPECT_EQ(router.at(i).t.data[0] & 1, 0);
+  }
+}
+
 TEST_F(AbiStatus, PublishesChangesAndTheForcedRefreshInTableOrder) {
   config.m_abi_config.m_typ = 1;
   config.m_eibd_config.Addr_Sender[0] = 1;

@@ -344,6 +344,36 @@ TEST_F(CanModules, Hhio8OutputAloneSendsNoTelegramUntilTheInputChanges) {
   EXPECT_EQ(1, t[2].data[0]);
 }
 
+// After a start the points may hold anything (the values saved at the
+// stop): a module's first report is sent whole, inputs that are off and
+// readings of 0 too; then only changes.
+TEST_F(CanModules, TheFirstReportOfAModuleIsSentWhole) {
+  modules();
+  struct Case {
+    const char* what;
+    _can_frame frame;
+    std::vector<std::vector<uint8_t>> sent;  // group addresses, each with value 0
+  };
+  const Case cases[] = {
+      {"HHIO8 inputs all off", frame_of(0x184, {0x00}), {{5, 0, 3}}},
+      {"HHIO56 inputs all off", frame_of(0x189, {0, 0, 0, 0, 0, 0, 0, 0}), {{6, 0, 0}, {6, 0, 16}}},
+      {"HHIO56 analog inputs 0", frame_of(0x289, {0, 0, 0, 0, 0, 0, 0, 0}), {{7, 0, 1}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int report = 0; report < 2; report++) {
+      out.items.clear();
+      EXPECT_EQ(1, hhio.OnCanFrame(c.frame, out));
+      const std::vector<_eib_telegram> t = telegrams();
+      ASSERT_EQ(report == 0 ? c.sent.size() : 0u, t.size());
+      for (size_t i = 0; i < t.size(); i++) {
+        EXPECT_EQ(c.sent[i], addr(t[i].dest));
+        EXPECT_EQ(0, t[i].data[0] | t[i].data[1]);
+      }
+    }
+  }
+}
+
 TEST_F(CanModules, Hhio56BootUpIsStartedAndScaled) {
   modules();
   EXPECT_EQ(1, hhio.OnCanFrame(frame_of(0x709, {0x00}), out));
@@ -410,14 +440,24 @@ TEST_F(CanModules, AnnouncementAssignsTheNodeOfTheConfiguredSerial) {
 
 TEST_F(CanModules, Hhio56InputsOutputsAndAnalogValues) {
   modules();
-  // Only data bytes 2 to 6 are inputs.
+  // Only data bytes 2 to 6 are inputs. The first report is sent whole.
   EXPECT_EQ(1, hhio.OnCanFrame(frame_of(0x189, {0xFF, 0xFF, 0x01, 0, 0, 0, 0, 0xFF}), out));
   EXPECT_EQ(0, units->HHIO56[0].InputBytes[0]);
   EXPECT_EQ(1, units->HHIO56[0].InputBytes[2]);
   std::vector<_eib_telegram> t = telegrams();
+  ASSERT_EQ(2u, t.size());
+  EXPECT_EQ((std::vector<uint8_t>{6, 0, 0}), addr(t[0].dest));
+  EXPECT_EQ(0, t[0].data[0]);
+  EXPECT_EQ((std::vector<uint8_t>{6, 0, 16}), addr(t[1].dest));
+  EXPECT_EQ(1, t[1].data[0]);
+  out.items.clear();
+  EXPECT_EQ(1, hhio.OnCanFrame(frame_of(0x189, {0, 0, 0, 0, 0, 0, 0, 0}), out));
+  t = telegrams();
   ASSERT_EQ(1u, t.size());
   EXPECT_EQ((std::vector<uint8_t>{6, 0, 16}), addr(t[0].dest));
-  EXPECT_EQ(1, t[0].data[0]);
+  EXPECT_EQ(0, t[0].data[0]);
+  out.items.clear();
+  EXPECT_EQ(1, hhio.OnCanFrame(frame_of(0x209, {0, 0, 0x01, 0, 0, 0, 0, 0}), out));
   out.items.clear();
   EXPECT_EQ(1, hhio.OnCanFrame(frame_of(0x209, {0, 0, 0x01, 0, 0, 0, 0, 0}), out));
   EXPECT_TRUE(out.items.empty());

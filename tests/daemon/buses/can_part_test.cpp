@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -295,6 +296,34 @@ TEST_F(CanPart, OstavoOutputsKeepTheValuesTheirDataPointsHold) {
     EXPECT_EQ((std::vector<uint8_t>{1, 0, 0, 0, 0, 0, 0, 0}), data_of(f[0]));
     EXPECT_EQ(0x305u, f[1].id);
     EXPECT_EQ(1, f[1].data[0]);
+  }
+}
+
+// The outputs of the HHIO modules likewise: the output image a module
+// gets once it answers holds what the data points hold, at the start and
+// at a restart of the part.
+TEST_F(CanPart, HhioOutputsKeepTheValuesTheirDataPointsHold) {
+  hhio8_module();
+  config.m_can_units_config.HHIO8[0].DigIo[2].Value[0] = 1;  // saved value
+  _hhio56& m56 = config.m_can_units_config.HHIO56[1];
+  m56.Node_Id = 9;
+  m56.Serial = 0x4001234;
+  m56.DigIo[10] = point(6, 0, 10);
+  m56.DigIo[10].Value[0] = 1;
+  make_part();
+  for (const char* when : {"start", "restart"}) {
+    SCOPED_TRACE(when);
+    ASSERT_EQ(1, part->start());
+    gateway_sends(0x584, {0x43, 0x00, 0x10, 0x00, 0x91, 0x01, 0x0F, 0x00});
+    gateway_sends(0x589, {0x43, 0x00, 0x10, 0x00, 0x91, 0x01, 0x0F, 0x00});
+    std::map<uint32_t, std::vector<uint8_t>> images;
+    std::vector<_can_frame> f;
+    while (images.size() < 2 && receive_frame(f, 10000)) {
+      const _can_frame& got = f.back();
+      if (got.id == 0x204 || got.id == 0x209) images[got.id] = data_of(got);
+    }
+    EXPECT_EQ((std::vector<uint8_t>{0x04, 0xFB, 0x00}), images[0x204]);
+    EXPECT_EQ((std::vector<uint8_t>{0x00, 0x04, 0, 0, 0, 0, 0, 0}), images[0x209]);
   }
 }
 

@@ -268,6 +268,31 @@ TEST_F(CsysdPart, MissingAcknowledgementRepeatsOnceAndAnAcknowledgementEndsTheWa
   EXPECT_EQ(recorder.size(), 0u);  // an acknowledgement is never routed
 }
 
+// A slot that sends to the broadcast address of the loopback net: the
+// controller acknowledges from its own address in that net, which ends
+// the wait as its own slot's would.
+TEST_F(CsysdPart, AnAcknowledgementFromTheNetOfABroadcastTargetEndsTheWait) {
+  LogCapture log;
+  set_slot(0, 1, "127.255.255.255");
+  set_slot(1, 2, "127.0.0.1");
+  config.m_csysd_config.UseAck = 1;
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  SetClock(&replying);
+  // Counted before the part sends, so no wait can run out before it came.
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(0, 0, 0, CMD_CSYS_ACK))));
+  ASSERT_TRUE(wait_until([&] { return part->ack_count() == 1; }));
+  part->OnNetvar(telegram_to(1, 0, 1));
+  // The part serves one telegram after the other: once the next one
+  // reached the controller of slot 1, the first one's wait is over.
+  part->OnNetvar(telegram_to(2, 0, 1));
+  const std::vector<uint8_t> next = controller.receive();
+  ASSERT_EQ(next.size(), 44u);
+  EXPECT_EQ(next[20 + 4], 2);
+  EXPECT_EQ(LogCapture::count("ACK timeout"), 0);
+  EXPECT_EQ(replying.monotonic_ms(), 0);
+}
+
 TEST_F(CsysdPart, AcknowledgementWaitEndsOnTheReplyOrAfter250ms) {
   LogCapture log;
   set_slot(0, 1, "127.0.0.1");
@@ -428,6 +453,38 @@ TEST_F(CsysdPart, ReceivedTelegramsAreRoutedOnlyForServedMainGroups) {
   ASSERT_TRUE(wait_until([&] { return recorder.size() >= 2; }));
   EXPECT_EQ(recorder.at(1).t.dest[1], 7);
   EXPECT_EQ(recorder.size(), 2u);
+}
+
+// A controller answers a text in the very form the part sent it (the
+// bus's length 15): the panels get it; a longer length is none.
+TEST_F(CsysdPart, AControllersTextInTheFormThePartSendsIsRouted) {
+  set_slot(0, 22, "127.0.0.1");
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  _eib_telegram hello = telegram_to(22, 0, 2);
+  hello.eis = EIS_TEXT;
+  hello.len = GetEisLength(EIS_TEXT) + 1;
+  memcpy(hello.data, "Hello", 5);
+  part->OnNetvar(hello);
+  const std::vector<uint8_t> sent = controller.receive();
+  ASSERT_EQ(sent.size(), 44u);
+  _eib_telegram world;
+  memcpy(&world, sent.data() + 20, sizeof(world));
+  EXPECT_EQ(world.len, hello.len);
+  memcpy(world.data, "World", 5);
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(world)));
+  _eib_telegram too_long = world;
+  too_long.set_dest_addr(22, 0, 3);
+  too_long.len = static_cast<uint8_t>(world.len + 1);
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(too_long)));
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(22, 0, 1))));
+  ASSERT_TRUE(wait_until([&] { return recorder.size() >= 2; }));
+  EXPECT_EQ(recorder.size(), 2u);
+  const Routed r = recorder.at(0);
+  EXPECT_EQ(r.t.dest[2], 2);
+  EXPECT_EQ(r.t.len, hello.len);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.t.data), 5), "World");
+  EXPECT_EQ(recorder.at(1).t.dest[2], 1);
 }
 
 TEST_F(CsysdPart, StopClosesTheLinkAndRestartReopensItKeepingTheSequence) {

@@ -181,7 +181,7 @@ TEST_F(SerialDevicePart, FrameFieldsBecomeWriteTelegramsOnChannel46) {
   ASSERT_TRUE(quiet(200));
 
   // Slots without a data point are skipped; twilight 1 and summer time 1
-  // changed, rain "?" is 0 as before and unchanged.
+  // changed, rain "?" is no value: the slot keeps its 0.
   const std::vector<devtest::Routed> all = recorder.all();
   EXPECT_EQ(all.size(), 6u);
   for (const devtest::Routed& r : all) {
@@ -209,26 +209,33 @@ TEST_F(SerialDevicePart, FrameFieldsBecomeWriteTelegramsOnChannel46) {
   EXPECT_EQ(recorder.to(1, 0, 7)[0].data[0], 1);
 }
 
-// A station that cannot measure a number sends "?" in its field: that is no
-// value (a wind of 0 would call off the wind protection); only the yes/no
-// fields read "?" as 0.
-TEST_F(SerialDevicePart, UnknownNumberFieldsGiveNoValue) {
+// A station that cannot measure a number or tell a yes/no sends "?" in its
+// field: that is no value (a wind of 0 would call off the wind protection,
+// a rain of 0 reads "no rain").
+TEST_F(SerialDevicePart, UnknownFieldsGiveNoValue) {
   config.m_serial_config.Unit[5] = data_point(9, 0, 5);  // daylight
   ASSERT_EQ(start(), 1);
-  send(frame(Weather()));
+  Weather known;
+  known.rain = "J";
+  send(frame(known));
   ASSERT_TRUE(wait_until([&] { return recorder.to(1, 0, 15).size() == 1; }));
   Weather unknown;
   unknown.temp = "?????";
   unknown.wind = "??.?";
   unknown.daylight = "???";
+  unknown.rain = "?";
   unknown.summer = "?";
+  unknown.minute = "31";  // a field that changed: the frame was taken
   send(frame(unknown));
-  ASSERT_TRUE(wait_until([&] { return recorder.to(1, 0, 15).size() == 2; }));
-  EXPECT_EQ(recorder.to(1, 0, 15)[1].data[0], 0);
+  ASSERT_TRUE(wait_until([&] { return recorder.to(1, 0, 13).size() == 2; }));
   ASSERT_TRUE(quiet(200));
   EXPECT_EQ(recorder.to(1, 0, 0).size(), 1u);
   EXPECT_EQ(recorder.to(1, 0, 5).size(), 1u);
   EXPECT_EQ(recorder.to(1, 0, 6).size(), 1u);
+  EXPECT_EQ(recorder.to(1, 0, 7).size(), 1u);
+  EXPECT_EQ(recorder.to(1, 0, 15).size(), 1u);
+  EXPECT_EQ(part->slot(7).get_value(), 1);
+  EXPECT_EQ(part->slot(15).get_value(), 1);
   EXPECT_DOUBLE_EQ(part->slot(0).get_value(), 21.5);
   EXPECT_DOUBLE_EQ(part->slot(5).get_value(), 999);
   EXPECT_FLOAT_EQ(static_cast<float>(part->slot(6).get_value()), 3.4f);

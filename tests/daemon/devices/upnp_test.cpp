@@ -150,6 +150,20 @@ TEST_F(UpnpPart, RisingEdgeSendsValueAsDatagramWithTerminatingZero) {
   EXPECT_TRUE(peer.receive(150).empty());
 }
 
+// After a start the data point holds its saved value: a telegram that
+// repeats it is no edge, one that changes it is.
+TEST_F(UpnpPart, TheEdgeAfterAStartIsTakenFromTheSavedValue) {
+  _upnp_config& e = entry(0, peer.port(), 1, UPNP_EDGE_RISING, "v=%d");
+  e.EIB_Unit.set_value(1);
+  e.EIB_Unit.Valid = 1;
+  ASSERT_EQ(part->start(), 1);
+  offer(CMD_WRITE, 1);
+  EXPECT_TRUE(peer.receive(150).empty());
+  offer(CMD_WRITE, 0);
+  offer(CMD_WRITE, 3);
+  EXPECT_EQ(text_of(peer.receive()), std::string("v=3"));
+}
+
 TEST_F(UpnpPart, OnlyWriteTelegramsAreEvaluated) {
   entry(0, peer.port(), 1, UPNP_EDGE_RISING, "on");
   ASSERT_EQ(part->start(), 1);

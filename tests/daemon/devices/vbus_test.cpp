@@ -117,7 +117,7 @@ TEST_F(VbusPart, BadFramesAreDropped) {
       {"version", header(0x7210, 1, 0x11) + payload(le16(100, 0)), nullptr},
       {"command", header(0x7210, 1, 0x10, 0x0200) + payload(le16(100, 0)), nullptr},
       {"unsupported", header(0x7321, 1) + payload(le16(100, 0)),
-       "CQuarzel_VBUSD:: Control Typ 7321X unsupported"},
+       "CQuarzel_VBUSD:: Control Typ 0x7321 unsupported"},
       {"unknown", header(0x1234, 1) + payload(le16(100, 0)),
        "CQuarzel_VBUSD::unknown address/control typ 0x1234"},
   };
@@ -148,14 +148,14 @@ TEST_F(VbusPart, AControllerThatIsNotDecodedIsLoggedOncePerStart) {
                payload(le16(100, 0)) + controller_frame(0, 0, static_cast<uint8_t>(i)));
     ASSERT_TRUE(wait_until([&] { return part->slot(10).get_value() == i; })) << i;
   }
-  EXPECT_EQ(LogCapture::count("CQuarzel_VBUSD:: Control Typ 7321X unsupported"), 1);
+  EXPECT_EQ(LogCapture::count("CQuarzel_VBUSD:: Control Typ 0x7321 unsupported"), 1);
   EXPECT_EQ(LogCapture::count("CQuarzel_VBUSD::unknown address/control typ 0x1234"), 1);
 
   // A new start logs it again.
   ASSERT_EQ(start(), 1);
   send_bytes(header(0x7321, 1) + payload(le16(100, 0)) + controller_frame(0, 0, 9));
   ASSERT_TRUE(wait_until([&] { return part->slot(10).get_value() == 9; }));
-  EXPECT_EQ(LogCapture::count("CQuarzel_VBUSD:: Control Typ 7321X unsupported"), 2);
+  EXPECT_EQ(LogCapture::count("CQuarzel_VBUSD:: Control Typ 0x7321 unsupported"), 2);
 }
 
 TEST_F(VbusPart, AtMost32PayloadFramesAreRead) {
@@ -192,6 +192,24 @@ TEST_F(VbusPart, UnchangedValuesAreSentAgainAfterAMinute) {
   ASSERT_EQ(recorder.to(1, 1, 1).size(), 1u);
   EXPECT_EQ(recorder.to(1, 1, 0).size(), 2u);
   EXPECT_EQ(recorder.to(1, 1, 13).size(), 1u);
+}
+
+// Another device's frame on the bus does not use up the minute's refresh:
+// the controller's next frame sends every value again.
+TEST_F(VbusPart, AnotherDevicesFrameLeavesTheRefreshToTheController) {
+  SetClock(&clock);
+  ASSERT_EQ(start(), 1);
+  const Bytes f = controller_frame(215, 0);
+  send_bytes(f);
+  ASSERT_TRUE(wait_until([&] { return recorder.to(1, 1, 15).size() == 1; }));
+  clock.advance_ms(60000);
+  const Bytes other = header(0x7211, 1) + payload(le16(100, 0));
+  for (int i = 0; i < 20 && recorder.to(1, 1, 1).empty(); ++i) {
+    send_bytes(other + f);
+    wait_until([&] { return !recorder.to(1, 1, 1).empty(); }, 500);
+  }
+  ASSERT_TRUE(wait_until([&] { return recorder.to(1, 1, 15).size() == 2; }));
+  EXPECT_EQ(recorder.to(1, 1, 1).size(), 1u);
 }
 
 TEST_F(VbusPart, RoutedTelegramsAreTakenAndThrownAway) {

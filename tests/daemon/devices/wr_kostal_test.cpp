@@ -362,7 +362,10 @@ TEST_F(WrKostalPart, PollPublishesEverySlotInOrder) {
   ASSERT_EQ(t.size(), 1u);
   EXPECT_EQ(t[0].t.dest[0], 6);
   EXPECT_STREQ(reinterpret_cast<const char*>(t[0].t.data), "Einsp. MPP");
-  EXPECT_EQ(config->m_wr_kostal_config[1].Unit[KOSTAL_SLOT_STATE_TEXT].Eis_Typ, 15);
+  EXPECT_EQ(t[0].t.eis, EIS_TEXT);
+  // The text's type is the telegram's: the settings record the panel's
+  // pages and a reload share keeps the data point's own.
+  EXPECT_EQ(config->m_wr_kostal_config[1].Unit[KOSTAL_SLOT_STATE_TEXT].Eis_Typ, EIS_NONE);
 
   EXPECT_EQ(LogCapture::count("<-KOSTAL:"), 1);
   EXPECT_EQ(LogCapture::count("HEX: "), 1);
