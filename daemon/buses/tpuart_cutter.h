@@ -143,9 +143,10 @@ class TpUartFrameCutter {
   int first_pause(int from, int to) const;
   // Whether the octets from i on continue the line the way a frame that
   // ends before i leaves it: a pause the reader saw, a whole frame, a
-  // confirmation that is due, or a frame cut short by such a pause. right_behind: i is
-  // where a whole frame ends, and only a whole frame, a confirmation or a
-  // pause (the silence after the last octet held too) continue it.
+  // confirmation that is due, or a frame cut short by such a pause.
+  // right_behind: i is where a whole frame ends, and only a whole frame, a
+  // confirmation that is due or a pause (the silence after the last octet
+  // held too) continue it.
   Follow follows(int i, bool right_behind = false) const;
   // Whether a pause the reader saw in (from, end) has a whole frame behind
   // it: a frame edge no frame reaches over.
