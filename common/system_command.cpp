@@ -141,11 +141,11 @@ void StartDueEntries();
 // What the programs' children write to their standard output and error
 // reaches the log through write_log, line by line, each command (by its
 // argument vector, the shell's line for a command line; its lines carry
-// the program's name) within the bound of a place of its own: a command
-// run again and again does not fill the log, and one that keeps printing
-// mutes no other command's lines, one of the same program too. One thread reads the pipes of all
-// children until each is closed (by the child and whatever it left running
-// in the background); then the child's place is given back.
+// the program's name, or the command line as written) within the bound of a place of its own: a
+// command run again and again does not fill the log, and one that keeps printing mutes no other
+// command's lines, one of the same program too. One thread reads the pipes of all children until
+// each is closed (by the child and whatever it left running in the background); then the child's
+// place is given back.
 class COutputPump {
  public:
   static COutputPump& Get() {
@@ -261,17 +261,26 @@ class COutputPump {
   bool m_started = false;
 };
 
-// The name a child's output lines carry: the program, or for a command
-// line of the shell its first word (inside the parentheses of a line that
-// opens a subshell), or the shell when the line begins with no word.
+// The longest name a child's output lines carry: a command line longer
+// than that is cut there, "..." behind it.
+constexpr size_t kMaxOutputName = 80;
+
+// The name a child's output lines carry: the program, or for a command line
+// of the shell the line as the installer wrote it (runs of blanks and line
+// breaks as one blank, so it stays on its log line; bounded), or the shell
+// when the line is blank.
 std::string OutputName(const std::vector<std::string>& argv) {
   std::string name = argv[0];
   if (argv.size() >= 3 && name == CSystemCommand::kShell && argv[1] == "-c") {
-    const std::string& line = argv[2];
-    const size_t begin = line.find_first_not_of(" \t\n(");
-    if (begin == std::string::npos) return name;
-    const std::string word = line.substr(begin, line.find_first_of(" \t;&|<>()\n", begin) - begin);
-    if (!word.empty()) name = word;
+    std::string line;
+    for (const char c : argv[2]) {
+      const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
+      if (blank && (line.empty() || line.back() == ' ')) continue;
+      line += blank ? ' ' : c;
+    }
+    if (!line.empty() && line.back() == ' ') line.pop_back();
+    if (line.size() > kMaxOutputName) line = line.substr(0, kMaxOutputName) + "...";
+    if (!line.empty()) return line;
   }
   const size_t slash = name.rfind('/');
   return slash == std::string::npos || slash + 1 == name.size() ? name : name.substr(slash + 1);

@@ -404,6 +404,10 @@ int CEibMessage_Uart_Local::read_tpuart(CEibMessage_Uart& msg, int& accept) {
   uint8_t bytes[kBufferSize];
   for (;;) {
     TpUartPiece piece;
+    {
+      std::lock_guard<std::mutex> guard(m_confirm_lock);
+      m_cutter.await_confirmation(m_awaiting);
+    }
     // What was dropped counts 0, as an idle read does: the caller looks at
     // its run flag however long a flood of it lasts.
     if (m_cutter.next(piece)) return take_piece(piece, msg, accept);

@@ -79,7 +79,9 @@ TpUartFrameCutter::Follow TpUartFrameCutter::follows(int i, bool right_behind) c
   if (i >= m_len) return decided() || (right_behind && m_silent) ? Follow::Yes : Follow::Unknown;
   if (paused(i)) return Follow::Yes;
   const uint8_t b = m_octets[i];
-  if (b == TPUART_CONFIRM_POSITIVE || b == TPUART_CONFIRM_NEGATIVE) return Follow::Yes;
+  if (m_confirmation_due && (b == TPUART_CONFIRM_POSITIVE || b == TPUART_CONFIRM_NEGATIVE)) {
+    return Follow::Yes;
+  }
   int size = 0;
   switch (whole_at(i, size)) {
     case Whole::Yes:
@@ -104,21 +106,51 @@ bool TpUartFrameCutter::into_next(int from, int end) const {
   return false;
 }
 
+int TpUartFrameCutter::read_step(int i, int& frames, bool& open) const {
+  int size = 0;
+  const Whole w = whole_at(i, size);
+  if (w == Whole::Yes) {
+    frames++;
+    return i + size;
+  }
+  if (w == Whole::Incomplete && !decided()) open = true;
+  return i + 1;
+}
+
 int TpUartFrameCutter::whole_frames(int i, bool& open) const {
   open = false;
   int frames = 0;
-  while (i < m_len) {
-    int size = 0;
-    const Whole w = whole_at(i, size);
-    if (w == Whole::Yes) {
-      frames++;
-      i += size;
-      continue;
-    }
-    if (w == Whole::Incomplete && !decided()) open = true;
-    i++;
-  }
+  while (i < m_len) i = read_step(i, frames, open);
   return frames;
+}
+
+int TpUartFrameCutter::header_read_on(int p, int end) const {
+  const int header = (m_octets[p] & TPUART_CONTROL_MASK) == TPUART_CONTROL_EXTENDED
+                         ? kExtendedHeaderSize
+                         : kStandardHeaderSize;
+  // The whole frames its own octets behind the header hold.
+  int held = 0;
+  bool open = false;
+  for (int at = p + header; at < end;) {
+    const int before = held;
+    at = read_step(at, held, open);
+    if (at > end) held = before;
+  }
+  bool waits = false;
+  for (int q = p + 1; q < p + header; q++) {
+    int first = 0;
+    if (whole_at(q, first) != Whole::Yes) continue;
+    int at = q;
+    int inside = 0;
+    open = false;
+    while (at < end) at = read_step(at, inside, open);
+    // A frame that may still become whole reaches over the end: where it
+    // does not, the reading goes on as it went.
+    if (at != end || inside < 2 || inside <= held) continue;
+    if (!open) return q;
+    waits = true;
+  }
+  return waits ? -1 : 0;
 }
 
 bool TpUartFrameCutter::take_frame(int p, int size, int& edge, bool& undecided) const {
@@ -133,6 +165,12 @@ bool TpUartFrameCutter::take_frame(int p, int size, int& edge, bool& undecided) 
       edge = end;
       return false;
     }
+  }
+  const int read_on = header_read_on(p, end);
+  if (read_on != 0) {
+    undecided = read_on < 0;
+    edge = read_on;
+    return false;
   }
   // A pause inside it is as often the edge of a piece a USB adapter handed
   // on as the line's, and a frame that starts inside it and reaches over its

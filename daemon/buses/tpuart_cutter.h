@@ -25,6 +25,13 @@
 //   where a frame with a wrong checksum is right behind the head frame, a
 //   reading as good whose first frame reaches over its end and leaves the
 //   line going on as from a frame is taken.
+//   Before all that, a reading that starts with a whole frame inside its
+//   header (the addresses and the length) and meets it again at its end
+//   with two or more whole frames, more than its own data hold, is taken
+//   instead: a header cut short whose octets and the frames behind it fit
+//   its checksum by chance.
+//   An 0x8B or 0x0B behind it is the coupler's confirmation only where a
+//   frame written waits for one; otherwise it is an octet as any other.
 //   While octets not there yet would tell, it waits.
 // - A run that does not begin with a whole frame (a frame cut short, a frame
 //   with a wrong checksum, noise) is passed over octet by octet: every whole
@@ -103,6 +110,10 @@ class TpUartFrameCutter {
   void expire();
   // Forgets everything held (a port opened again).
   void clear();
+  // A frame written to the coupler waits for its confirmation: only then is
+  // an 0x8B or 0x0B the line goes on with a confirmation. Otherwise it is
+  // an octet as any other (a source address 1.1.11 ends in one).
+  void await_confirmation(bool due) { m_confirmation_due = due; }
 
   // The next piece in the line's order; false when the octets held do not
   // tell it yet.
@@ -132,9 +143,10 @@ class TpUartFrameCutter {
   int first_pause(int from, int to) const;
   // Whether the octets from i on continue the line the way a frame that
   // ends before i leaves it: a pause the reader saw, a whole frame, a
-  // confirmation, or a frame cut short by such a pause. right_behind: i is
-  // where a whole frame ends, and only a whole frame, a confirmation or a
-  // pause (the silence after the last octet held too) continue it.
+  // confirmation that is due, or a frame cut short by such a pause.
+  // right_behind: i is where a whole frame ends, and only a whole frame, a
+  // confirmation that is due or a pause (the silence after the last octet
+  // held too) continue it.
   Follow follows(int i, bool right_behind = false) const;
   // Whether a pause the reader saw in (from, end) has a whole frame behind
   // it: a frame edge no frame reaches over.
@@ -143,6 +155,18 @@ class TpUartFrameCutter {
   // frame, passing over octets that start none; open: a frame among them
   // may still become whole.
   int whole_frames(int i, bool& open) const;
+  // One step of such a reading at i: the whole frame there (counted in
+  // frames) or the octet. Returns where the reading goes on.
+  int read_step(int i, int& frames, bool& open) const;
+  // Whole frames read frame by frame from one that starts inside the
+  // header of the whole frame at p (its addresses and length) up to its
+  // end, where that reading meets it again: two or more, and more than the
+  // frame's own octets behind its header hold, and the frame at p is a
+  // header cut short read on into them with its checksum right by chance.
+  // (A frame's data may hold frames, and its header the start of one that
+  // reads on into them.) Returns where that reading starts; 0: the frame at
+  // p stands; -1: the octets held do not tell yet.
+  int header_read_on(int p, int end) const;
   // The frame at p, whole with its checksum right, of size octets: true
   // when it is taken. Otherwise undecided (the octets held do not tell yet)
   // or no frame: the octets before edge are a frame cut short (edge at its
@@ -164,4 +188,5 @@ class TpUartFrameCutter {
   int m_passed_end = 0;
   bool m_silent = false;
   bool m_expired = false;
+  bool m_confirmation_due = false;
 };

@@ -101,8 +101,9 @@ TEST(SystemCommand, ProgramWithInputEndsOnStopOrTimeLimit) {
 
 // Every way the layer starts a program sends what the program writes to its
 // standard output and error to the log, line by line under the program's
-// name (the first word of a shell line), and never to the program's own
-// output; a pipe the caller asked for keeps what goes into it.
+// name (a command line of the shell: the line as written, on one line and
+// bounded), and never to the program's own output; a pipe the caller asked
+// for keeps what goes into it.
 TEST(SystemCommand, WhatAChildWritesReachesTheLogLineByLine) {
   test_support::LogCapture log;
   CSystemCommand command;
@@ -117,8 +118,11 @@ TEST(SystemCommand, WhatAChildWritesReachesTheLogLineByLine) {
   EXPECT_EQ(command.Run({"/bin/echo", "background_out"}, false), 0);
   EXPECT_EQ(command.RunWithInput({"cat"}, input), 0);
   EXPECT_EQ(command.RunShell("printf no_line_break", CSystemCommand::Shell::Wait), 0);
-  // A subshell's lines carry the first word inside its parentheses.
   EXPECT_EQ(command.RunShell(" ( (echo grouped_out) )", CSystemCommand::Shell::Wait), 0);
+  // The reason comes from the second program of the line, not its first.
+  EXPECT_EQ(command.RunShell("sleep 0; echo reason >&2", CSystemCommand::Shell::Wait), 0);
+  const std::string long_line = "echo long_out\n\t# " + std::string(100, 'y');
+  EXPECT_EQ(command.RunShell(long_line, CSystemCommand::Shell::Wait), 0);
   EXPECT_EQ(command.RunShell("head -c 2100 /dev/zero | tr '\\0' x", CSystemCommand::Shell::Wait),
             0);
   pid_t pid = 0;
@@ -130,15 +134,19 @@ TEST(SystemCommand, WhatAChildWritesReachesTheLogLineByLine) {
   EXPECT_STREQ(got, "piped_out\n");
   EXPECT_EQ(command.CloseShell(piped, pid), 0);
   const std::string x(1024, 'x');
+  const std::string head = "head -c 2100 /dev/zero | tr '\\0' x: ";
   for (const std::string& line :
        {std::string("sh: run_out\n"), std::string("sh: run_err\n"),
         std::string("echo: background_out\n"), std::string("cat: input_line\n"),
-        std::string("printf: no_line_break\n"), "head: " + x + "\n",
-        "head: " + std::string(2100 - 2 * 1024, 'x') + "\n", std::string("echo: piped_err\n"),
-        std::string("echo: grouped_out\n")})
+        std::string("printf no_line_break: no_line_break\n"), head + x + "\n",
+        head + std::string(2100 - 2 * 1024, 'x') + "\n",
+        std::string("echo piped_out; echo piped_err >&2: piped_err\n"),
+        std::string("( (echo grouped_out) ): grouped_out\n"),
+        std::string("sleep 0; echo reason >&2: reason\n"),
+        "echo long_out # " + std::string(80 - 16, 'y') + "...: long_out\n"})
     EXPECT_TRUE(log.wait_for(line)) << line << log.text();
-  EXPECT_EQ(log.count_line("head: " + x + "\n"), 2);
-  EXPECT_FALSE(log.contains("piped_out")) << log.text();
+  EXPECT_EQ(log.count_line(head + x + "\n"), 2);
+  EXPECT_FALSE(log.contains(": piped_out")) << log.text();
   CSystemCommand::ReapChildren();
 }
 
@@ -157,15 +165,16 @@ TEST(SystemCommand, AProgramThatKeepsPrintingMutesOnlyItsOwnLines) {
   }
   // One write of all its lines, which the reader of the pipes takes at once.
   EXPECT_EQ(command.RunShell("cat " + chatty, CSystemCommand::Shell::Wait), 0);
-  ASSERT_TRUE(log.wait_for("cat: chatty", bound.burst_lines)) << log.text();
+  const std::string cat = "cat " + chatty;
+  ASSERT_TRUE(log.wait_for(cat + ": chatty", bound.burst_lines)) << log.text();
   EXPECT_EQ(command.RunWithInput({"sh", "-c", "echo relay refused >&2; exit 1"}, "/dev/null"), 1);
   EXPECT_TRUE(log.wait_for("sh: relay refused\n")) << log.text();
   EXPECT_EQ(
       command.RunShell("cat " + chatty + " | tail -n 1 | tr c C", CSystemCommand::Shell::Wait), 0);
-  EXPECT_TRUE(log.wait_for("cat: Chatty\n")) << log.text();
+  EXPECT_TRUE(log.wait_for(cat + " | tail -n 1 | tr c C: Chatty\n")) << log.text();
   // Bounded: far fewer of its lines than it printed (a period that ends
   // while it prints may let a second burst begin).
-  EXPECT_LT(log.count_line("cat: chatty\n"), 4 * bound.burst_lines);
+  EXPECT_LT(log.count_line(cat + ": chatty\n"), 4 * bound.burst_lines);
 }
 
 // The descriptors this process has open.
@@ -239,7 +248,7 @@ TEST(SystemCommand, CommandsThatWaitKeepTheDescriptorsOfTheProgramBounded) {
   EXPECT_LE(most, before + CSystemCommand::kMaxChildren + 2);
   EXPECT_EQ(command.Run({"true"}, true), -1);
   EXPECT_GE(log.count("CSystemCommand - " + std::to_string(CSystemCommand::kMaxChildren) +
-                      " programs run already, read is not started"),
+                      " programs run already, read x < /proc/"),
             1)
       << log.text();
   sockaddr_in at{};

@@ -1298,11 +1298,14 @@ TEST_F(LuaScriptTest, WhatTheScriptsCommandsPrintReachesTheLogLineByLine) {
       "io.close(w)\n");
   LogCapture log;
   Load();
-  for (const char* line :
-       {"echo: exec_out\n", "echo: exec_err\n", "echo: popen_err\n", "cat: written_out\n"})
+  // Under the command line as the script wrote it.
+  for (const char* line : {"echo exec_out; echo exec_err >&2: exec_out\n",
+                           "echo exec_out; echo exec_err >&2: exec_err\n",
+                           "echo popen_out; echo popen_err >&2: popen_err\n",
+                           "cat; echo written_err >&2: written_out\n"})
     EXPECT_TRUE(log.wait_for(line)) << line << log.text();
-  EXPECT_TRUE(log.wait_for("cat: written_err\n")) << log.text();
-  EXPECT_FALSE(log.contains("popen_out")) << log.text();
+  EXPECT_TRUE(log.wait_for("cat; echo written_err >&2: written_err\n")) << log.text();
+  EXPECT_FALSE(log.contains(": popen_out")) << log.text();
   lua_State* L = m_script->state();
   lua_getglobal(L, "piped");
   EXPECT_STREQ(lua_tostring(L, -1), "popen_out\n");

@@ -207,6 +207,24 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
     ends_in_bc.back() = fits;
   }
 
+  // A write cut before its application octet, and a frame from 3.11.11
+  // whose source's high octet is the checksum of the cut octets and its
+  // own first: read on, a whole frame with an 0x0B (a negative
+  // confirmation's value) behind it, though no frame waits for one.
+  const Bytes cut_write = {0xBC, 0x11, 0x05, 0x30, 0x01, 0xE1, 0x00};
+  const Bytes from_0b =
+      standard(static_cast<uint16_t>(checksum(cat({cut_write, {0xBC}}), 8) << 8 | 0x0B), {});
+  // A cut extended header read on over three whole frames into the octet
+  // behind them: the third octet of its first frame (2/3/25) gives the
+  // length, the octet behind the frames its checksum.
+  const Bytes cut_extended = {0x3C, 0xE0};
+  Bytes to_25 = {0xBC, 0x11, 0x01, 0x13, 0x19, 0xE1, 0x00, 0x80};
+  to_25.push_back(checksum(to_25, to_25.size()));
+  const Bytes three = cat({to_25, F2, F3});
+  const Bytes read_on = cat({cut_extended, three});
+  const Bytes tail_noise = {checksum(read_on, read_on.size()), 0x55, 0x55};
+  const std::vector<std::string> tail_noise_out = {byte(tail_noise[0]), byte(0x55), byte(0x55)};
+
   struct Row {
     const char* what;
     std::vector<Step> steps;
@@ -319,6 +337,21 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
              {frame(ends_in_bc), byte(0x00), byte(0x11), frame(holding), frame(F1)})}},
       {"a long extended frame of whole frames, then noise",
        {push(cat({long_frame, noise}), with({frame(long_frame)}, noise_out))}},
+      {"a write cut short, the next frame from 3.11.11 and one more, in one read: the cut "
+       "octets and the next frame's first two fit the checksum, and the 0x0B behind them is no "
+       "confirmation where no frame waits for one",
+       {push(cat({cut_write, from_0b, F2}), {cut(7, 9), frame(from_0b), frame(F2)})}},
+      {"the same with the pause seen behind the cut",
+       {push(cut_write), silence(),
+        push(cat({from_0b, F2}), {cut(7, 9), frame(from_0b), frame(F2)})}},
+      {"a cut extended header whose octets and three whole frames' fit the checksum, in one read: "
+       "the frames read from inside its header are more up to where both readings meet",
+       {push(cat({read_on, tail_noise}),
+             with({cut(2, 34), frame(to_25), frame(F2), frame(F3)}, tail_noise_out))}},
+      {"the same with the pause seen behind the cut",
+       {push(cut_extended), silence(),
+        push(cat({three, tail_noise}),
+             with({cut(2, 34), frame(to_25), frame(F2), frame(F3)}, tail_noise_out))}},
   };
   for (const Row& row : rows) {
     TpUartFrameCutter cutter;

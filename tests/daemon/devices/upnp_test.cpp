@@ -328,7 +328,7 @@ TEST_F(UpnpPart, AStartRefusedForWantOfPlaceIsOneLine) {
   }));
   ::close(hold[0]);
   EXPECT_EQ(log.lines().size(), before + 1) << log.text();
-  EXPECT_EQ(log.count("programs run already, echo is not started"), 1) << log.text();
+  EXPECT_EQ(log.count("programs run already, echo refused is not started"), 1) << log.text();
 }
 
 // A command that prints (as wget or curl do), run on every change of a data
@@ -339,8 +339,9 @@ TEST_F(UpnpPart, WhatACommandPrintsReachesTheLogWithinItsBound) {
   // No refill while the test runs: the burst is all a period may write.
   SetLogBound({kDefaultLogBound.burst_lines, 0, kDefaultLogBound.period_ms});
   std::remove("upnp_done.txt");
-  _upnp_config& e = entry(0, peer.port(), 1, UPNP_EDGE_CHANGE,
-                          "echo upnp_out_line; echo upnp_err_line >&2; echo x >> upnp_done.txt");
+  // Its lines carry the command line as written.
+  const std::string command = "echo upnp_out_line; echo upnp_err_line >&2; echo x >> upnp_done.txt";
+  _upnp_config& e = entry(0, peer.port(), 1, UPNP_EDGE_CHANGE, command.c_str());
   e.AsCmd = 1;
   const int pipes = OpenPipes();
   testing::internal::CaptureStdout();
@@ -376,8 +377,9 @@ TEST_F(UpnpPart, WhatACommandPrintsReachesTheLogWithinItsBound) {
   int lines = 0;
   int counts = 0;
   int printed = 0;
-  const std::regex line("echo: upnp_(out|err)_line");
-  const std::regex count("echo: upnp_(out|err)_line \\.\\.\\. and " +
+  const std::string name = std::regex_replace(command, std::regex("\\."), "\\.");
+  const std::regex line(name + ": upnp_(out|err)_line");
+  const std::regex count(name + ": upnp_(out|err)_line \\.\\.\\. and " +
                          std::to_string(2 * kToggles - kDefaultLogBound.burst_lines) + " more");
   std::istringstream in(out);
   for (std::string l; std::getline(in, l);) {
