@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -38,6 +39,13 @@ constexpr const char* kShownFolder = "editor_shown/";
 std::vector<CEditorSave*>& Saves() {
   static std::vector<CEditorSave*> saves;
   return saves;
+}
+
+// The files of AskDaemonForFile not yet answered, by configuration
+// folder and name.
+std::set<std::string>& OpenAsks() {
+  static std::set<std::string> asks;
+  return asks;
 }
 
 std::string PathOf(const std::string& name) { return g_config.GetConfigDir() + name; }
@@ -148,8 +156,20 @@ void CEditorFile::take() {
 
 void AskDaemonForFile(const std::string& name) {
   const std::string request = MakeFileHeader(g_config.PathConfig, name);
-  if (!request.empty()) LinkSend(MSG_FILE, static_cast<uint32_t>(request.size()), request.data());
+  if (request.empty()) return;
+  if (LinkSend(MSG_FILE, static_cast<uint32_t>(request.size()), request.data()) == 1)
+    OpenAsks().insert(std::string(g_config.PathConfig) + name);
 }
+
+bool DaemonAskOpen(const std::string& dir, const std::string& name) {
+  return OpenAsks().count(dir + name) != 0;
+}
+
+void DaemonAskAnswered(const std::string& dir, const std::string& name) {
+  OpenAsks().erase(dir + name);
+}
+
+void ForgetDaemonAsks() { OpenAsks().clear(); }
 
 bool CEditorFile::as_taken() const {
   std::string now;

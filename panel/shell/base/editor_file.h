@@ -194,6 +194,15 @@ bool TypingUnconfirmed(const QWidget* editor);
 // 62): it comes as another panel's save of it does; a file the daemon does
 // not have is answered with message 64.
 void AskDaemonForFile(const std::string& name);
+// Whether an editor asked the daemon for the file name of configuration
+// folder dir on this link (AskDaemonForFile) and its answer (the daemon's
+// copy, or message 64) has not come yet: a save of the file meanwhile
+// waits for that answer and is merged over the daemon's copy.
+bool DaemonAskOpen(const std::string& dir, const std::string& name);
+// The daemon answered for the file (its copy, or that it has none).
+void DaemonAskAnswered(const std::string& dir, const std::string& name);
+// A new link: the asks of the last one are answered no more.
+void ForgetDaemonAsks();
 
 // The installer's save of a file another panel saved since his editor read
 // it, asked with question (naming what is saved): true when his save is to

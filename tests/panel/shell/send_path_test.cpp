@@ -548,6 +548,87 @@ TEST_F(PanelSendPath, AKeptSaveOfAFileNewHereKeepsTheOtherPanelsRecords) {
   }
 }
 
+// An editor without its file asks the daemon for it; a save made before
+// the answer comes waits for it: once the daemon's copy comes, the records
+// changed here go over the other panel's (a file saved whole is put to
+// the installer, and Return keeps both copies); a daemon without the file
+// gets the save as it is. Every editor's file saves through this one send.
+TEST_F(PanelSendPath, ASaveWhileTheDaemonsCopyIsAskedForWaitsForItAndGoesOverIt) {
+  const char* const defaults = "[A]\nx=0\n\n[B]\ny=0\n";
+  const char* const mine = "[A]\nx=2\n\n[B]\ny=0\n";
+  const char* const theirs = "[A]\nx=0\n\n[B]\ny=5\n";
+  const char* const both = "[A]\nx=2\n\n[B]\ny=5\n";
+  struct Case {
+    const char* name;
+    bool daemon_has_it;
+    const char* sent;  // null: nothing sent, the installer is asked
+  };
+  const Case cases[] = {
+      {"quarzel_mbus.ini", true, both},            // a settings page
+      {"quarzel_timers.ini", true, both},          // time programs, timer control
+      {"quarzel_logging.ini", true, both},         // the logger dialog
+      {"quarzel_scene.ini", true, both},           // the scene page
+      {"quarzel_eib_units.ini", true, both},       // the book
+      {"quarzel_eib_units_name.ini", true, both},  // the book's group names
+      {"quarzel_logic_gui.ini", true, nullptr},    // the logic sheet
+      {"quarzel_lua.lua", true, nullptr},          // the script page
+      {"quarzel_timers.ini", false, mine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.daemon_has_it ? "" : ", not on the daemon"));
+    m_prompt.clear();
+    QFile::remove(ConfigPath(c.name));
+    Show();
+    FakeDaemon daemon;
+    Connect(daemon);
+    daemon.send(MSG_PASSWORD_OK);
+    ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT));
+    std::vector<std::string> asked;
+    PushReturn(asked);
+    LogCapture log;
+    CEditorFile file(c.name);
+    file.set_writer([&](const std::string& base_dir, const std::string& config_dir) {
+      QFile shown(QString::fromStdString(base_dir + config_dir + c.name));
+      return shown.open(QIODevice::WriteOnly) && shown.write(defaults) > 0;
+    });
+    file.take();
+    ASSERT_TRUE(WaitFor([&] {
+      for (const ReceivedMsg& m : Sent(daemon, MSG_FILE)) {
+        if (m.payload == FileHead(c.name)) return true;
+      }
+      return false;
+    })) << "the editor asks the daemon for the file";
+    {
+      CEditorSave save(file);
+      WriteFile(QString("config_test/") + c.name, mine);
+      EXPECT_EQ(LinkSendFile(c.name), 0);
+    }
+    ASSERT_TRUE(Delivered(daemon));
+    EXPECT_TRUE(Puts(daemon).empty()) << "nothing goes before the daemon's copy";
+    if (c.daemon_has_it) {
+      daemon.send(MSG_FILE, FileHead(c.name) + theirs);
+    } else {
+      daemon.send(MSG_FILE_NOT_AVAILABLE, FileHead(c.name));
+    }
+    if (c.sent) {
+      ASSERT_TRUE(WaitFor([&] { return !Puts(daemon).empty(); }));
+      EXPECT_EQ(Puts(daemon)[0].payload, FileHead(c.name) + c.sent);
+      EXPECT_EQ(ReadAll(ConfigPath(c.name)), c.sent) << "the panel has the file sent";
+      EXPECT_TRUE(m_window->m_unsent_files.names().isEmpty());
+      EXPECT_TRUE(asked.empty()) << asked.front();
+    } else {
+      ASSERT_TRUE(
+          WaitFor([&] { return log.contains(std::string("kept both copies of ") + c.name); }));
+      ASSERT_TRUE(Delivered(daemon));
+      EXPECT_TRUE(Puts(daemon).empty());
+      EXPECT_EQ(asked.size(), 1u);
+      EXPECT_EQ(ReadAll(ConfigPath(c.name)), mine) << "the edit stays here, unsent";
+      EXPECT_EQ(m_window->m_unsent_files.names(), QStringList({c.name}));
+    }
+    EndWithoutUnsentFiles();
+  }
+}
+
 // The list as an earlier panel kept it names no kind: its files are saved
 // ones, and go as such; the list kept now names each file's kind.
 TEST_F(PanelSendPath, AListWithoutKindsHoldsSavedFiles) {
