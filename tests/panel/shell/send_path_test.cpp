@@ -459,8 +459,8 @@ TEST_F(PanelSendPath, AKeptSaveGoesOverAnotherPanelsSaveRecordByRecord) {
       {"quarzel_herz.ini", "[A]\nx=1\n\n[B]\ny=2\n", nullptr, "[A]\nx=2\n\n[B]\ny=2\n"},
       {"quarzel_herz.ini", "[A]\nx=3\n\n[B]\ny=2\n", "quarzel_herz.ini ([A] x)", nullptr},
       {"quarzel_dlg_1.ini", "[A]\nx=1\n\n[B]\ny=2\n", "quarzel_dlg_1.ini", nullptr},
-      // A scene's numbered entries are places: the scene is one record.
-      {"quarzel_scene.ini", "[A]\nx=1\nz=5\n\n[B]\ny=1\n", "quarzel_scene.ini ([A])", nullptr},
+      // A scene's keys other than its entries' are records of their own.
+      {"quarzel_scene.ini", "[A]\nx=1\nz=5\n\n[B]\ny=1\n", nullptr, "[A]\nx=2\nz=5\n\n[B]\ny=1\n"},
       {"quarzel_scene.ini", "[A]\nx=1\n\n[B]\ny=2\n", nullptr, "[A]\nx=2\n\n[B]\ny=2\n"},
   };
   for (const Case& c : cases) {
