@@ -284,7 +284,10 @@ bool CEditorSave::merge() {
                                "beide bleiben, Ihre Änderungen hier noch nicht gespeichert, die "
                                "Datei des Servers unverändert)")
                        .arg(file, IniRecordsNamed(merged.conflicts))) == QMessageBox::Yes;
-    if (!overwrite) return keep_both(static_cast<int>(merged.conflicts.size()));
+    if (!overwrite) {
+      if (merged.text == m_theirs) return keep_both(static_cast<int>(merged.conflicts.size()));
+      return keep_conflicts(merged);
+    }
     merged = MergeIniText(m_file.m_base, mine, m_theirs, IniMergeWinner::Mine, record);
   }
   if (merged.text != mine) {
@@ -305,6 +308,15 @@ bool CEditorSave::keep_both(int records) {
   m_outcome = Outcome::Kept;
   WriteWhole(m_file.name(), m_theirs_raw);
   return false;
+}
+
+bool CEditorSave::keep_conflicts(const IniMergeResult& merged) {
+  write_log("saved %s but %d records changed here and by another panel: those stay unsaved\n",
+            m_file.name().c_str(), static_cast<int>(merged.conflicts.size()));
+  m_outcome = Outcome::Kept;
+  // The editor's base stays: its next save finds the records both changed
+  // again, and takes every other record as the file holds it then.
+  return WriteWhole(m_file.name(), merged.text);
 }
 
 bool CEditorSave::refuse_too_long() {

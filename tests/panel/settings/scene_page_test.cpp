@@ -533,8 +533,8 @@ TEST_F(ScenePage, AnotherPanelsSaveOfTheScenesIsKeptUnderTheEditsHere) {
   EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"0.0", "0.0", "0.0", "0.0"}));
   EXPECT_TRUE(m_page->HasUnsavedEdits());
   EXPECT_EQ(stored(0).Entries[0].Value, 5.0) << "the other panel's copy stays";
-  EXPECT_EQ(stored(0).Entries[1].Value, 1.0);
-  EXPECT_EQ(m_page_main.files.size(), sent + 1) << "nothing sent";
+  EXPECT_EQ(stored(0).Entries[1].Value, 0.0) << "an entry changed here only is saved";
+  EXPECT_EQ(m_page_main.files.size(), sent + 2);
 }
 
 // The file as it lies is short (as shipped or written by hand: scenes and

@@ -629,6 +629,48 @@ TEST_F(PanelSendPath, ASaveWhileTheDaemonsCopyIsAskedForWaitsForItAndGoesOverIt)
   }
 }
 
+// A save over another panel's save of the file with one record both
+// changed: Return keeps both copies of that record only; the records only
+// this panel changed go to the daemon at once. The edit kept is asked
+// about again at the next save; Yes sends it.
+TEST_F(PanelSendPath, ARecordBothChangedHoldsBackOnlyItself) {
+  const char* const kName = "quarzel_herz.ini";
+  WriteFile(QString("config_test/") + kName, "[A]\nx=1\n\n[B]\ny=1\n");
+  Show();
+  FakeDaemon daemon;
+  Connect(daemon);
+  daemon.send(MSG_PASSWORD_OK);
+  ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT));
+  CEditorFile file(kName);
+  file.take();
+  // Another panel's save: [A] x changed, as this panel changes it too.
+  WriteFile(QString("config_test/") + kName, "[A]\nx=3\n\n[B]\ny=1\n");
+  const char* const mine = "[A]\nx=2\n\n[B]\ny=2\n";
+  std::vector<std::string> asked;
+  PushReturn(asked);
+  {
+    CEditorSave save(file);
+    WriteFile(QString("config_test/") + kName, mine);
+    EXPECT_EQ(LinkSendFile(kName), 1);
+    EXPECT_EQ(save.outcome(), CEditorSave::Outcome::Kept) << "the edit of [A] x stays unsaved";
+  }
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("[A] x"), std::string::npos) << asked[0];
+  ASSERT_TRUE(WaitFor([&] { return !Puts(daemon).empty(); }));
+  EXPECT_EQ(Puts(daemon)[0].payload, FileHead(kName) + "[A]\nx=3\n\n[B]\ny=2\n");
+  EXPECT_EQ(ReadAll(ConfigPath(kName)), "[A]\nx=3\n\n[B]\ny=2\n");
+
+  m_prompt.push(QMessageBox::Yes);
+  {
+    CEditorSave save(file);
+    WriteFile(QString("config_test/") + kName, mine);
+    EXPECT_EQ(LinkSendFile(kName), 1);
+  }
+  EXPECT_EQ(m_prompt.asked().size(), 2u) << "asked again about [A] x";
+  ASSERT_TRUE(WaitFor([&] { return Puts(daemon).size() == 2; }));
+  EXPECT_EQ(Puts(daemon)[1].payload, FileHead(kName) + mine);
+}
+
 // The list as an earlier panel kept it names no kind: its files are saved
 // ones, and go as such; the list kept now names each file's kind.
 TEST_F(PanelSendPath, AListWithoutKindsHoldsSavedFiles) {
