@@ -69,6 +69,12 @@ class PanelSendPath : public MainWindowTest {
   // the daemon's copy of the one file it asks for; the questions, answered
   // as Return does, go to asked.
   void LogOnAgain(FakeDaemon& daemon, std::vector<std::string>& asked, const char* copy);
+  // The shown panel logs on to daemon.
+  void LogOn(FakeDaemon& daemon) {
+    Connect(daemon);
+    daemon.send(MSG_PASSWORD_OK);
+    ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT));
+  }
   // The panel ends; the next starts with no unsent files nor their bases.
   void EndWithoutUnsentFiles() {
     m_window.reset();
@@ -204,9 +210,7 @@ void PanelSendPath::GetTheDaemonsCopyThenLoseTheLink(const char* name, const cha
   Show();
   {
     FakeDaemon daemon;
-    Connect(daemon);
-    daemon.send(MSG_PASSWORD_OK);
-    ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT));
+    ASSERT_NO_FATAL_FAILURE(LogOn(daemon));
     daemon.send(MSG_FILE, FileHead(name) + copy);
     ASSERT_TRUE(WaitFor([&] { return ReadAll(ConfigPath(name)) == copy; }));
   }
@@ -580,9 +584,7 @@ TEST_F(PanelSendPath, ASaveWhileTheDaemonsCopyIsAskedForWaitsForItAndGoesOverIt)
     QFile::remove(ConfigPath(c.name));
     Show();
     FakeDaemon daemon;
-    Connect(daemon);
-    daemon.send(MSG_PASSWORD_OK);
-    ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT));
+    ASSERT_NO_FATAL_FAILURE(LogOn(daemon));
     std::vector<std::string> asked;
     PushReturn(asked);
     LogCapture log;
@@ -638,9 +640,7 @@ TEST_F(PanelSendPath, ARecordBothChangedHoldsBackOnlyItself) {
   WriteFile(QString("config_test/") + kName, "[A]\nx=1\n\n[B]\ny=1\n");
   Show();
   FakeDaemon daemon;
-  Connect(daemon);
-  daemon.send(MSG_PASSWORD_OK);
-  ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT));
+  ASSERT_NO_FATAL_FAILURE(LogOn(daemon));
   CEditorFile file(kName);
   file.take();
   // Another panel's save: [A] x changed, as this panel changes it too.
