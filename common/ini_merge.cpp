@@ -1,7 +1,12 @@
 #include "ini_merge.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <map>
 #include <unordered_map>
 #include <utility>
+
+#include "scene.h"
 
 namespace {
 
@@ -22,6 +27,7 @@ struct Section {
   std::vector<Line> lines;
   std::unordered_map<std::string, size_t> keys;  // id -> index into lines
   bool removed = false;
+  size_t entries = 0;  // numbered entries (IniRecord::Entry) as parsed
 
   const std::string* Value(const std::string& key_id) const {
     const auto it = keys.find(key_id);
@@ -132,6 +138,138 @@ size_t InsertAt(const Section& result, const Section& mine, size_t mine_index) {
   return 0;
 }
 
+// The fields of a numbered entry (IniRecord::Entry), in the order its
+// writer puts them: whether it is in use, what names it, what orders it.
+const char* const kEntryFields[] = {SCENE_KEY_USE, SCENE_KEY_UNIT, SCENE_KEY_DELAY,
+                                    SCENE_KEY_VALUE};
+constexpr char kEntryMark = '\x02';
+
+// A key "<field>_<n>" of an entry: its field and n.
+bool EntryKey(const std::string& key, std::string& field, int& n) {
+  constexpr size_t kMostDigits = 4;
+  const size_t under = key.rfind('_');
+  if (under == std::string::npos || key.size() - under - 1 == 0 ||
+      key.size() - under - 1 > kMostDigits)
+    return false;
+  for (size_t i = under + 1; i < key.size(); ++i) {
+    if (key[i] < '0' || key[i] > '9') return false;
+  }
+  field = key.substr(0, under);
+  if (std::find(std::begin(kEntryFields), std::end(kEntryFields), field) == std::end(kEntryFields))
+    return false;
+  n = std::atoi(key.c_str() + under + 1);
+  return true;
+}
+
+// Names each entry's keys by the entry, not its place: an entry in use by
+// what names it and its occurrence, a free one by its place among the
+// free ones.
+void NameEntries(Ini& ini) {
+  for (Section& section : ini.sections) {
+    struct Found {
+      bool used = false;
+      std::string name;
+    };
+    std::map<int, Found> found;
+    std::string field;
+    int n = 0;
+    for (const Line& line : section.lines) {
+      if (!line.is_key || !EntryKey(line.key, field, n)) continue;
+      Found& entry = found[n];
+      if (field == SCENE_KEY_USE) entry.used = std::atoi(line.value.c_str()) != 0;
+      if (field == SCENE_KEY_UNIT) entry.name = line.value;
+    }
+    if (found.empty()) continue;
+    std::unordered_map<int, std::string> names;
+    std::unordered_map<std::string, int> used;
+    int free = 0;
+    for (const auto& [number, entry] : found) {
+      names[number] =
+          entry.used ? Numbered("u" + entry.name, used[entry.name]++) : Numbered("f", free++);
+    }
+    for (Line& line : section.lines) {
+      if (line.is_key && EntryKey(line.key, field, n)) line.id = field + kEntryMark + names[n];
+    }
+    section.entries = found.size();
+    section.Reindex();
+  }
+}
+
+// The entries of a merged section packed and sorted as the editor writes
+// them: those in use first, by their order field, then the free ones, as
+// many as slots.
+void PackEntries(Section& section, size_t slots, const std::string& eol) {
+  struct Entry {
+    bool used = false;
+    long order = 0;
+    std::vector<std::pair<std::string, std::string>> fields;
+  };
+  std::vector<Entry> entries;
+  std::unordered_map<std::string, size_t> index;
+  std::vector<Line> others;
+  size_t first = std::string::npos;
+  std::string field;
+  int n = 0;
+  for (Line& line : section.lines) {
+    const size_t mark = line.id.find(kEntryMark);
+    if (!line.is_key || mark == std::string::npos || !EntryKey(line.key, field, n)) {
+      others.push_back(std::move(line));
+      continue;
+    }
+    if (first == std::string::npos) first = others.size();
+    const std::string name = line.id.substr(mark + 1);
+    const auto it = index.emplace(name, entries.size()).first;
+    if (it->second == entries.size()) {
+      entries.emplace_back();
+      entries.back().used = name[0] == 'u';
+    }
+    Entry& entry = entries[it->second];
+    entry.fields.emplace_back(field, line.value);
+    if (field == SCENE_KEY_DELAY) entry.order = std::strtol(line.value.c_str(), nullptr, 10);
+  }
+  if (first == std::string::npos) {
+    section.lines = std::move(others);
+    section.Reindex();
+    return;
+  }
+  std::stable_partition(entries.begin(), entries.end(), [](const Entry& e) { return e.used; });
+  const auto free =
+      std::find_if(entries.begin(), entries.end(), [](const Entry& e) { return !e.used; });
+  std::stable_sort(entries.begin(), free,
+                   [](const Entry& a, const Entry& b) { return a.order < b.order; });
+  while (entries.size() > slots && !entries.back().used) entries.pop_back();
+  Entry blank;
+  for (const char* f : kEntryFields) blank.fields.emplace_back(f, f == SCENE_KEY_UNIT ? "" : "0");
+  for (const Entry& entry : entries) {
+    if (!entry.used) blank = entry;
+  }
+  while (entries.size() < slots) entries.push_back(blank);
+  const auto rank = [](const std::string& f) {
+    return std::find(std::begin(kEntryFields), std::end(kEntryFields), f) -
+           std::begin(kEntryFields);
+  };
+  std::vector<Line> packed;
+  for (size_t j = 0; j < entries.size(); ++j) {
+    std::stable_sort(
+        entries[j].fields.begin(), entries[j].fields.end(),
+        [&rank](const auto& a, const auto& b) { return rank(a.first) < rank(b.first); });
+    for (const auto& [name, value] : entries[j].fields) {
+      Line line;
+      line.is_key = true;
+      line.key = name + '_' + std::to_string(j);
+      line.value = value;
+      line.id = Numbered(line.key, 0);
+      line.text = line.key + '=' + value;
+      line.eol = eol;
+      packed.push_back(std::move(line));
+    }
+  }
+  others.insert(others.begin() + static_cast<std::ptrdiff_t>(first),
+                std::make_move_iterator(packed.begin()), std::make_move_iterator(packed.end()));
+  section.lines = std::move(others);
+  section.Reindex();
+}
+
 class Merger {
  public:
   Merger(const std::string& base, const std::string& mine, const std::string& theirs,
@@ -140,13 +278,23 @@ class Merger {
         m_mine(Parse(mine)),
         m_result(Parse(theirs)),
         m_mine_wins(winner == IniMergeWinner::Mine),
-        m_by_section(record == IniRecord::Section) {
+        m_by_section(record == IniRecord::Section),
+        m_by_entry(record == IniRecord::Entry) {
     if (theirs.empty()) m_result.eol = m_mine.eol;
+    if (m_by_entry) {
+      for (Ini* ini : {&m_base, &m_mine, &m_result}) NameEntries(*ini);
+    }
   }
 
   IniMergeResult Run() {
     for (Section& section : m_result.sections) MergeSection(section);
     AddSectionsOfMine();
+    if (m_by_entry) {
+      for (Section& section : m_result.sections) {
+        const Section* mine = m_mine.Find(section.id);
+        PackEntries(section, std::max(section.entries, mine ? mine->entries : 0), m_result.eol);
+      }
+    }
     IniMergeResult out;
     out.text = Text();
     out.conflicts = std::move(m_conflicts);
@@ -280,6 +428,7 @@ class Merger {
   Ini m_result;
   bool m_mine_wins;
   bool m_by_section;
+  bool m_by_entry;
   std::vector<IniMergeConflict> m_conflicts;
 };
 
@@ -296,8 +445,9 @@ IniRecord IniRecordOf(const std::string& name) {
     IniRecord record;
   };
   static const Row kRows[] = {
-      // The scene editor packs a scene's entries and sorts them by delay.
-      {"quarzel_scene.ini", IniRecord::Section},
+      // The scene editor packs a scene's entries and sorts them by delay:
+      // an entry is named by its data point, not its place.
+      {"quarzel_scene.ini", IniRecord::Entry},
       // The data-point book: a section is one data point, named by its
       // name, which is all any other record refers to it by; its keys
       // together are the data point.

@@ -48,6 +48,18 @@ enum class IniRecord {
   // only one side changed takes that side's whole; one both changed
   // differently is a conflict named by the section alone.
   Section,
+  // An entry of a section's numbered table (a scene's entries): the keys
+  // <field>_<n> of one n form entry n; an entry in use is named by the
+  // data point it names and its occurrence among the section's entries
+  // of that data point, a free one by its place among the free ones. The
+  // editor packs the entries in use and sorts them by their delay at each
+  // save, so n is a place. Each field of an entry is a record, as a key:
+  // one only one side changed takes that side's, one both changed
+  // differently is a conflict named by its key; an entry one side added
+  // or removed is added or removed. The merged table is packed and sorted
+  // as the editor does, as many entries as the file had. The section's
+  // other keys are records of their own.
+  Entry,
   // The whole file: its records refer to each other by number (a page's
   // controls, a logic sheet's wires), or it is no ini file. It is not merged; a save over another
   // panel's is

@@ -34,11 +34,11 @@ void ReadScene(CIniFile& ini, int n, _scene& scene, const EibUnitResolver& resol
   ini.GetStringCopy(scene.Name, sizeof(scene.Name), sec, "Name", "");
   for (int j = 0; j < SCENE_ENTRIES; ++j) {
     _scene_unit& entry = scene.Entries[j];
-    entry.UseIt = ini.GetInt(sec, Key("UseIt", j), 0);
-    ini.GetStringCopy(entry.EibUnit.Name, sizeof(entry.EibUnit.Name), sec, Key("EibUnitName", j),
+    entry.UseIt = ini.GetInt(sec, Key(SCENE_KEY_USE, j), 0);
+    ini.GetStringCopy(entry.EibUnit.Name, sizeof(entry.EibUnit.Name), sec, Key(SCENE_KEY_UNIT, j),
                       "");
-    entry.Timer = ini.GetInt(sec, Key("Timer", j), 0);
-    entry.Value = ini.GetDouble(sec, Key("Value", j), 0);
+    entry.Timer = ini.GetInt(sec, Key(SCENE_KEY_DELAY, j), 0);
+    entry.Value = ini.GetDouble(sec, Key(SCENE_KEY_VALUE, j), 0);
     if (resolve) resolve(entry.EibUnit.Name, entry.EibUnit);
   }
 }
@@ -48,10 +48,10 @@ void WriteScene(CIniFile& ini, int n, const _scene& scene) {
   ini.PutString(sec, "Name", scene.Name);
   for (int j = 0; j < SCENE_ENTRIES; ++j) {
     const _scene_unit& entry = scene.Entries[j];
-    ini.PutInt(sec, Key("UseIt", j), entry.UseIt);
-    ini.PutString(sec, Key("EibUnitName", j), entry.EibUnit.Name);
-    ini.PutInt(sec, Key("Timer", j), entry.Timer);
-    ini.PutDouble(sec, Key("Value", j), entry.Value);
+    ini.PutInt(sec, Key(SCENE_KEY_USE, j), entry.UseIt);
+    ini.PutString(sec, Key(SCENE_KEY_UNIT, j), entry.EibUnit.Name);
+    ini.PutInt(sec, Key(SCENE_KEY_DELAY, j), entry.Timer);
+    ini.PutDouble(sec, Key(SCENE_KEY_VALUE, j), entry.Value);
   }
 }
 

@@ -15,6 +15,11 @@ constexpr int SCENE_ENTRIES = 64;    // entries per scene
 constexpr int SCENE_NAME_SIZE = 64;  // Name: at most 63 characters
 
 constexpr const char* SCENE_FILE_NAME = SettingsFileName(SETTINGS_FILE_SCENE);
+// The keys of entry n of a scene's section are these with "_n" appended.
+constexpr const char* SCENE_KEY_USE = "UseIt";
+constexpr const char* SCENE_KEY_UNIT = "EibUnitName";
+constexpr const char* SCENE_KEY_DELAY = "Timer";
+constexpr const char* SCENE_KEY_VALUE = "Value";
 
 // Resolves a data-point name into a record (CConfig::FindEibUnit); see
 // timer_program.h.

@@ -228,6 +228,7 @@ void CUnsentFiles::drop(const QString& name) {
     store();
     break;
   }
+  send_held_messages();
   // The note that saves went nowhere is no longer true once every file it
   // could name has gone.
   if (m_note && std::none_of(m_kept.begin(), m_kept.end(),
@@ -250,6 +251,14 @@ FileTransfer CUnsentFiles::send(const char* name) {
   load();
   QByteArray content;
   const QString file = QString::fromLocal8Bit(name);
+  if (PanelLink().is_connected() && DaemonAskOpen(g_config.PathConfig, name)) {
+    write_log("holding %s until the server's copy asked for comes\n", name);
+    keep(file, false, false);
+    Kept* held = find(OpenConfig(), file);
+    held->asked = true;
+    held->held = true;
+    return FileTransfer::Held;
+  }
   const Kept* kept = find(OpenConfig(), file);
   const QByteArray base = kept ? kept->base : base_of(file);
   const FileTransfer result = TransferConfigFile(name, &content);
@@ -359,8 +368,12 @@ void CUnsentFiles::tell() {
 void CUnsentFiles::send_again() {
   load();
   m_told = false;
-  // A new link: what the last one sent is answered no more.
+  // A new link: what the last one sent or asked is answered no more, and
+  // what was held behind a save of it is for a daemon that is gone.
   m_in_flight.clear();
+  ForgetDaemonAsks();
+  m_held_messages.clear();
+  for (Kept& kept : m_kept) kept.held = false;
   ask_daemon();
 }
 
@@ -400,6 +413,8 @@ void CUnsentFiles::take_merged(const QString& name, const QByteArray& theirs,
                                const QByteArray& merged) {
   const QByteArray local = name.toLatin1();
   write_log("sending the changes saved here over the server's copy: %s\n", local.constData());
+  // What was held behind the save follows its file.
+  m_held_file_going = true;
   drop(name);
   // The panel shows the merged file as one that comes from the daemon; the
   // daemon holds its copy until the merged one is stored.
@@ -408,11 +423,14 @@ void CUnsentFiles::take_merged(const QString& name, const QByteArray& theirs,
   m_daemon_digests[OpenConfig() + name] = Digest(theirs);
   note_text(name, theirs);
   send(local.constData());
+  m_held_file_going = false;
+  send_held_messages();
 }
 
 bool CUnsentFiles::daemon_copy(const std::string& dir, const std::string& name, const char* payload,
                                uint32_t size) {
   load();
+  DaemonAskAnswered(dir, name);
   const QString qdir = QString::fromLatin1(dir.c_str());
   const QString qname = QString::fromLatin1(name.c_str());
   if (qdir != OpenConfig()) return false;
@@ -484,6 +502,7 @@ bool CUnsentFiles::daemon_copy(const std::string& dir, const std::string& name, 
 
 bool CUnsentFiles::daemon_has_none(const std::string& dir, const std::string& name) {
   load();
+  DaemonAskAnswered(dir, name);
   const QString qname = QString::fromLatin1(name.c_str());
   Kept* kept = find(QString::fromLatin1(dir.c_str()), qname);
   if (kept == nullptr || !kept->asked || kept->dir != OpenConfig()) return false;
@@ -580,6 +599,7 @@ void CUnsentFiles::ask() {
       write_log("kept both copies of %s: the one saved here stays unsent\n",
                 file.name.toLatin1().constData());
       kept->asked = false;
+      kept->held = false;
       continue;
     }
     QByteArray mine;
@@ -596,6 +616,30 @@ void CUnsentFiles::ask() {
   if (!m_changed.isEmpty() && !m_ask_due) {
     m_ask_due = true;
     QTimer::singleShot(0, m_context, [this] { ask(); });
+  }
+  send_held_messages();
+}
+
+bool CUnsentFiles::hold_behind(int id, uint32_t size, const void* payload) {
+  // An ask for a file changes nothing on the daemon, and a waiting save
+  // may wait for its answer.
+  if (id == MSG_FILE ||
+      std::none_of(m_kept.begin(), m_kept.end(), [](const Kept& kept) { return kept.held; }))
+    return false;
+  m_held_messages << qMakePair(
+      id, QByteArray(static_cast<const char*>(payload), static_cast<int>(payload ? size : 0)));
+  return true;
+}
+
+void CUnsentFiles::send_held_messages() {
+  if (m_held_file_going ||
+      std::any_of(m_kept.begin(), m_kept.end(), [](const Kept& kept) { return kept.held; }))
+    return;
+  const QList<QPair<int, QByteArray>> held = m_held_messages;
+  m_held_messages.clear();
+  for (const auto& message : held) {
+    PanelLink().send_msg(message.first, static_cast<uint32_t>(message.second.size()),
+                         message.second.constData());
   }
 }
 
@@ -618,6 +662,7 @@ size_t StoreTelegramValues(CEibUnitTable& table, const _eib_telegram& telegram) 
 }
 
 int CDlg_Quarzel_Main::send(int id, uint32_t size, const void* payload) {
+  if (m_unsent_files.hold_behind(id, size, payload)) return 1;
   return PanelLink().send_msg(id, size, payload);
 }
 

@@ -41,6 +41,10 @@ enum class FileTransfer {
   // Read, but the link is down or the send broke off: the daemon has not
   // got it (logged "transver failed: <name>").
   NotDelivered,
+  // Not sent yet: an editor asked the daemon for its copy of the file and
+  // the answer has not come; the file is kept and goes merged over that
+  // copy once it comes (CUnsentFiles).
+  Held,
 };
 
 // Reads the file name of the configuration directory whole and sends it to
@@ -117,7 +121,12 @@ class CUnsentFiles {
   CUnsentFiles(QObject* context, std::function<void(const QByteArray&)> take);
 
   // Sends name: Sent drops it from the kept files, NotDelivered keeps it
-  // and has the installer told. The result as TransferConfigFile.
+  // and has the installer told. The result as TransferConfigFile, or Held:
+  // an editor asked the daemon for its copy of name on this link and the
+  // answer has not come (DaemonAskOpen). The save is kept as one made
+  // offline, from the base its editor started from, without a note; the
+  // answer is its daemon's copy (daemon_copy: merged record by record and
+  // sent, or asked) or that the daemon has none (daemon_has_none: sent).
   FileTransfer send(const char* name);
   // Has the daemon remove name, removed here: Sent drops a kept change of
   // it, NotDelivered keeps the removal and has the installer told.
@@ -148,6 +157,12 @@ class CUnsentFiles {
   static constexpr int kRetryMs = 60000;
   // The kept files of the open configuration, in the order kept.
   QStringList names();
+  // A message the panel sends (LinkSend) while a save waits for the
+  // daemon's copy (send's Held): it goes after the save's file, in the
+  // order sent (a page's reload follows its file), once no save waits any
+  // more; an ask for a file (message 62) is not held. True when it is held
+  // here.
+  bool hold_behind(int id, uint32_t size, const void* payload);
 
  private:
   struct Kept {
@@ -156,7 +171,14 @@ class CUnsentFiles {
     QByteArray base;  // digest of the daemon's copy the change started from
     bool removed = false;
     bool asked = false;
+    // Saved while an editor's ask for the daemon's copy was not answered.
+    bool held = false;
   };
+  // The messages held behind waiting saves; sent once none waits.
+  QList<QPair<int, QByteArray>> m_held_messages;
+  void send_held_messages();
+  // A waiting save's file is on its way: what is held behind it waits.
+  bool m_held_file_going = false;
   void load();
   void store();
   Kept* find(const QString& dir, const QString& name);

@@ -30,6 +30,26 @@ std::vector<std::string> Named(const std::vector<IniMergeConflict>& conflicts) {
 
 const std::string kBase = "[P1]\nA=1\nB=2\n[P2]\nA=3\nB=4\n";
 
+// A scene's section as its editor writes it: entries in use (data point,
+// delay, value) packed and sorted by delay, then free ones, four in all.
+struct SceneEntry {
+  const char* unit;
+  int delay;
+  const char* value;
+};
+std::string Scene(std::vector<SceneEntry> used) {
+  std::string text = "[Scene_0]\nName=Abend\n";
+  used.resize(4, SceneEntry{"", 0, "0"});
+  for (size_t j = 0; j < used.size(); ++j) {
+    const std::string n = std::to_string(j);
+    text += "UseIt_" + n + "=" + (used[j].unit[0] ? "1" : "0") + "\nEibUnitName_" + n + "=" +
+            used[j].unit + "\nTimer_" + n + "=" + std::to_string(used[j].delay) + "\nValue_" + n +
+            "=" + used[j].value + "\n";
+  }
+  return text + "\n";
+}
+const std::string kSceneBase = Scene({{"Licht", 0, "1"}, {"Rollo", 5, "0"}});
+
 const MergeCase kCases[] = {
     {"nothing changed", kBase, kBase, kBase, kBase, {}},
     {"only mine changed a key",
@@ -194,6 +214,46 @@ const MergeCase kCases[] = {
      {},
      "",
      IniRecord::Section},
+    {"scene entries changed by each on another entry",
+     kSceneBase,
+     Scene({{"Licht", 0, "0.5"}, {"Rollo", 5, "0"}}),
+     Scene({{"Licht", 0, "1"}, {"Rollo", 5, "1"}}),
+     Scene({{"Licht", 0, "0.5"}, {"Rollo", 5, "1"}}),
+     {},
+     "",
+     IniRecord::Entry},
+    {"the same scene entry changed by both",
+     kSceneBase,
+     Scene({{"Licht", 0, "0.5"}, {"Rollo", 5, "0"}}),
+     Scene({{"Licht", 0, "0.7"}, {"Rollo", 5, "1"}}),
+     Scene({{"Licht", 0, "0.7"}, {"Rollo", 5, "1"}}),
+     {"Scene_0/Value_0"},
+     Scene({{"Licht", 0, "0.5"}, {"Rollo", 5, "1"}}),
+     IniRecord::Entry},
+    {"a scene entry found by its data point where the other's entry moved it",
+     kSceneBase,
+     Scene({{"Licht", 0, "1"}, {"Rollo", 5, "0.3"}}),
+     Scene({{"Licht", 0, "1"}, {"Heizung", 2, "21"}, {"Rollo", 5, "0"}}),
+     Scene({{"Licht", 0, "1"}, {"Heizung", 2, "21"}, {"Rollo", 5, "0.3"}}),
+     {},
+     "",
+     IniRecord::Entry},
+    {"a scene entry removed by one, another's delay changed by the other",
+     kSceneBase,
+     Scene({{"Rollo", 5, "0"}}),
+     Scene({{"Licht", 0, "1"}, {"Rollo", 7, "0"}}),
+     Scene({{"Rollo", 7, "0"}}),
+     {},
+     "",
+     IniRecord::Entry},
+    {"scene entries added by both, sorted by delay",
+     kSceneBase,
+     Scene({{"Licht", 0, "1"}, {"Heizung", 1, "21"}, {"Rollo", 5, "0"}}),
+     Scene({{"Licht", 0, "1"}, {"Pumpe", 3, "1"}, {"Rollo", 5, "0"}}),
+     Scene({{"Licht", 0, "1"}, {"Heizung", 1, "21"}, {"Pumpe", 3, "1"}, {"Rollo", 5, "0"}}),
+     {},
+     "",
+     IniRecord::Entry},
     {"no file now", kBase, "[P1]\nA=9\nB=2\n[P2]\nA=3\nB=4\n", "", "", {"P1/"}, "[P1]\nA=9\nB=2\n"},
 };
 
@@ -214,7 +274,7 @@ TEST(IniMerge, CarriesMineOverTheirsRecordByRecord) {
 // What a record is, file by file: one table for every merge of a save.
 TEST(IniMerge, EachFileIsMergedByItsOwnRecord) {
   const std::pair<const char*, IniRecord> kFiles[] = {
-      {"quarzel_scene.ini", IniRecord::Section},      {"quarzel_timers.ini", IniRecord::Key},
+      {"quarzel_scene.ini", IniRecord::Entry},        {"quarzel_timers.ini", IniRecord::Key},
       {"quarzel_mbus.ini", IniRecord::Key},           {"quarzel_logging.ini", IniRecord::Key},
       {"quarzel_logic_remote.ini", IniRecord::Key},   {"quarzel_users.ini", IniRecord::Key},
       {"quarzel_dlg_3.ini", IniRecord::Whole},        {"quarzel_logic_gui.ini", IniRecord::Whole},

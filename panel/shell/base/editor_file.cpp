@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
+#include <set>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -38,6 +39,13 @@ constexpr const char* kShownFolder = "editor_shown/";
 std::vector<CEditorSave*>& Saves() {
   static std::vector<CEditorSave*> saves;
   return saves;
+}
+
+// The files of AskDaemonForFile not yet answered, by configuration
+// folder and name.
+std::set<std::string>& OpenAsks() {
+  static std::set<std::string> asks;
+  return asks;
 }
 
 std::string PathOf(const std::string& name) { return g_config.GetConfigDir() + name; }
@@ -148,8 +156,20 @@ void CEditorFile::take() {
 
 void AskDaemonForFile(const std::string& name) {
   const std::string request = MakeFileHeader(g_config.PathConfig, name);
-  if (!request.empty()) LinkSend(MSG_FILE, static_cast<uint32_t>(request.size()), request.data());
+  if (request.empty()) return;
+  if (LinkSend(MSG_FILE, static_cast<uint32_t>(request.size()), request.data()) == 1)
+    OpenAsks().insert(std::string(g_config.PathConfig) + name);
 }
+
+bool DaemonAskOpen(const std::string& dir, const std::string& name) {
+  return OpenAsks().count(dir + name) != 0;
+}
+
+void DaemonAskAnswered(const std::string& dir, const std::string& name) {
+  OpenAsks().erase(dir + name);
+}
+
+void ForgetDaemonAsks() { OpenAsks().clear(); }
 
 bool CEditorFile::as_taken() const {
   std::string now;
@@ -275,7 +295,10 @@ bool CEditorSave::merge() {
                                "beide bleiben, Ihre Änderungen hier noch nicht gespeichert, die "
                                "Datei des Servers unverändert)")
                        .arg(file, IniRecordsNamed(merged.conflicts))) == QMessageBox::Yes;
-    if (!overwrite) return keep_both(static_cast<int>(merged.conflicts.size()));
+    if (!overwrite) {
+      if (merged.text == m_theirs) return keep_both(static_cast<int>(merged.conflicts.size()));
+      return keep_conflicts(merged);
+    }
     merged = MergeIniText(m_file.m_base, mine, m_theirs, IniMergeWinner::Mine, record);
   }
   if (merged.text != mine) {
@@ -296,6 +319,15 @@ bool CEditorSave::keep_both(int records) {
   m_outcome = Outcome::Kept;
   WriteWhole(m_file.name(), m_theirs_raw);
   return false;
+}
+
+bool CEditorSave::keep_conflicts(const IniMergeResult& merged) {
+  write_log("saved %s but %d records changed here and by another panel: those stay unsaved\n",
+            m_file.name().c_str(), static_cast<int>(merged.conflicts.size()));
+  m_outcome = Outcome::Kept;
+  // The editor's base stays: its next save finds the records both changed
+  // again, and takes every other record as the file holds it then.
+  return WriteWhole(m_file.name(), merged.text);
 }
 
 bool CEditorSave::refuse_too_long() {

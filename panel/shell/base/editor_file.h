@@ -8,8 +8,8 @@
 // a key in it) the installer did not change keeps what the other panel
 // saved; one only he changed takes his. A record both changed differently
 // is put to him, naming it; the default answer keeps both copies: his
-// edit stays on screen, unsaved and unsent, and the file stays the one the
-// other panel saved.
+// edit of it stays on screen, unsaved and unsent, and the file keeps the
+// other panel's copy of it; his edits of every other record are saved.
 //
 // An editor holds a CEditorFile for its file, calls take() whenever it
 // shows the file as it lies, and holds a CEditorSave while it writes and
@@ -147,9 +147,11 @@ class CEditorSave {
     // The file holds changes of another panel too: the editor shows the
     // file again.
     Merged,
-    // Nothing went, the file lies as before the save and the edits stay
-    // unsaved: the installer kept both copies of a record both changed
-    // (the file is the other panel's), or a text did not fit its field.
+    // The edits stay unsaved: the installer kept both copies of records
+    // both changed, or a text did not fit its field. The file went with
+    // the edits of every other record over the other panel's (the records
+    // both changed as the other panel saved them), or, where there was
+    // none, nothing went and the file lies as before the save.
     Kept,
   };
 
@@ -174,6 +176,10 @@ class CEditorSave {
   // The installer kept both copies (records: how many both changed, 0 for
   // a file asked about whole): the file goes back to the other panel's.
   bool keep_both(int records);
+  // The same for the records both changed only: the file takes the edits
+  // of every other record (merged, the other panel's copy of those) and
+  // goes; the editor's base stays.
+  bool keep_conflicts(const IniMergeResult& merged);
   // A text of the save was longer than its field: the file goes back to
   // how it lay, the installer is told which text and the limit.
   bool refuse_too_long();
@@ -201,6 +207,15 @@ bool TypingUnconfirmed(const QWidget* editor);
 // 62): it comes as another panel's save of it does; a file the daemon does
 // not have is answered with message 64.
 void AskDaemonForFile(const std::string& name);
+// Whether an editor asked the daemon for the file name of configuration
+// folder dir on this link (AskDaemonForFile) and its answer (the daemon's
+// copy, or message 64) has not come yet: a save of the file meanwhile
+// waits for that answer and is merged over the daemon's copy.
+bool DaemonAskOpen(const std::string& dir, const std::string& name);
+// The daemon answered for the file (its copy, or that it has none).
+void DaemonAskAnswered(const std::string& dir, const std::string& name);
+// A new link: the asks of the last one are answered no more.
+void ForgetDaemonAsks();
 
 // The installer's save of a file another panel saved since his editor read
 // it, asked with question (naming what is saved): true when his save is to

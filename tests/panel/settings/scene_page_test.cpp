@@ -533,8 +533,8 @@ TEST_F(ScenePage, AnotherPanelsSaveOfTheScenesIsKeptUnderTheEditsHere) {
   EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"0.0", "0.0", "0.0", "0.0"}));
   EXPECT_TRUE(m_page->HasUnsavedEdits());
   EXPECT_EQ(stored(0).Entries[0].Value, 5.0) << "the other panel's copy stays";
-  EXPECT_EQ(stored(0).Entries[1].Value, 1.0);
-  EXPECT_EQ(m_page_main.files.size(), sent + 1) << "nothing sent";
+  EXPECT_EQ(stored(0).Entries[1].Value, 0.0) << "an entry changed here only is saved";
+  EXPECT_EQ(m_page_main.files.size(), sent + 2);
 }
 
 // The file as it lies is short (as shipped or written by hand: scenes and
@@ -592,9 +592,11 @@ TEST_F(ScenePage, AnotherPanelsSaveKeepsTheSceneOnDisplayAndItsRow) {
 }
 
 // A scene's entries are numbered by their place (packed and sorted at each
-// save): another panel's removal renumbers them, and the scene is one
-// record for the merge. Changed here only, it goes whole; changed on both
-// panels, it is asked about by name, and Return keeps both copies.
+// save): another panel's removal renumbers them. The merge finds each entry
+// by its data point: a change here to one entry and the other panel's
+// change to another both stay, unasked; an entry both changed is asked
+// about by name, Return keeps both copies, and Yes takes this panel's
+// entry only, the other panel's change to another entry stays.
 TEST_F(ScenePage, AValueSetHereStaysOnItsDataPointOverAnotherPanelsRemoval) {
   WriteScenes(
       "[Scene_0]\nName=Drei\n"
@@ -634,35 +636,47 @@ TEST_F(ScenePage, AValueSetHereStaysOnItsDataPointOverAnotherPanelsRemoval) {
   ASSERT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"0.0", "1.0", "0.0"}));
   other_panel_saves(removes_the_first_entry);
   ASSERT_EQ(stored(), (Values{{"Kueche", 0}, {"Rollo", 0}}));
-  m_prompt.push_fn(PressReturnOnTheBox);
   QTest::mouseClick(m_page->m_fkey[CQFrame_Scene::KEY_BACK], Qt::LeftButton);
-  ASSERT_EQ(m_prompt.asked().size(), 1u) << "a scene both changed is asked about";
-  EXPECT_TRUE(LastAsked().contains("[Scene_0]")) << LastAsked().toStdString();
-  EXPECT_EQ(stored(), (Values{{"Kueche", 0}, {"Rollo", 0}})) << "Return keeps the other's copy";
-  EXPECT_TRUE(m_page->isVisible());
-  EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"0.0", "1.0", "0.0"})) << "and the edit";
-
-  // Yes: the scene here goes whole over the other panel's.
-  m_prompt.push(QMessageBox::Yes);
-  QTest::mouseClick(m_page->m_fkey[CQFrame_Scene::KEY_BACK], Qt::LeftButton);
-  EXPECT_EQ(stored(), (Values{{"Licht", 0}, {"Kueche", 1}, {"Rollo", 0}}));
+  EXPECT_TRUE(m_prompt.asked().empty()) << LastAsked().toStdString();
+  EXPECT_EQ(stored(), (Values{{"Kueche", 1}, {"Rollo", 0}})) << "both changes";
   EXPECT_FALSE(m_page->isVisible());
 
-  // Taken whole from the side that changed it: the other panel removes an
-  // entry of scene 0, the panel here changes scene 2 only.
-  other_panel_saves(removes_the_first_entry);
+  // Kueche here; Kueche and Rollo there.
   m_page->ShowDlg();
   ASSERT_EQ(Entries(), (Texts{"Kueche", "Rollo"}));
+  click_value(0);
+  ASSERT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"0.0", "0.0"}));
+  other_panel_saves([](std::vector<_scene>& s) {
+    s[0].Entries[0].Value = 7;
+    s[0].Entries[1].Value = 5;
+  });
+  m_prompt.push_fn(PressReturnOnTheBox);
+  QTest::mouseClick(m_page->m_fkey[CQFrame_Scene::KEY_BACK], Qt::LeftButton);
+  ASSERT_EQ(m_prompt.asked().size(), 1u) << "an entry both changed is asked about";
+  EXPECT_TRUE(LastAsked().contains("[Scene_0] Value_0")) << LastAsked().toStdString();
+  EXPECT_EQ(stored(), (Values{{"Kueche", 7}, {"Rollo", 5}})) << "Return keeps the other's copy";
+  EXPECT_TRUE(m_page->isVisible());
+  EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"0.0", "0.0"})) << "and the edit";
+  m_prompt.push(QMessageBox::Yes);
+  QTest::mouseClick(m_page->m_fkey[CQFrame_Scene::KEY_BACK], Qt::LeftButton);
+  EXPECT_EQ(stored(), (Values{{"Kueche", 0}, {"Rollo", 5}})) << "Yes takes Kueche only";
+  EXPECT_FALSE(m_page->isVisible());
+
+  // Taken from the side that changed it: the other panel removes an entry
+  // of scene 0, the panel here changes scene 2 only.
+  other_panel_saves(removes_the_first_entry);
+  m_page->ShowDlg();
+  ASSERT_EQ(Entries(), (Texts{"Rollo"}));
   const size_t asked = m_prompt.asked().size();
   CQTable* names = m_page->m_tab_scene_name;
   QTest::mouseClick(names->viewport(), Qt::LeftButton, Qt::NoModifier,
                     names->visualItemRect(names->item(2, 0)).center());
   ASSERT_EQ(Entries(), (Texts{"Licht"}));
   click_value(0);
-  other_panel_saves([](std::vector<_scene>& s) { s[0].Entries[1].Value = 5; });
+  other_panel_saves([](std::vector<_scene>& s) { s[0].Entries[0].Value = 5; });
   QTest::mouseClick(m_page->m_fkey[CQFrame_Scene::KEY_BACK], Qt::LeftButton);
   EXPECT_EQ(m_prompt.asked().size(), asked);
-  EXPECT_EQ(stored(), (Values{{"Kueche", 1}, {"Rollo", 5}})) << "the other panel's scene 0";
+  EXPECT_EQ(stored(), (Values{{"Rollo", 5}})) << "the other panel's scene 0";
   std::vector<_scene> scenes(SCENE_COUNT);
   ReadScenes(g_config.BaseDir, g_config.PathConfig, 0, scenes.data(), SCENE_COUNT, nullptr);
   EXPECT_STREQ(scenes[2].Name, "Kino");

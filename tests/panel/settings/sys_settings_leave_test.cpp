@@ -411,8 +411,8 @@ TEST_F(SettingsLeave, TheQuestionRunsItsRealLoop) {
 
 // Another panel saved the same key of the page's file differently: the
 // save asks in its own modal loop, naming the key; No, clicked in the real
-// box, keeps both copies: the other panel's file stays, the edit stays on
-// the page, unsaved and unsent.
+// box, keeps both copies of that key: the other panel's copy of it stays,
+// the edit stays on the page, unsaved; the key changed here only is saved.
 TEST_F(SettingsLeave, TheQuestionOfAKeyBothChangedRunsItsRealLoop) {
   QString asked;
   const std::unique_ptr<ModalDriver> driver = EditEibAndAnswerNoInTheRealBox(asked);
@@ -430,8 +430,10 @@ TEST_F(SettingsLeave, TheQuestionOfAKeyBothChangedRunsItsRealLoop) {
   EXPECT_TRUE(asked.contains("[Global] UartMode")) << asked.toStdString();
   EXPECT_FALSE(asked.contains("UseEibd")) << "changed here only";
   SetPrompt(&m_prompt);
-  EXPECT_EQ(ReadConfig(kSysSettingsEibFile), "[Global]\nUseEibd=0\nUartMode=1\n");
-  EXPECT_TRUE(m_main.sent_files.empty());
+  const QByteArray stored = ReadConfig(kSysSettingsEibFile);
+  EXPECT_TRUE(stored.contains("UseEibd=1\n")) << stored.constData();
+  EXPECT_TRUE(stored.contains("UartMode=1\n")) << stored.constData();
+  EXPECT_EQ(m_main.sent_files.size(), 1u);
   EXPECT_TRUE(Eib()->m_use_it->isChecked());
   EXPECT_EQ(Eib()->m_mode->currentIndex(), CQFrame_Sys_Settings_Eib::kModeKnxNetIp);
   EXPECT_TRUE(Eib()->HasUnsavedEdits());

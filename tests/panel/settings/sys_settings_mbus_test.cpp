@@ -548,7 +548,8 @@ TEST_F(MbusPage, AnotherPanelsSaveOfAFileNotThereBeforeKeepsItsRows) {
   EXPECT_TRUE(Asked()[0].contains("[Unit_3] Name")) << Asked()[0].toStdString();
   EXPECT_FALSE(Asked()[0].contains("[Unit_0]")) << Asked()[0].toStdString();
   EXPECT_STREQ(DaemonReads().Name[3], "Dort") << "Return keeps the other panel's copy";
-  EXPECT_TRUE(m_rec.sent_files.empty());
+  EXPECT_STREQ(DaemonReads().Name[2], "Keller") << "a row named here only is saved";
+  EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_mbus.ini"});
 
   m_prompt.push(QMessageBox::Yes);
   m_page->m_save->click();
@@ -558,7 +559,7 @@ TEST_F(MbusPage, AnotherPanelsSaveOfAFileNotThereBeforeKeepsItsRows) {
   EXPECT_STREQ(daemon.Name[1], "Auch fremd");
   EXPECT_STREQ(daemon.Name[2], "Keller");
   EXPECT_STREQ(daemon.Name[3], "Hier");
-  EXPECT_EQ(m_rec.sent_files, std::vector<std::string>{"quarzel_mbus.ini"});
+  EXPECT_EQ(m_rec.sent_files, (std::vector<std::string>{"quarzel_mbus.ini", "quarzel_mbus.ini"}));
 }
 
 // ---- dialogs ---------------------------------------------------------------

@@ -73,6 +73,11 @@ TEST_F(DevicePagesLink, MbusSaveSendsTheFileThenTheReloadAndCommandsTheirBytes) 
   CQFrame_Sys_Settings_MBus page(nullptr);
   page.show();
   page.m_save->click();
+  // The page asked for the daemon's copy of a file it does not have: its
+  // save and the reload behind it go once the daemon answers it has none.
+  std::string ask;
+  ASSERT_TRUE(m_daemon.wait_msg(MSG_FILE, &ask));
+  m_daemon.send(MSG_FILE_NOT_AVAILABLE, ask);
   ASSERT_TRUE(m_daemon.wait_msg(MSG_MBUS_RELOAD));
   const std::vector<int> ids = m_daemon.ids();
   const auto file = std::find(ids.begin(), ids.end(), MSG_FILE_PUT);

@@ -69,7 +69,8 @@ TEST_F(LogicEditorDaemon, ASheetDrawnAndSavedOnThePanelRunsInTheDaemon) {
 
   LogCapture log;
   gui->m_fkey[LOGIC_KEY_SAVE]->click();
-  EXPECT_TRUE(LogCapture::contains("transver: quarzel_logic_gui.ini"));
+  // The sheet goes once the daemon answered the editor's ask for its copy.
+  EXPECT_TRUE(WaitFor([] { return LogCapture::contains("transver: quarzel_logic_gui.ini"); }));
   ASSERT_TRUE(WaitFor(
       [&] { return m_daemon->Output().contains("quarzel_logic_gui.ini changed, reloading..."); },
       2 * test_support::kWaitMs))

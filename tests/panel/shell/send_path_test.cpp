@@ -69,6 +69,12 @@ class PanelSendPath : public MainWindowTest {
   // the daemon's copy of the one file it asks for; the questions, answered
   // as Return does, go to asked.
   void LogOnAgain(FakeDaemon& daemon, std::vector<std::string>& asked, const char* copy);
+  // The shown panel logs on to daemon.
+  void LogOn(FakeDaemon& daemon) {
+    Connect(daemon);
+    daemon.send(MSG_PASSWORD_OK);
+    ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT));
+  }
   // The panel ends; the next starts with no unsent files nor their bases.
   void EndWithoutUnsentFiles() {
     m_window.reset();
@@ -204,9 +210,7 @@ void PanelSendPath::GetTheDaemonsCopyThenLoseTheLink(const char* name, const cha
   Show();
   {
     FakeDaemon daemon;
-    Connect(daemon);
-    daemon.send(MSG_PASSWORD_OK);
-    ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT));
+    ASSERT_NO_FATAL_FAILURE(LogOn(daemon));
     daemon.send(MSG_FILE, FileHead(name) + copy);
     ASSERT_TRUE(WaitFor([&] { return ReadAll(ConfigPath(name)) == copy; }));
   }
@@ -459,8 +463,8 @@ TEST_F(PanelSendPath, AKeptSaveGoesOverAnotherPanelsSaveRecordByRecord) {
       {"quarzel_herz.ini", "[A]\nx=1\n\n[B]\ny=2\n", nullptr, "[A]\nx=2\n\n[B]\ny=2\n"},
       {"quarzel_herz.ini", "[A]\nx=3\n\n[B]\ny=2\n", "quarzel_herz.ini ([A] x)", nullptr},
       {"quarzel_dlg_1.ini", "[A]\nx=1\n\n[B]\ny=2\n", "quarzel_dlg_1.ini", nullptr},
-      // A scene's numbered entries are places: the scene is one record.
-      {"quarzel_scene.ini", "[A]\nx=1\nz=5\n\n[B]\ny=1\n", "quarzel_scene.ini ([A])", nullptr},
+      // A scene's keys other than its entries' are records of their own.
+      {"quarzel_scene.ini", "[A]\nx=1\nz=5\n\n[B]\ny=1\n", nullptr, "[A]\nx=2\nz=5\n\n[B]\ny=1\n"},
       {"quarzel_scene.ini", "[A]\nx=1\n\n[B]\ny=2\n", nullptr, "[A]\nx=2\n\n[B]\ny=2\n"},
   };
   for (const Case& c : cases) {
@@ -546,6 +550,125 @@ TEST_F(PanelSendPath, AKeptSaveOfAFileNewHereKeepsTheOtherPanelsRecords) {
     EXPECT_TRUE(m_window->m_unsent_files.names().isEmpty());
     EndWithoutUnsentFiles();
   }
+}
+
+// An editor without its file asks the daemon for it; a save made before
+// the answer comes waits for it: once the daemon's copy comes, the records
+// changed here go over the other panel's (a file saved whole is put to
+// the installer, and Return keeps both copies); a daemon without the file
+// gets the save as it is. Every editor's file saves through this one send.
+TEST_F(PanelSendPath, ASaveWhileTheDaemonsCopyIsAskedForWaitsForItAndGoesOverIt) {
+  const char* const defaults = "[A]\nx=0\n\n[B]\ny=0\n";
+  const char* const mine = "[A]\nx=2\n\n[B]\ny=0\n";
+  const char* const theirs = "[A]\nx=0\n\n[B]\ny=5\n";
+  const char* const both = "[A]\nx=2\n\n[B]\ny=5\n";
+  struct Case {
+    const char* name;
+    bool daemon_has_it;
+    const char* sent;  // null: nothing sent, the installer is asked
+  };
+  const Case cases[] = {
+      {"quarzel_mbus.ini", true, both},            // a settings page
+      {"quarzel_timers.ini", true, both},          // time programs, timer control
+      {"quarzel_logging.ini", true, both},         // the logger dialog
+      {"quarzel_scene.ini", true, both},           // the scene page
+      {"quarzel_eib_units.ini", true, both},       // the book
+      {"quarzel_eib_units_name.ini", true, both},  // the book's group names
+      {"quarzel_logic_gui.ini", true, nullptr},    // the logic sheet
+      {"quarzel_lua.lua", true, nullptr},          // the script page
+      {"quarzel_timers.ini", false, mine},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.daemon_has_it ? "" : ", not on the daemon"));
+    m_prompt.clear();
+    QFile::remove(ConfigPath(c.name));
+    Show();
+    FakeDaemon daemon;
+    ASSERT_NO_FATAL_FAILURE(LogOn(daemon));
+    std::vector<std::string> asked;
+    PushReturn(asked);
+    LogCapture log;
+    CEditorFile file(c.name);
+    file.set_writer([&](const std::string& base_dir, const std::string& config_dir) {
+      QFile shown(QString::fromStdString(base_dir + config_dir + c.name));
+      return shown.open(QIODevice::WriteOnly) && shown.write(defaults) > 0;
+    });
+    file.take();
+    ASSERT_TRUE(WaitFor([&] {
+      for (const ReceivedMsg& m : Sent(daemon, MSG_FILE)) {
+        if (m.payload == FileHead(c.name)) return true;
+      }
+      return false;
+    })) << "the editor asks the daemon for the file";
+    {
+      CEditorSave save(file);
+      WriteFile(QString("config_test/") + c.name, mine);
+      EXPECT_EQ(LinkSendFile(c.name), 0);
+    }
+    ASSERT_TRUE(Delivered(daemon));
+    EXPECT_TRUE(Puts(daemon).empty()) << "nothing goes before the daemon's copy";
+    if (c.daemon_has_it) {
+      daemon.send(MSG_FILE, FileHead(c.name) + theirs);
+    } else {
+      daemon.send(MSG_FILE_NOT_AVAILABLE, FileHead(c.name));
+    }
+    if (c.sent) {
+      ASSERT_TRUE(WaitFor([&] { return !Puts(daemon).empty(); }));
+      EXPECT_EQ(Puts(daemon)[0].payload, FileHead(c.name) + c.sent);
+      EXPECT_EQ(ReadAll(ConfigPath(c.name)), c.sent) << "the panel has the file sent";
+      EXPECT_TRUE(m_window->m_unsent_files.names().isEmpty());
+      EXPECT_TRUE(asked.empty()) << asked.front();
+    } else {
+      ASSERT_TRUE(
+          WaitFor([&] { return log.contains(std::string("kept both copies of ") + c.name); }));
+      ASSERT_TRUE(Delivered(daemon));
+      EXPECT_TRUE(Puts(daemon).empty());
+      EXPECT_EQ(asked.size(), 1u);
+      EXPECT_EQ(ReadAll(ConfigPath(c.name)), mine) << "the edit stays here, unsent";
+      EXPECT_EQ(m_window->m_unsent_files.names(), QStringList({c.name}));
+    }
+    EndWithoutUnsentFiles();
+  }
+}
+
+// A save over another panel's save of the file with one record both
+// changed: Return keeps both copies of that record only; the records only
+// this panel changed go to the daemon at once. The edit kept is asked
+// about again at the next save; Yes sends it.
+TEST_F(PanelSendPath, ARecordBothChangedHoldsBackOnlyItself) {
+  const char* const kName = "quarzel_herz.ini";
+  WriteFile(QString("config_test/") + kName, "[A]\nx=1\n\n[B]\ny=1\n");
+  Show();
+  FakeDaemon daemon;
+  ASSERT_NO_FATAL_FAILURE(LogOn(daemon));
+  CEditorFile file(kName);
+  file.take();
+  // Another panel's save: [A] x changed, as this panel changes it too.
+  WriteFile(QString("config_test/") + kName, "[A]\nx=3\n\n[B]\ny=1\n");
+  const char* const mine = "[A]\nx=2\n\n[B]\ny=2\n";
+  std::vector<std::string> asked;
+  PushReturn(asked);
+  {
+    CEditorSave save(file);
+    WriteFile(QString("config_test/") + kName, mine);
+    EXPECT_EQ(LinkSendFile(kName), 1);
+    EXPECT_EQ(save.outcome(), CEditorSave::Outcome::Kept) << "the edit of [A] x stays unsaved";
+  }
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("[A] x"), std::string::npos) << asked[0];
+  ASSERT_TRUE(WaitFor([&] { return !Puts(daemon).empty(); }));
+  EXPECT_EQ(Puts(daemon)[0].payload, FileHead(kName) + "[A]\nx=3\n\n[B]\ny=2\n");
+  EXPECT_EQ(ReadAll(ConfigPath(kName)), "[A]\nx=3\n\n[B]\ny=2\n");
+
+  m_prompt.push(QMessageBox::Yes);
+  {
+    CEditorSave save(file);
+    WriteFile(QString("config_test/") + kName, mine);
+    EXPECT_EQ(LinkSendFile(kName), 1);
+  }
+  EXPECT_EQ(m_prompt.asked().size(), 2u) << "asked again about [A] x";
+  ASSERT_TRUE(WaitFor([&] { return Puts(daemon).size() == 2; }));
+  EXPECT_EQ(Puts(daemon)[1].payload, FileHead(kName) + mine);
 }
 
 // The list as an earlier panel kept it names no kind: its files are saved
