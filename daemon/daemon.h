@@ -451,9 +451,15 @@ class CDaemon {
   CQuarzel_AW_Sim m_aw_sim{m_config, PanelSender()};
   CQuarzel_LOGIC m_logic{m_config};
   // A scene stored from the bus reaches every logged-on panel as a file.
-  CLogic_Scene m_scene{m_config, RouterSend(), [this] {
-                         m_files.SendFile(m_config.PathConfig, SCENE_FILE_NAME, 0, false);
-                       }};
+  // A recalled scene's values reach the logic's blocks as a time program's
+  // do: routed with the logic's channel, then queued for the blocks.
+  CLogic_Scene m_scene{
+      m_config,
+      [this](const _eib_telegram& tel, int channel) {
+        SendNetvar(tel, channel);
+        m_logic.OnNetvar(tel);
+      },
+      [this] { m_files.SendFile(m_config.PathConfig, SCENE_FILE_NAME, 0, false); }};
   CLua_Script_Part m_lua{m_config, ScriptLinks()};
   CMailTrigger m_mail{m_config, [](const std::vector<std::string>& argv,
                                    const std::string& stdin_path, const std::atomic<bool>& stop) {
