@@ -194,6 +194,12 @@ class CDaemon {
 
   // --- configuration watcher ---
   void CheckConfigChanged();
+  // A panel stored a file: the watcher's next look waits seconds more, so
+  // that the files of one transfer are read together, yet it comes at the
+  // latest kWatchPutOffMaxS seconds after the first store it waited for,
+  // however often stores follow.
+  void PutOffWatch(int seconds);
+  static constexpr int kWatchPutOffMaxS = 12;
   // A reload of file that found a thread still reading the settings: put
   // off, logged once until its reload runs; the watcher's next look that
   // finds the file changed tries again.
@@ -441,10 +447,10 @@ class CDaemon {
 
   // File, page and status services of the panels.
   CPageServices m_pages;
-  CFileServices m_files{m_config, m_server,
-                        FileServiceHooks{[this](int s) { m_watch_countdown = s; },
-                                         [this](int s) { m_sync_countdown = s; },
-                                         [this] { ConfigSelected(); }, [this] { LeaveConfig(); }}};
+  CFileServices m_files{
+      m_config, m_server,
+      FileServiceHooks{[this](int s) { PutOffWatch(s); }, [this](int s) { m_sync_countdown = s; },
+                       [this] { ConfigSelected(); }, [this] { LeaveConfig(); }}};
 
   // Services of the daemon core, reached by their router channels.
   CQuarzel_LOGD m_logd{m_config, PanelSender()};
@@ -480,6 +486,7 @@ class CDaemon {
   int m_second_steps = 0;
   struct tm m_last_tm {};
   int m_watch_countdown = 4;
+  int m_watch_put_off_s = -1;  // seconds since the first store put it off; -1: none
   int m_read_controls_countdown = 0;
   int m_sync_countdown = 0;
   int m_hour_counter = 0;

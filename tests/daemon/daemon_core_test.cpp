@@ -996,6 +996,47 @@ TEST_F(DaemonDispatcher, MessagesOfAPanelThatClosedAreServed) {
   EXPECT_EQ(runs.back(), (std::vector<std::string>{"reboot"}));
 }
 
+// A panel storing a page every two seconds does not put another panel's
+// changed file off for good: the watcher reads it at the latest
+// kWatchPutOffMaxS seconds after the first store it waited for.
+TEST_F(DaemonDispatcher, SteadyFileStoresPutTheWatcherOffForABoundedTime) {
+  SetClock(&frozen);
+  dir = std::make_unique<TempWorkDir>(0);
+  char cwd[4096];
+  old_cwd = getcwd(cwd, sizeof(cwd));
+  ASSERT_EQ(chdir(dir->path().c_str()), 0);
+  SetSystemCommand(&recorder);
+  daemon = std::make_unique<CDaemon>(DaemonOptions{});
+  daemon->config().m_herz_config.m_fuse_it = 1;
+  daemon->ReplacePart(PART_HERZ, MakePart<RecordingPart>(PART_HERZ, daemon->config(), true));
+  ASSERT_EQ(daemon->Start("127.0.0.1"), 1);
+  ASSERT_TRUE(client.Connect(daemon->server().listen_port()));
+  ASSERT_EQ(client.Logon(), 109);
+  const std::string page = "[Dialog]\nName=Page\n";
+  std::vector<char> put(128 + page.size(), '\0');
+  std::strcpy(put.data(), "cfg/");
+  std::strcpy(put.data() + 64, "quarzel_dlg_1.ini");
+  std::memcpy(put.data() + 128, page.data(), page.size());
+  const int herz = daemon->part(PART_HERZ).started_count();
+  dir->WriteFile("cfg/quarzel_herz.ini", "[Global]\nm_fuse_it=1\n");  // changed
+  int seconds = 0;
+  for (; seconds < 3 * CDaemon::kWatchPutOffMaxS; ++seconds) {
+    if (seconds % 2 == 0) {
+      ASSERT_TRUE(client.Send(MSG_FILE_PUT, put.data(), static_cast<uint32_t>(put.size())));
+      Message ack;
+      ASSERT_TRUE(test_support::wait_until([&] {
+        daemon->RunTurn();
+        return client.Receive(ack, 10) && ack.id == MSG_FILE_PUT_ACK;
+      }));
+    }
+    frozen.advance_ms(1000);
+    for (int turn = 0; turn <= CDaemon::kTurnsPer100ms; ++turn) daemon->RunTurn();  // its step
+    if (daemon->part(PART_HERZ).started_count() > herz) break;
+  }
+  EXPECT_LE(seconds, CDaemon::kWatchPutOffMaxS) << "read after " << seconds << " s";
+  EXPECT_EQ(daemon->part(PART_HERZ).started_count(), herz + 1);
+}
+
 TEST_F(DaemonDispatcher, ChangedPartFileRestartsThatPartOnly) {
   // The clock stands still: no second step of the loop can count the sync
   // countdown down or run the periodic watcher between the reload and the
