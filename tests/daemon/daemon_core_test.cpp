@@ -424,22 +424,31 @@ class DaemonDispatcher : public ::testing::Test {
   // before: called with the new daemon before it starts.
   void Start(DaemonOptions options = DaemonOptions{},
              const std::function<void(CDaemon&)>& before = nullptr) {
+    StartWithoutLoop(options, [&](CDaemon& d) {
+      d.config().m_herz_config.m_fuse_it = 1;
+      for (PartId id : {PART_EIBD, PART_HERZ, PART_CSYSD}) {
+        d.ReplacePart(id, MakePart<RecordingPart>(id, d.config(), true));
+      }
+      if (before) before(d);
+    });
+    if (HasFatalFailure()) return;
+    if (before_run) before_run();
+    loop = std::thread([this] { daemon->Run(); });
+    ASSERT_TRUE(client.Connect(daemon->server().listen_port()));
+    ASSERT_EQ(client.Logon(), 109);
+  }
+  // A daemon started in a fresh folder, its main loop not running (the test
+  // runs its turns). before: called with the daemon before it starts.
+  void StartWithoutLoop(DaemonOptions options = DaemonOptions{},
+                        const std::function<void(CDaemon&)>& before = nullptr) {
     dir = std::make_unique<TempWorkDir>(0);
     char cwd[4096];
     old_cwd = getcwd(cwd, sizeof(cwd));
     ASSERT_EQ(chdir(dir->path().c_str()), 0);
     SetSystemCommand(&recorder);
     daemon = std::make_unique<CDaemon>(options);
-    daemon->config().m_herz_config.m_fuse_it = 1;
-    for (PartId id : {PART_EIBD, PART_HERZ, PART_CSYSD}) {
-      daemon->ReplacePart(id, MakePart<RecordingPart>(id, daemon->config(), true));
-    }
     if (before) before(*daemon);
     ASSERT_EQ(daemon->Start("127.0.0.1"), 1);
-    if (before_run) before_run();
-    loop = std::thread([this] { daemon->Run(); });
-    ASSERT_TRUE(client.Connect(daemon->server().listen_port()));
-    ASSERT_EQ(client.Logon(), 109);
   }
   void TearDown() override {
     StopLoop();
@@ -968,13 +977,7 @@ TEST_F(DaemonDispatcher, RebootSequence) {
 // has them served: the file is stored and the restart runs.
 TEST_F(DaemonDispatcher, MessagesOfAPanelThatClosedAreServed) {
   // No main loop runs: the messages wait until the panel has gone.
-  dir = std::make_unique<TempWorkDir>(0);
-  char cwd[4096];
-  old_cwd = getcwd(cwd, sizeof(cwd));
-  ASSERT_EQ(chdir(dir->path().c_str()), 0);
-  SetSystemCommand(&recorder);
-  daemon = std::make_unique<CDaemon>(DaemonOptions{});
-  ASSERT_EQ(daemon->Start("127.0.0.1"), 1);
+  ASSERT_NO_FATAL_FAILURE(StartWithoutLoop());
   const std::string content = "[Network]\nServerPort=19002\n";
   std::vector<char> put(128 + content.size(), '\0');
   std::strcpy(put.data(), "cfg/");
@@ -1001,15 +1004,10 @@ TEST_F(DaemonDispatcher, MessagesOfAPanelThatClosedAreServed) {
 // kWatchPutOffMaxS seconds after the first store it waited for.
 TEST_F(DaemonDispatcher, SteadyFileStoresPutTheWatcherOffForABoundedTime) {
   SetClock(&frozen);
-  dir = std::make_unique<TempWorkDir>(0);
-  char cwd[4096];
-  old_cwd = getcwd(cwd, sizeof(cwd));
-  ASSERT_EQ(chdir(dir->path().c_str()), 0);
-  SetSystemCommand(&recorder);
-  daemon = std::make_unique<CDaemon>(DaemonOptions{});
-  daemon->config().m_herz_config.m_fuse_it = 1;
-  daemon->ReplacePart(PART_HERZ, MakePart<RecordingPart>(PART_HERZ, daemon->config(), true));
-  ASSERT_EQ(daemon->Start("127.0.0.1"), 1);
+  ASSERT_NO_FATAL_FAILURE(StartWithoutLoop(DaemonOptions{}, [](CDaemon& d) {
+    d.config().m_herz_config.m_fuse_it = 1;
+    d.ReplacePart(PART_HERZ, MakePart<RecordingPart>(PART_HERZ, d.config(), true));
+  }));
   ASSERT_TRUE(client.Connect(daemon->server().listen_port()));
   ASSERT_EQ(client.Logon(), 109);
   const std::string page = "[Dialog]\nName=Page\n";
