@@ -150,10 +150,10 @@ class CLogic_GUI_Control {
     return tel.cmd == CMD_RESPONSE && tel.from == FROM_UPDATE_INTERN;
   }
   // The logic's own write to a bus address, which the router hands back
-  // (a RESPONSE of the logic's origin): the outputs that read back take it
-  // (read_back_outputs), as no input or lock of a block hears it.
+  // marked: the outputs that read back take it (read_back_outputs), as no
+  // input or lock of a block hears it.
   static bool is_own_bus_write(const _eib_telegram& tel) {
-    return tel.cmd == CMD_RESPONSE && tel.from == FROM_LOGIC_GUI;
+    return tel.cmd == CMD_RESPONSE && tel.from == FROM_LOGIC_READ_BACK;
   }
   // The outputs of a block that reads back take the telegram's value when
   // they are at its address; true when one did.
