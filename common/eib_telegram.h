@@ -27,6 +27,9 @@ constexpr uint8_t FROM_CAN = 8;
 constexpr uint8_t FROM_CSYSD = 9;
 constexpr uint8_t FROM_LOGIC_GUI = 10;
 constexpr uint8_t FROM_LOGIC_SCRIPT = 11;
+// The logic's own write to a bus address, handed back to the logic alone
+// (a RESPONSE): only the block outputs that read back take it.
+constexpr uint8_t FROM_LOGIC_READ_BACK = 12;
 
 // A group address that exists only inside the daemon and its panels (main or
 // middle group above 15); bus addresses have both at most 15.

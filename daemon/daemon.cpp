@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -924,6 +925,11 @@ bool CDaemon::CountDown(int& countdown) {
   return --countdown == 0;
 }
 
+void CDaemon::PutOffWatch(int seconds) {
+  if (m_watch_put_off_s < 0) m_watch_put_off_s = 0;
+  m_watch_countdown = std::max(1, std::min(seconds, kWatchPutOffMaxS - m_watch_put_off_s));
+}
+
 void CDaemon::OneSecondStep() {
   m_restart_lines.flush(GetClock().monotonic_ms());
   m_misfit_lines.flush(GetClock().monotonic_ms());
@@ -934,7 +940,9 @@ void CDaemon::OneSecondStep() {
   m_scene.tick_1s();
   ResponseTimeouts();
   if (CountDown(m_read_controls_countdown)) ReadControls();
+  if (m_watch_put_off_s >= 0) ++m_watch_put_off_s;
   if (CountDown(m_watch_countdown)) {
+    m_watch_put_off_s = -1;
     CheckConfigChanged();
     m_watch_countdown = 4;
   }

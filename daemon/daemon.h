@@ -194,6 +194,12 @@ class CDaemon {
 
   // --- configuration watcher ---
   void CheckConfigChanged();
+  // A panel stored a file: the watcher's next look waits seconds more, so
+  // that the files of one transfer are read together, yet it comes at the
+  // latest kWatchPutOffMaxS seconds after the first store it waited for,
+  // however often stores follow.
+  void PutOffWatch(int seconds);
+  static constexpr int kWatchPutOffMaxS = 12;
   // A reload of file that found a thread still reading the settings: put
   // off, logged once until its reload runs; the watcher's next look that
   // finds the file changed tries again.
@@ -441,19 +447,25 @@ class CDaemon {
 
   // File, page and status services of the panels.
   CPageServices m_pages;
-  CFileServices m_files{m_config, m_server,
-                        FileServiceHooks{[this](int s) { m_watch_countdown = s; },
-                                         [this](int s) { m_sync_countdown = s; },
-                                         [this] { ConfigSelected(); }, [this] { LeaveConfig(); }}};
+  CFileServices m_files{
+      m_config, m_server,
+      FileServiceHooks{[this](int s) { PutOffWatch(s); }, [this](int s) { m_sync_countdown = s; },
+                       [this] { ConfigSelected(); }, [this] { LeaveConfig(); }}};
 
   // Services of the daemon core, reached by their router channels.
   CQuarzel_LOGD m_logd{m_config, PanelSender()};
   CQuarzel_AW_Sim m_aw_sim{m_config, PanelSender()};
   CQuarzel_LOGIC m_logic{m_config};
   // A scene stored from the bus reaches every logged-on panel as a file.
-  CLogic_Scene m_scene{m_config, RouterSend(), [this] {
-                         m_files.SendFile(m_config.PathConfig, SCENE_FILE_NAME, 0, false);
-                       }};
+  // A recalled scene's values reach the logic's blocks as a time program's
+  // do: routed with the logic's channel, then queued for the blocks.
+  CLogic_Scene m_scene{
+      m_config,
+      [this](const _eib_telegram& tel, int channel) {
+        SendNetvar(tel, channel);
+        m_logic.OnNetvar(tel);
+      },
+      [this] { m_files.SendFile(m_config.PathConfig, SCENE_FILE_NAME, 0, false); }};
   CLua_Script_Part m_lua{m_config, ScriptLinks()};
   CMailTrigger m_mail{m_config, [](const std::vector<std::string>& argv,
                                    const std::string& stdin_path, const std::atomic<bool>& stop) {
@@ -474,6 +486,7 @@ class CDaemon {
   int m_second_steps = 0;
   struct tm m_last_tm {};
   int m_watch_countdown = 4;
+  int m_watch_put_off_s = -1;  // seconds since the first store put it off; -1: none
   int m_read_controls_countdown = 0;
   int m_sync_countdown = 0;
   int m_hour_counter = 0;

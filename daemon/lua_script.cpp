@@ -1306,9 +1306,16 @@ void CLua_Script::CallOnNetvar(const _eib_telegram& tel) {
   char dest[16];
   snprintf(src, sizeof(src), "%d.%d.%d", tel.src[0], tel.src[1], tel.src[2]);
   snprintf(dest, sizeof(dest), "%d/%d/%d", tel.dest[0], tel.dest[1], tel.dest[2]);
+  // The telegram's own value: the table may already hold a later one, which
+  // the router stored while this telegram waited in the queue.
+  uint8_t data[EIS_DATA_SIZE];
+  memcpy(data, tel.data, EIS_DATA_SIZE);
   const Arg args[5] = {
-      {unit.Name, 0}, {nullptr, DecodeEisValue(unit.Eis_Typ, unit.Value)},      {src, 0},
-      {dest, 0},      {tel.cmd == CMD_WRITE ? "CMD_WRITE" : "CMD_RESPONSE", 0},
+      {unit.Name, 0},
+      {nullptr, DecodeEisValue(unit.Eis_Typ, data)},
+      {src, 0},
+      {dest, 0},
+      {tel.cmd == CMD_WRITE ? "CMD_WRITE" : "CMD_RESPONSE", 0},
   };
   Call("OnNetvar", args, 5);
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "atomic_file.h"
 #include "descriptor.h"
@@ -168,7 +169,9 @@ CMailTrigger::~CMailTrigger() {
 bool CMailTrigger::WaitIdle(int timeout_ms) { return m_mails.WaitIdle(timeout_ms); }
 
 int CMailTrigger::check_mail(_eib_telegram tel) {
-  std::vector<int> fired;
+  // Each rule that fires with the value that fired it: the mail reports it,
+  // whatever later telegrams write before its thread runs.
+  std::vector<std::pair<int, double>> fired;
   {
     std::lock_guard<std::mutex> lock(m_rules_lock);
     for (int i = 0; i < MAIL_ENTRY_COUNT; ++i) {
@@ -198,10 +201,10 @@ int CMailTrigger::check_mail(_eib_telegram tel) {
           break;
       }
       rule.LastValue = v;
-      if (fire) fired.push_back(i);
+      if (fire) fired.emplace_back(i, v);
     }
   }
-  for (int i : fired) {
+  for (const auto& [i, value] : fired) {
     if (m_mails.Running() >= MAIL_MAX_WAITING) {
       std::lock_guard<std::mutex> lock(m_rules_lock);
       if (!m_overflow_logged)
@@ -214,19 +217,17 @@ int CMailTrigger::check_mail(_eib_telegram tel) {
       std::lock_guard<std::mutex> lock(m_rules_lock);
       m_overflow_logged = false;
     }
-    if (!m_mails.Start([this, i] { thread_mail(i); }))
+    if (!m_mails.Start([this, i = i, value = value] { thread_mail(i, value); }))
       write_log("CMailTrigger::check_mail - no thread, mail %d not sent\n", i);
   }
   return 1;
 }
 
-void CMailTrigger::thread_mail(int i) {
+void CMailTrigger::thread_mail(int i, double value) {
   _mail_entry rule;
-  double value = 0;
   {
     std::lock_guard<std::mutex> lock(m_rules_lock);
     rule = m_config.m_mail_entries[i];
-    value = rule.EibUnit.get_value();
   }
   {
     std::lock_guard<std::mutex> lock(m_mail_lock);

@@ -80,7 +80,8 @@ class CMailTrigger {
   bool WaitIdle(int timeout_ms);
 
  private:
-  void thread_mail(int rule);
+  // Sends the mail of a rule that fired with value.
+  void thread_mail(int rule, double value);
   void SendMail(const _mail_config& relay, int index, const _mail_entry& rule, double value);
   // The valid recipients of a rule's AddrTo; each refused address is
   // logged once with the rule's number.

@@ -259,9 +259,13 @@ void CDaemon::RouteToParts(_eib_telegram& tel, int channel, bool bus_links) {
     const PartRow& row = Row(id);
     if (row.frame.channel != 0 && row.frame.channel == channel) {
       // The logic hears its own writes to internal addresses as responses.
-      if (id == SERVICE_LOGIC && internal && tel.cmd != CMD_READ) {
+      // Those to bus addresses come back marked (FROM_LOGIC_READ_BACK): only the
+      // outputs that read back take them, so that they hold the value the
+      // bus carries, while no input hears the logic's own bus write.
+      if (id == SERVICE_LOGIC && tel.cmd != CMD_READ) {
         _eib_telegram feedback = tel;
         feedback.cmd = CMD_RESPONSE;
+        if (!internal) feedback.from = FROM_LOGIC_READ_BACK;
         m_logic.OnNetvar(feedback);
       }
       if (row.origin != 0) tel.from = row.origin;

@@ -281,12 +281,17 @@ int CLogic_GUI::on_telegram(const _eib_telegram& tel) {
   // so does not take the telegram.
   const bool maybe_non_finite =
       (tel.cmd == CMD_WRITE || tel.cmd == CMD_RESPONSE) && !std::isfinite(ReadFloat32BE(tel.data));
+  const bool own_bus_write = CLogic_GUI_Control::is_own_bus_write(tel);
   for (uint32_t i : m_by_addr.Find(tel.dest)) {
     if (maybe_non_finite && m_blocks[i]->reads_non_finite(tel)) {
       log_non_finite(tel);
       continue;
     }
-    m_blocks[i]->on_telegram(tel);
+    if (own_bus_write) {
+      if (m_blocks[i]->read_back_outputs(tel)) m_blocks[i]->send_debug();
+    } else {
+      m_blocks[i]->on_telegram(tel);
+    }
   }
   return 1;
 }

@@ -200,14 +200,7 @@ bool CLogic_GUI_Control::on_telegram(_eib_telegram tel) {
     handled = matched = true;
   }
 
-  if (read_back) {
-    for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
-      if (slot_matches(ctrl.EibUnitOut[i], tel)) {
-        ctrl.OutputValue[i] = take_value(ctrl.EibUnitOut[i], tel);
-        matched = true;
-      }
-    }
-  }
+  if (read_back_outputs(tel)) matched = true;
 
   for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
     if (!slot_matches(ctrl.EibUnitIn[i], tel)) continue;
@@ -220,6 +213,18 @@ bool CLogic_GUI_Control::on_telegram(_eib_telegram tel) {
 
   if (matched) send_debug();
   return handled;
+}
+
+bool CLogic_GUI_Control::read_back_outputs(const _eib_telegram& tel) {
+  if (!read_back || (tel.cmd != CMD_WRITE && tel.cmd != CMD_RESPONSE)) return false;
+  bool matched = false;
+  for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
+    if (slot_matches(ctrl.EibUnitOut[i], tel)) {
+      ctrl.OutputValue[i] = take_value(ctrl.EibUnitOut[i], tel);
+      matched = true;
+    }
+  }
+  return matched;
 }
 
 void CLogic_GUI_Control::write_output(int i, bool force) {

@@ -149,6 +149,15 @@ class CLogic_GUI_Control {
   static bool is_replay(const _eib_telegram& tel) {
     return tel.cmd == CMD_RESPONSE && tel.from == FROM_UPDATE_INTERN;
   }
+  // The logic's own write to a bus address, which the router hands back
+  // marked: the outputs that read back take it (read_back_outputs), as no
+  // input or lock of a block hears it.
+  static bool is_own_bus_write(const _eib_telegram& tel) {
+    return tel.cmd == CMD_RESPONSE && tel.from == FROM_LOGIC_READ_BACK;
+  }
+  // The outputs of a block that reads back take the telegram's value when
+  // they are at its address; true when one did.
+  bool read_back_outputs(const _eib_telegram& tel);
   const char* counter_key() const { return m_counter_key.c_str(); }
 
   _logic_gui_control ctrl;

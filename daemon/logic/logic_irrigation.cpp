@@ -23,6 +23,18 @@ void CLogic_GUI_Control_RAIN::configure(const _logic_gui_control& rec) {
   prev_start = prev_pause = 0;
 }
 
+void CLogic_GUI_Control_RAIN::start() {
+  CLogic_GUI_Control::start();
+  // The valves and the pump of a watering the former block ran stay open on
+  // the bus unless closed here: the new block starts closed and says so.
+  for (int n = 1; n <= valve_count_used(); ++n) {
+    send(kValve, n, EIS_SWITCH, 0.0);
+    valves[n - 1].valve_on_sent = 0;
+  }
+  ctrl.OutputValue[0] = 0.0;
+  write_output(0, true);
+}
+
 void CLogic_GUI_Control_RAIN::group_of(Family f, int n, uint8_t group[3]) const {
   group[0] = static_cast<uint8_t>(groups[f][0]);
   group[1] = static_cast<uint8_t>(groups[f][1]);

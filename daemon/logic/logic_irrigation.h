@@ -29,6 +29,9 @@ class CLogic_GUI_Control_RAIN : public CLogic_GUI_Control {
   bool on_telegram(_eib_telegram tel) override;
   bool hears_every_address() const override { return true; }
   void configure(const _logic_gui_control& rec) override;
+  // A block loaded anew (a logic save, a daemon start) knows nothing of the
+  // watering before it: it closes every valve and the pump.
+  void start() override;
 
   // Sends every remaining time and valve state that changed since it was
   // last sent.

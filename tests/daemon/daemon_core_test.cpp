@@ -424,22 +424,31 @@ class DaemonDispatcher : public ::testing::Test {
   // before: called with the new daemon before it starts.
   void Start(DaemonOptions options = DaemonOptions{},
              const std::function<void(CDaemon&)>& before = nullptr) {
+    StartWithoutLoop(options, [&](CDaemon& d) {
+      d.config().m_herz_config.m_fuse_it = 1;
+      for (PartId id : {PART_EIBD, PART_HERZ, PART_CSYSD}) {
+        d.ReplacePart(id, MakePart<RecordingPart>(id, d.config(), true));
+      }
+      if (before) before(d);
+    });
+    if (HasFatalFailure()) return;
+    if (before_run) before_run();
+    loop = std::thread([this] { daemon->Run(); });
+    ASSERT_TRUE(client.Connect(daemon->server().listen_port()));
+    ASSERT_EQ(client.Logon(), 109);
+  }
+  // A daemon started in a fresh folder, its main loop not running (the test
+  // runs its turns). before: called with the daemon before it starts.
+  void StartWithoutLoop(DaemonOptions options = DaemonOptions{},
+                        const std::function<void(CDaemon&)>& before = nullptr) {
     dir = std::make_unique<TempWorkDir>(0);
     char cwd[4096];
     old_cwd = getcwd(cwd, sizeof(cwd));
     ASSERT_EQ(chdir(dir->path().c_str()), 0);
     SetSystemCommand(&recorder);
     daemon = std::make_unique<CDaemon>(options);
-    daemon->config().m_herz_config.m_fuse_it = 1;
-    for (PartId id : {PART_EIBD, PART_HERZ, PART_CSYSD}) {
-      daemon->ReplacePart(id, MakePart<RecordingPart>(id, daemon->config(), true));
-    }
     if (before) before(*daemon);
     ASSERT_EQ(daemon->Start("127.0.0.1"), 1);
-    if (before_run) before_run();
-    loop = std::thread([this] { daemon->Run(); });
-    ASSERT_TRUE(client.Connect(daemon->server().listen_port()));
-    ASSERT_EQ(client.Logon(), 109);
   }
   void TearDown() override {
     StopLoop();
@@ -968,13 +977,7 @@ TEST_F(DaemonDispatcher, RebootSequence) {
 // has them served: the file is stored and the restart runs.
 TEST_F(DaemonDispatcher, MessagesOfAPanelThatClosedAreServed) {
   // No main loop runs: the messages wait until the panel has gone.
-  dir = std::make_unique<TempWorkDir>(0);
-  char cwd[4096];
-  old_cwd = getcwd(cwd, sizeof(cwd));
-  ASSERT_EQ(chdir(dir->path().c_str()), 0);
-  SetSystemCommand(&recorder);
-  daemon = std::make_unique<CDaemon>(DaemonOptions{});
-  ASSERT_EQ(daemon->Start("127.0.0.1"), 1);
+  ASSERT_NO_FATAL_FAILURE(StartWithoutLoop());
   const std::string content = "[Network]\nServerPort=19002\n";
   std::vector<char> put(128 + content.size(), '\0');
   std::strcpy(put.data(), "cfg/");
@@ -994,6 +997,42 @@ TEST_F(DaemonDispatcher, MessagesOfAPanelThatClosedAreServed) {
   const auto runs = recorder.Runs();
   ASSERT_FALSE(runs.empty());
   EXPECT_EQ(runs.back(), (std::vector<std::string>{"reboot"}));
+}
+
+// A panel storing a page every two seconds does not put another panel's
+// changed file off for good: the watcher reads it at the latest
+// kWatchPutOffMaxS seconds after the first store it waited for.
+TEST_F(DaemonDispatcher, SteadyFileStoresPutTheWatcherOffForABoundedTime) {
+  SetClock(&frozen);
+  ASSERT_NO_FATAL_FAILURE(StartWithoutLoop(DaemonOptions{}, [](CDaemon& d) {
+    d.config().m_herz_config.m_fuse_it = 1;
+    d.ReplacePart(PART_HERZ, MakePart<RecordingPart>(PART_HERZ, d.config(), true));
+  }));
+  ASSERT_TRUE(client.Connect(daemon->server().listen_port()));
+  ASSERT_EQ(client.Logon(), 109);
+  const std::string page = "[Dialog]\nName=Page\n";
+  std::vector<char> put(128 + page.size(), '\0');
+  std::strcpy(put.data(), "cfg/");
+  std::strcpy(put.data() + 64, "quarzel_dlg_1.ini");
+  std::memcpy(put.data() + 128, page.data(), page.size());
+  const int herz = daemon->part(PART_HERZ).started_count();
+  dir->WriteFile("cfg/quarzel_herz.ini", "[Global]\nm_fuse_it=1\n");  // changed
+  int seconds = 0;
+  for (; seconds < 3 * CDaemon::kWatchPutOffMaxS; ++seconds) {
+    if (seconds % 2 == 0) {
+      ASSERT_TRUE(client.Send(MSG_FILE_PUT, put.data(), static_cast<uint32_t>(put.size())));
+      Message ack;
+      ASSERT_TRUE(test_support::wait_until([&] {
+        daemon->RunTurn();
+        return client.Receive(ack, 10) && ack.id == MSG_FILE_PUT_ACK;
+      }));
+    }
+    frozen.advance_ms(1000);
+    for (int turn = 0; turn <= CDaemon::kTurnsPer100ms; ++turn) daemon->RunTurn();  // its step
+    if (daemon->part(PART_HERZ).started_count() > herz) break;
+  }
+  EXPECT_LE(seconds, CDaemon::kWatchPutOffMaxS) << "read after " << seconds << " s";
+  EXPECT_EQ(daemon->part(PART_HERZ).started_count(), herz + 1);
 }
 
 TEST_F(DaemonDispatcher, ChangedPartFileRestartsThatPartOnly) {

@@ -304,6 +304,27 @@ TEST_F(LuaScriptTest, OnNetvarOnlyForTheWriteAddress) {
   EXPECT_TRUE(log.contains("Lamp|1|1.1.7|1/1/1|CMD_RESPONSE"));
 }
 
+// Telegrams wait in the queue while the router keeps storing the newest
+// value in the table: each call gets its own telegram's value.
+TEST_F(LuaScriptTest, EachOnNetvarGetsItsOwnTelegramsValue) {
+  Script("seen = ''\nfunction OnNetvar(name, value) seen = seen .. value end\n");
+  Load();
+  const int values[] = {1, 0, 1, 0, 1, 0};
+  for (int v : values) {
+    m_script->OnNetvar(Tel(1, 1, 1, CMD_WRITE, EIS_SWITCH, v));
+    m_config.EibUnits().Update([&](_eib_unit& u) {
+      if (strcmp(u.Name, "Lamp") != 0) return false;
+      u.set_value(v);
+      return true;
+    });
+  }
+  m_script->Pass();
+  lua_State* L = m_script->state();
+  lua_getglobal(L, "seen");
+  EXPECT_STREQ(lua_tostring(L, -1), "101010");
+  lua_settop(L, 0);
+}
+
 TEST_F(LuaScriptTest, OsExitReloadsTheScriptInsteadOfEndingTheDaemon) {
   const std::string runs = m_base + "runs.txt";
   Script("local f = io.open('" + runs +

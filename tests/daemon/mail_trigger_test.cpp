@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "mail_trigger.h"
@@ -124,6 +125,28 @@ TEST_F(MailTest, RuleConditions) {
   EXPECT_EQ(Fire(mail, {1}, 5), 0) << "other address";
   m_config.m_mail_entries[0].EibUnit.Eis_Typ = 0;
   EXPECT_EQ(Fire(mail, {1}), 0) << "unresolved data point";
+}
+
+// Values written in a row, faster than the mails go out: each mail
+// reports the value of the telegram that fired it.
+TEST_F(MailTest, EachMailReportsTheValueThatFiredIt) {
+  SetRule(0, "Level", MAIL_TYP_CHANGE);
+  m_config.m_mail_entries[0].EibUnit.Eis_Typ = EIS_COUNTER8;
+  CMailTrigger mail(m_config, Runner());
+  std::multiset<std::string> expected;
+  for (int v = 10; v <= 160; v += 10) {
+    mail.check_mail(Tel(2, 0, 1, CMD_WRITE, EIS_COUNTER8, v));
+    expected.insert("Wert: " + std::to_string(v) + ".00");
+  }
+  ASSERT_TRUE(mail.WaitIdle(test_support::kWaitMs));
+  std::multiset<std::string> reported;
+  std::lock_guard<std::mutex> lock(m_runs_lock);
+  for (const MailRun& run : m_runs) {
+    const size_t at = run.text.find("Wert: ");
+    ASSERT_NE(at, std::string::npos);
+    reported.insert(run.text.substr(at, run.text.find('\n', at) - at));
+  }
+  EXPECT_EQ(reported, expected);
 }
 
 TEST_F(MailTest, MailFilesArgumentsAndAliasFile) {

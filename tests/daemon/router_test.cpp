@@ -137,11 +137,12 @@ class RouterRules : public ::testing::Test {
     char cwd[4096];
     old_cwd = getcwd(cwd, sizeof(cwd));
     ASSERT_EQ(chdir(dir->path().c_str()), 0);
-    dir->WriteFile("cfg/quarzel_eib_units.ini", kUnits);
-    dir->WriteFile("cfg/quarzel_logic_gui.ini", kLogic);
+    dir->WriteFile("cfg/quarzel_eib_units.ini", kUnits + more_units);
+    dir->WriteFile("cfg/quarzel_logic_gui.ini", kLogic + more_logic);
     if (!csysd_ini.empty()) dir->WriteFile("cfg/quarzel_csysd.ini", csysd_ini);
-    dir->WriteFile("cfg/quarzel_eibd.ini",
-                   "[Global]\nUseEibd=0\nTestLinkedAddress=" + std::to_string(c.linked) + "\n");
+    if (!scene_ini.empty()) dir->WriteFile("cfg/quarzel_scene.ini", scene_ini);
+    dir->WriteFile("cfg/quarzel_eibd.ini", "[Global]\nUseEibd=0\nTestLinkedAddress=" +
+                                               std::to_string(c.linked) + "\n" + more_eibd);
     dir->WriteFile("cfg/quarzel_network.ini",
                    "[Network]\nUpdate_Ok=1\nBroadcastSend=" + std::to_string(c.send) +
                        "\nBroadcastReceive=" + std::to_string(c.receive) +
@@ -319,6 +320,11 @@ class RouterRules : public ::testing::Test {
   std::unique_ptr<TempWorkDir> dir;
   std::string old_cwd;
   std::string csysd_ini;  // written when not empty
+  std::string scene_ini;  // written when not empty
+  // Appended to the data points, the logic blocks and quarzel_eibd.ini.
+  std::string more_units;
+  std::string more_logic;
+  std::string more_eibd;
   std::mutex log_lock;
   std::vector<std::string> log_lines;
   std::unique_ptr<CDaemon> daemon;
@@ -963,6 +969,55 @@ TEST_F(RouterRules, ATextFromTheBusIsFourteenOctets) {
   daemon->SendNetvar(text("vom Skript", 14), CHANNEL_SCRIPT);
   EXPECT_EQ(held(), "vom Skript");
   EXPECT_EQ(PanelMessages().size(), 1u);
+}
+
+// A block whose output reads back (a scene block on the bus data point) as
+// the logic sees it once a probe routed after a telegram has reached it.
+bool ReadBackOutput(TestClient& panel, CDaemon& daemon, double probe, double& out) {
+  daemon.SendNetvar(MakeTelegram(kProbe, CMD_WRITE, probe), 0);
+  Message m;
+  bool probed = false;
+  while (panel.ReceiveId(MSG_LOGIC_DEBUG_BLOCK, m, test_support::kWaitMs)) {
+    _logic_debug_state s;
+    if (m.payload.size() != sizeof(s)) return false;
+    memcpy(&s, m.payload.data(), sizeof(s));
+    if (s.ID == 0 && s.InputValue[2] == probe) probed = true;
+    if (s.ID == 1) out = s.OutputValue[0];
+    if (probed && s.ID == 1) return true;
+  }
+  return probed;
+}
+
+// The logic's own write to a bus data point: a block whose output reads it
+// back holds the value, the input of the other block does not take it (the
+// logic hears no bus write of its own). A recalled scene's value reaches the
+// block inputs as a time program's does.
+TEST_F(RouterRules, TheLogicSeesItsBusWritesReadBackAndRecalledScenesAsInputs) {
+  more_units = "[Szene]\nEis_Typ=14\nAddr_Write=20:4:1\n";
+  more_logic =
+      "[Control_1]\nUseIt=1\nTyp=79\nActive=1\nName=scenes.ini\nEibUnitIn_0=Probe\n"
+      "EibUnitOut_0=FeedbackBus\n";
+  more_eibd = "[EIBAddr]\nSceneAddress=Szene\n";
+  scene_ini = "[Scene_0]\nName=Abend\nUseIt_0=1\nEibUnitName_0=FeedbackBus\nValue_0=25\n";
+  const RouteCase settings = {"", 0, 1, 1, 1, Entry::Part, 0, kBus, W, 0, {}, false, 0, 0, 0, 0};
+  ASSERT_NO_FATAL_FAILURE(StartDaemon(settings));
+  double probe = 1000;
+  double in0 = -1, in1 = -1, out = -1;
+
+  daemon->SendNetvar(MakeTelegram(kFeedbackBus, CMD_WRITE, 18), CHANNEL_LOGIC);
+  ASSERT_TRUE(test_support::wait_until([&] {
+    return ReadBackOutput(panel, *daemon, ++probe, out) && out == 18;
+  })) << "read back: "
+      << out;
+  ASSERT_TRUE(LogicInputs(++probe, in0, in1));
+  EXPECT_EQ(in1, 0) << "an input took the logic's own bus write";
+
+  _eib_telegram recall;
+  const uint8_t scene[3] = {20, 4, 1};
+  recall.init(CMD_WRITE, scene, kTestSender, EIS_COUNTER8, 1);
+  daemon->SendNetvar(recall, CHANNEL_EIB);
+  EXPECT_TRUE(test_support::wait_until([&] { return LogicInputs(++probe, in0, in1) && in1 == 25; }))
+      << "input after the recall: " << in1;
 }
 
 }  // namespace

@@ -43,6 +43,11 @@ class BlockIrrigation : public ::testing::Test {
   void Start(double value) { h.Send(kStart, EIS_FLOAT4, value); }
   double Pump() const { return h.Out(0, 0); }
   bool Open(int n) const { return h.Last(Valve(n)) == 1.0; }
+  bool EverOpened(int n) const {
+    for (const _eib_telegram& t : h.SentTo(Valve(n)))
+      if (LogicHarness::Value(t) != 0.0) return true;
+    return false;
+  }
   double Remaining(int n) const { return h.Last(RemainMin(n)) * 60 + h.Last(RemainSec(n)); }
 
   LogicHarness h;
@@ -60,11 +65,11 @@ TEST_F(BlockIrrigation, WatersEnabledValvesInTurnAndEnds) {
   h.Seconds(59);
   EXPECT_TRUE(Open(1));
   EXPECT_EQ(Remaining(1), 0);
-  EXPECT_TRUE(h.SentTo(Valve(3)).empty());
+  EXPECT_FALSE(EverOpened(3));
   h.Seconds(1);
   EXPECT_FALSE(Open(1));
   EXPECT_TRUE(Open(3));
-  EXPECT_TRUE(h.SentTo(Valve(2)).empty());  // disabled: never opened
+  EXPECT_FALSE(EverOpened(2));  // disabled: never opened
   h.Seconds(119);
   EXPECT_TRUE(Open(3));
   EXPECT_TRUE(h.SentTo(kStart).empty());
@@ -131,7 +136,7 @@ TEST_F(BlockIrrigation, ReadTelegramsAndOtherStartValues) {
   h.Send(Target(1), EIS_COUNTER32, 1);
   Start(1);
   h.Seconds(1);
-  EXPECT_TRUE(h.SentTo(Valve(1)).empty());
+  EXPECT_FALSE(EverOpened(1));
   EXPECT_EQ(Pump(), 0.0);
   EXPECT_EQ(h.Last(kStart), 0.0);
 
@@ -152,7 +157,7 @@ TEST_F(BlockIrrigation, NoValvesEndsAtOnce) {
   h.Seconds(1);
   EXPECT_EQ(Pump(), 0.0);
   EXPECT_EQ(h.Last(kStart), 0.0);
-  EXPECT_TRUE(h.SentTo(Valve(1)).empty());
+  EXPECT_FALSE(EverOpened(1));
 }
 
 TEST_F(BlockIrrigation, StartClearsAPause) {
@@ -165,6 +170,32 @@ TEST_F(BlockIrrigation, StartClearsAPause) {
   h.Seconds(1);
   EXPECT_TRUE(Open(1));
   EXPECT_EQ(Pump(), 1.0);
+}
+
+// The logic loaded again while it waters (a logic save, or the daemon
+// started anew, whose block knows nothing of the watering before): the new
+// block closes the open valve and the pump at once, and a stop afterwards
+// leaves them closed. Restarted with the start data point replayed at 1, it
+// opens nothing whose enable it has not heard.
+TEST_F(BlockIrrigation, ALoadDuringWateringClosesValveAndPump) {
+  for (const bool replay_start : {false, true}) {
+    SCOPED_TRACE(replay_start ? "start replayed" : "start not replayed");
+    LoadThreeValves();
+    Start(1);
+    h.Seconds(5);
+    ASSERT_TRUE(Open(1));
+    ASSERT_EQ(h.Last(kPump), 1.0);
+    Load(3);
+    if (replay_start) h.Replay(kStart, EIS_FLOAT4, 1);
+    h.Seconds(1);
+    EXPECT_FALSE(Open(1));
+    EXPECT_EQ(h.Last(kPump), 0.0);
+    Start(0);
+    h.Seconds(2);
+    for (int n = 1; n <= 3; ++n) EXPECT_FALSE(Open(n)) << n;
+    EXPECT_EQ(h.Last(kPump), 0.0);
+    EXPECT_EQ(Pump(), 0.0);
+  }
 }
 
 }  // namespace
