@@ -616,7 +616,7 @@ void TheGatewayDoesNotAcknowledge(const _eib_telegram& first, const _eib_telegra
   ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
   OnlyTheCarriedWriteIsAValue(
       s, first, [] {}, second, [&] { gateway.set_acknowledge(false); }, [] {},
-      "CKnxNetIp_Network::telegram to 5/0/6 lost: not acknowledged\n", seen_text);
+      "CKnxNetIp_Network::tunnel 1: telegram to 5/0/6 lost: not acknowledged\n", seen_text);
 }
 
 TEST(DaemonProcess, APanelsWriteTheGatewayDoesNotAcknowledgeIsNoValue) {
@@ -669,6 +669,28 @@ std::string TunnelIni(const test_support::TunnelGateway& gateway) {
          std::to_string(gateway.port()) + "\n";
 }
 
+// The EIB part's settings for tunnel 1 to first and tunnel 2 to second.
+std::string TwoTunnelsIni(const test_support::TunnelGateway& first,
+                          const test_support::TunnelGateway& second) {
+  return TunnelIni(first) +
+         "KnxNetIp_Remote_Ip_2=127.0.0.1\nKnxNetIp_Use_It_2=1\nKnxNetIp_Port_2=" +
+         std::to_string(second.port()) + "\n";
+}
+
+// The gateway's confirmations (L_Data.con) of the writes to 5/0/6 it was
+// sent, in the order they were sent.
+std::vector<std::vector<uint8_t>> ConfirmationsOf506(test_support::TunnelGateway& gateway) {
+  std::vector<std::vector<uint8_t>> cons;
+  for (const std::vector<uint8_t>& request : gateway.requests()) {
+    // Header, connection header, then the cEMI frame: group 5/0/6 at 6, 7.
+    if (request.size() < 21 || request[16] != (5 << 3) || request[17] != 6) continue;
+    std::vector<uint8_t> con(request.begin() + 10, request.end());
+    con[0] = CEMI_L_DATA_CON;
+    cons.push_back(con);
+  }
+  return cons;
+}
+
 // Another daemon's write waits for the bus as a panel's does: the one the
 // gateway does not acknowledge reaches no panel, no script and no data
 // point, and none is sent back to it.
@@ -684,7 +706,7 @@ TEST(DaemonProcess, AnotherDaemonsWriteTheGatewayDoesNotAcknowledgeIsNoValue) {
   ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
   OnlyTheCarriedWriteIsAValue(
       s, kCarriedWrite, [] {}, kLostWrite, [&] { gateway.set_acknowledge(false); }, [] {},
-      "CKnxNetIp_Network::telegram to 5/0/6 lost: not acknowledged\n", kSeenPanelsWrite,
+      "CKnxNetIp_Network::tunnel 1: telegram to 5/0/6 lost: not acknowledged\n", kSeenPanelsWrite,
       [&](const _eib_telegram& t) { return peer.Send(t); });
   EXPECT_TRUE(peer.Writes506().empty());
 }
@@ -721,7 +743,7 @@ TEST(DaemonProcess, AWriteTheGatewayNeverConfirmsIsLostAndNoOtherWritesConfirmat
     gateway.set_confirm(false);
     const _eib_telegram lost = c.script_first ? kTriggerLost : kLostWrite;
     ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &lost, sizeof(lost)));
-    const std::string line = "CKnxNetIp_Network::telegram to 5/0/6 lost: not confirmed\n";
+    const std::string line = "CKnxNetIp_Network::tunnel 1: telegram to 5/0/6 lost: not confirmed\n";
     ASSERT_TRUE(s.daemon.WaitLog(line)) << s.daemon.Log();
     gateway.set_confirm(true);
     if (c.peer_second) {
@@ -960,12 +982,8 @@ TEST(DaemonProcess, ASilentSecondTunnelHoldsBackNoWriteOfTheWorkingOne) {
   test_support::TunnelGateway gateway(7);
   test_support::TunnelGateway silent(8);
   silent.set_acknowledge(false);
-  Started s({}, [&](const TempWorkDir& dir) {
-    PrepareNoting(dir, TunnelIni(gateway) +
-                           "KnxNetIp_Remote_Ip_2=127.0.0.1\nKnxNetIp_Use_It_2=1\n"
-                           "KnxNetIp_Port_2=" +
-                           std::to_string(silent.port()) + "\n");
-  });
+  Started s({},
+            [&](const TempWorkDir& dir) { PrepareNoting(dir, TwoTunnelsIni(gateway, silent)); });
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
   ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected() && silent.connected(); }))
       << s.daemon.Log();
@@ -997,6 +1015,82 @@ TEST(DaemonProcess, ASilentSecondTunnelHoldsBackNoWriteOfTheWorkingOne) {
   EXPECT_TRUE(
       s.daemon.WaitLog("127.0.0.1:" + std::to_string(silent.port()) + " acknowledges again"))
       << s.daemon.Log();
+}
+
+// A gateway may carry two writes in another order than it acknowledged
+// them: each confirmation is matched to the write with its bytes, none is
+// logged lost, and every panel and the data point end on the value the bus
+// carried last.
+TEST(DaemonProcess, WritesConfirmedInSwappedOrderEndOnTheValueTheBusCarriedLast) {
+  test_support::TunnelGateway gateway(7);
+  Started s({}, [&](const TempWorkDir& dir) { PrepareNoting(dir, TunnelIni(gateway)); });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+  TwoPanels panels;
+  ASSERT_TRUE(panels.LogOn(s.port));
+  gateway.set_confirm(false);
+  for (const _eib_telegram& write : {kCarriedWrite, kLostWrite})
+    ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &write, sizeof(write)));
+  ASSERT_TRUE(test_support::wait_until([&] { return ConfirmationsOf506(gateway).size() == 2; }))
+      << s.daemon.Log();
+  const std::vector<std::vector<uint8_t>> cons = ConfirmationsOf506(gateway);
+  gateway.queue_to_client(cons[1]);
+  gateway.queue_to_client(cons[0]);
+  const std::vector<std::pair<int, int>> swapped = {{6, kLostWrite.data[0]},
+                                                    {6, kCarriedWrite.data[0]}};
+  for (TestClient* panel : {&panels.other, &panels.monitor})
+    EXPECT_EQ(AwaitWritesTo50(*panel, 2), swapped) << s.daemon.Log();
+  EXPECT_EQ(HeldAt506(s.port), std::vector<int>{kCarriedWrite.data[0]});
+  // Past the confirmation time (the tunnel's heartbeat looks at it too) a
+  // further write is carried: nothing the bus carried is lost.
+  std::this_thread::sleep_for(std::chrono::milliseconds(KnxTunnelTimings{}.confirm_wait_ms + 200));
+  gateway.set_confirm(true);
+  const _eib_telegram after = PercentWrite(6, 1);
+  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &after, sizeof(after)));
+  EXPECT_EQ(AwaitWritesTo50(panels.other, 1), (std::vector<std::pair<int, int>>{{6, 1}}))
+      << s.daemon.Log();
+  EXPECT_EQ(s.daemon.Log().find("lost"), std::string::npos) << s.daemon.Log();
+}
+
+// Through two tunnels a write is lost only where no tunnel carried it: the
+// tunnel whose gateway does not confirm a write the other confirmed logs
+// nothing; a write neither confirms is logged lost once by each, named.
+TEST(DaemonProcess, AWriteAnotherTunnelCarriedIsNoLossAndLostLinesNameTheirTunnel) {
+  test_support::TunnelGateway first(7);
+  test_support::TunnelGateway second(8);
+  Started s({}, [&](const TempWorkDir& dir) { PrepareNoting(dir, TwoTunnelsIni(first, second)); });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  ASSERT_TRUE(test_support::wait_until([&] { return first.connected() && second.connected(); }))
+      << s.daemon.Log();
+  TwoPanels panels;
+  ASSERT_TRUE(panels.LogOn(s.port));
+  for (const bool first_confirms : {false, true}) {
+    SCOPED_TRACE(first_confirms ? "tunnel 1 carries it" : "tunnel 2 carries it");
+    first.set_confirm(first_confirms);
+    second.set_confirm(!first_confirms);
+    const _eib_telegram write = first_confirms ? kCarriedWrite : kLostWrite;
+    ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &write, sizeof(write)));
+    for (TestClient* panel : {&panels.other, &panels.monitor}) {
+      EXPECT_EQ(AwaitWritesTo50(*panel, 1), (std::vector<std::pair<int, int>>{{6, write.data[0]}}))
+          << s.daemon.Log();
+    }
+  }
+  first.set_confirm(false);
+  second.set_confirm(false);
+  const _eib_telegram nobodys = PercentWrite(6, 10);
+  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &nobodys, sizeof(nobodys)));
+  for (const char* tunnel : {"tunnel 1", "tunnel 2"}) {
+    EXPECT_TRUE(s.daemon.WaitLog(std::string("CKnxNetIp_Network::") + tunnel +
+                                 ": telegram to 5/0/6 lost: not confirmed\n"))
+        << s.daemon.Log();
+  }
+  // Each tunnel lost only the write neither carried.
+  const std::string log = s.daemon.Log();
+  size_t lines = 0;
+  for (size_t at = log.find("lost"); at != std::string::npos; at = log.find("lost", at + 1))
+    lines++;
+  EXPECT_EQ(lines, 2u) << log;
+  EXPECT_EQ(HeldAt506(s.port), std::vector<int>{kCarriedWrite.data[0]});
 }
 
 // The daemon's EIB part on a TP-UART coupler behind a pty, the first reset
