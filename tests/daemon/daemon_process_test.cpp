@@ -265,6 +265,19 @@ TEST(DaemonProcess, InternalWritesEchoToLoggedOnPanelsOnly) {
       "SendNetvar - telegram from a panel to 0/0/0, no group address, not taken\n"));
 }
 
+// The EIB part's settings for a tunnel to gateway.
+std::string TunnelIni(const test_support::TunnelGateway& gateway) {
+  return "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\n[Serial]\n"
+         "KnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Use_It_1=1\nKnxNetIp_Port_1=" +
+         std::to_string(gateway.port()) + "\n";
+}
+
+// The daemon s is up and its tunnel to gateway connected.
+void AwaitGateway(const Started& s, const test_support::TunnelGateway& gateway) {
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+}
+
 // The writes to group 5/0 that a panel receives until the answer to its
 // keep-alive: the destinations' sub groups in order, with each value.
 std::vector<std::pair<int, int>> WritesTo50(TestClient& c) {
@@ -472,14 +485,8 @@ TEST(DaemonProcess, APanelsWriteAScriptClampsEndsOnTheClampOnEveryPanelOnTheTpUa
 
 TEST(DaemonProcess, APanelsWriteAScriptClampsEndsOnTheClampOnEveryPanelThroughAGateway) {
   test_support::TunnelGateway gateway(7);
-  Started s({}, [&](const TempWorkDir& dir) {
-    PrepareClamp(dir,
-                 "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\n[Serial]\n"
-                 "KnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Use_It_1=1\nKnxNetIp_Port_1=" +
-                     std::to_string(gateway.port()) + "\n");
-  });
-  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+  Started s({}, [&](const TempWorkDir& dir) { PrepareClamp(dir, TunnelIni(gateway)); });
+  ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
   TwoPanels panels;
   ASSERT_TRUE(panels.LogOn(s.port));
   ClampRounds(s, panels, nullptr);
@@ -509,15 +516,24 @@ std::string FileText(const std::string& path) {
   return text.str();
 }
 
-// The bytes of 5/0/sub that a panel logging on now is given (message 2).
-std::vector<int> HeldAt50(int port, uint8_t sub) {
+// The telegrams a panel logging on now is given (message 2), in order;
+// false when it could not log on.
+bool HeldTelegrams(int port, std::vector<_eib_telegram>& held) {
   TestClient late;
-  if (!late.Connect(port) || late.Logon() != 109 || !late.Send(MSG_STATUS_UPDATE)) return {-1};
-  std::vector<int> held;
+  if (!late.Connect(port) || late.Logon() != 109 || !late.Send(MSG_STATUS_UPDATE)) return false;
   Message m;
   while (late.Receive(m) && m.id != MSG_STATUS_UPDATE_DONE) {
-    if (m.id != MSG_NETVAR) continue;
-    const _eib_telegram t = AsTelegram(m);
+    if (m.id == MSG_NETVAR) held.push_back(AsTelegram(m));
+  }
+  return true;
+}
+
+// The bytes of 5/0/sub that a panel logging on now is given (message 2).
+std::vector<int> HeldAt50(int port, uint8_t sub) {
+  std::vector<_eib_telegram> telegrams;
+  if (!HeldTelegrams(port, telegrams)) return {-1};
+  std::vector<int> held;
+  for (const _eib_telegram& t : telegrams) {
     if (t.dest[0] == 5 && t.dest[1] == 0 && t.dest[2] == sub) held.push_back(t.data[0]);
   }
   return held;
@@ -606,14 +622,8 @@ const char kSeenScriptsWrite[] = "20/0/2 20\n20/0/2 80\n20/0/1 1\n";
 void TheGatewayDoesNotAcknowledge(const _eib_telegram& first, const _eib_telegram& second,
                                   const std::string& seen_text) {
   test_support::TunnelGateway gateway(7);
-  Started s({}, [&](const TempWorkDir& dir) {
-    PrepareNoting(dir,
-                  "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\n[Serial]\n"
-                  "KnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Use_It_1=1\nKnxNetIp_Port_1=" +
-                      std::to_string(gateway.port()) + "\n");
-  });
-  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+  Started s({}, [&](const TempWorkDir& dir) { PrepareNoting(dir, TunnelIni(gateway)); });
+  ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
   OnlyTheCarriedWriteIsAValue(
       s, first, [] {}, second, [&] { gateway.set_acknowledge(false); }, [] {},
       "CKnxNetIp_Network::tunnel 1: telegram to 5/0/6 lost: not acknowledged\n", seen_text);
@@ -662,13 +672,6 @@ struct OtherDaemon {
   }
 };
 
-// The EIB part's settings for a tunnel to gateway.
-std::string TunnelIni(const test_support::TunnelGateway& gateway) {
-  return "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\n[Serial]\n"
-         "KnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Use_It_1=1\nKnxNetIp_Port_1=" +
-         std::to_string(gateway.port()) + "\n";
-}
-
 // The EIB part's settings for tunnel 1 to first and tunnel 2 to second.
 std::string TwoTunnelsIni(const test_support::TunnelGateway& first,
                           const test_support::TunnelGateway& second) {
@@ -702,8 +705,7 @@ TEST(DaemonProcess, AnotherDaemonsWriteTheGatewayDoesNotAcknowledgeIsNoValue) {
     PrepareNoting(dir, TunnelIni(gateway));
     dir.WriteFile("cfg/quarzel_network.ini", peer.NetworkIni());
   });
-  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+  ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
   OnlyTheCarriedWriteIsAValue(
       s, kCarriedWrite, [] {}, kLostWrite, [&] { gateway.set_acknowledge(false); }, [] {},
       "CKnxNetIp_Network::tunnel 1: telegram to 5/0/6 lost: not acknowledged\n", kSeenPanelsWrite,
@@ -736,8 +738,7 @@ TEST(DaemonProcess, AWriteTheGatewayNeverConfirmsIsLostAndNoOtherWritesConfirmat
       PrepareNoting(dir, TunnelIni(gateway));
       dir.WriteFile("cfg/quarzel_network.ini", peer.NetworkIni());
     });
-    ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-    ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+    ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
     TwoPanels panels;
     ASSERT_TRUE(panels.LogOn(s.port));
     gateway.set_confirm(false);
@@ -788,8 +789,7 @@ TEST(DaemonProcess, ABoilersReadingIsAValueAtOnceWhateverTheBusDoes) {
       dir.WriteFile("cfg/quarzel_herz.ini", "[Global]\nm_comm_port=" + boiler.slave_path +
                                                 "\nm_fuse_it=1\nUnit_0=Dimmer\n");
     });
-    ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-    ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+    ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
     TwoPanels panels;
     ASSERT_TRUE(panels.LogOn(s.port));
     gateway.set_acknowledge(!silent);
@@ -855,8 +855,7 @@ TEST(DaemonProcess, EveryWriteOfTheScriptTheBusCarriesReachesEveryReceiver) {
                         "  end\n"
                         "end\n");
     });
-    ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-    ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+    ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
     TwoPanels panels;
     ASSERT_TRUE(panels.LogOn(s.port));
     ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &kTriggerCarried, sizeof(kTriggerCarried)));
@@ -892,8 +891,7 @@ TEST(DaemonProcess, AOneBitWriteIsItsBitZeroForEveryone) {
     dir.WriteFile("cfg/quarzel_network.ini", peer.NetworkIni());
     dir.WriteFile("cfg/quarzel_eib_units.ini", "[Lamp]\nEis_Typ=1\nAddr_Write=5:0:9\n");
   });
-  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+  ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
   TwoPanels panels;
   ASSERT_TRUE(panels.LogOn(s.port));
   const auto lamp = [](uint8_t byte) {
@@ -959,8 +957,7 @@ TEST(DaemonProcess, ATwoByteFloatMarkedInvalidIsNoValue) {
     PrepareNoting(dir, TunnelIni(gateway));
     dir.WriteFile("cfg/quarzel_eib_units.ini", "[Temp]\nEis_Typ=5\nAddr_Write=5:0:5\n");
   });
-  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+  ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
   TwoPanels panels;
   ASSERT_TRUE(panels.LogOn(s.port));
   gateway.queue_to_client(test_support::knx_group_indication(5, 0, 5, {0x80, 0x7F, 0xFF}));
@@ -1017,6 +1014,94 @@ TEST(DaemonProcess, ASilentSecondTunnelHoldsBackNoWriteOfTheWorkingOne) {
       << s.daemon.Log();
 }
 
+// A script's value beyond its data point's type is the type's nearest end,
+// by qzl_write_var and qzl_write_var_ex alike: the data point takes it and
+// a panel logging on is given it. A value that is no number (NaN, an
+// infinity) is written nowhere, with its line.
+TEST(DaemonProcess, AScriptsValueBeyondItsTypeIsTheTypesNearestEnd) {
+  struct Case {
+    uint8_t eis;
+    const char* value;  // as the script spells it
+    bool number;        // else written nowhere
+    bool above;         // the range's end it takes
+  };
+  std::vector<Case> cases;
+  const struct {
+    uint8_t eis;
+    const char *below, *above;
+  } types[] = {{EIS_FLOAT2, "-1e7", "1e6"},    {EIS_PERCENT, "-5", "150"},
+               {EIS_FLOAT4, "-1e39", "1e39"},  {EIS_COUNTER16, "-1", "70000"},
+               {EIS_COUNTER32, "-3e9", "3e9"}, {EIS_COUNTER8, "-1", "300"}};
+  for (const auto& type : types) {
+    cases.push_back({type.eis, type.below, true, false});
+    cases.push_back({type.eis, type.above, true, true});
+    for (const char* none : {"0/0", "1/0"}) cases.push_back({type.eis, none, false, false});
+  }
+  // Case i: data point "P<i>" at 5/1/i written by name, one of the same
+  // type at 5/2/i by address and type.
+  std::string units;
+  std::string writes;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string n = std::to_string(i), eis = std::to_string(cases[i].eis);
+    units += "[P" + n + "]\nEis_Typ=" + eis + "\nAddr_Write=5:1:" + n + "\n";
+    units += "[X" + n + "]\nEis_Typ=" + eis + "\nAddr_Write=5:2:" + n + "\n";
+    writes += "  qzl_write_var('P" + n + "', " + cases[i].value + ", 1)\n";
+    writes += "  qzl_write_var_ex(5, 2, " + n + ", " + eis + ", " + cases[i].value + ")\n";
+  }
+  Started s({}, [&](const TempWorkDir& dir) {
+    dir.WriteFile("cfg/quarzel_eibd.ini", "[Global]\nUseEibd=0\n");
+    dir.WriteFile("cfg/quarzel_eib_units.ini", units);
+    dir.WriteFile("cfg/quarzel_lua.lua",
+                  "done = false\nfunction OnTimer(ms)\n"
+                  "  if done or ms ~= 100 then return end\n"
+                  "  done = true\n" +
+                      writes + "end\n");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  // What a panel logging on is given of 5/main/i, decoded; 0 when nothing.
+  const auto held = [&](const std::vector<_eib_telegram>& telegrams, uint8_t middle, size_t i) {
+    for (const _eib_telegram& t : telegrams) {
+      if (t.dest[0] == 5 && t.dest[1] == middle && t.dest[2] == i) {
+        uint8_t data[EIS_DATA_SIZE];
+        memcpy(data, t.data, sizeof(data));
+        return DecodeEisValue(cases[i].eis, data);
+      }
+    }
+    return 0.0;
+  };
+  const auto expected = [&](size_t i) {
+    const EisRange range = GetEisRange(cases[i].eis);
+    return !cases[i].number ? 0.0 : cases[i].above ? range.hi : range.lo;
+  };
+  std::vector<_eib_telegram> telegrams;
+  const auto all_held = [&] {
+    telegrams.clear();
+    if (!HeldTelegrams(s.port, telegrams)) return false;
+    for (size_t i = 0; i < cases.size(); ++i) {
+      for (uint8_t middle : {1, 2}) {
+        if (held(telegrams, middle, i) != expected(i)) return false;
+      }
+    }
+    return true;
+  };
+  test_support::wait_until(all_held);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(std::string("EIS ") + std::to_string(cases[i].eis) + " value " + cases[i].value);
+    EXPECT_EQ(held(telegrams, 1, i), expected(i)) << "qzl_write_var";
+    EXPECT_EQ(held(telegrams, 2, i), expected(i)) << "qzl_write_var_ex";
+    if (cases[i].number) continue;
+    const std::string shown = cases[i].value[0] == '0' ? "nan" : "inf";
+    const std::string n = std::to_string(i);
+    EXPECT_TRUE(s.daemon.WaitLog("qzl_write_var: error value is no number (" + shown +
+                                 "), nothing written to P" + n + "\n"))
+        << s.daemon.Log();
+    EXPECT_TRUE(s.daemon.WaitLog("qzl_write_var_ex: error value is no number (" + shown +
+                                 "), nothing written to 5/2/" + n + "\n"))
+        << s.daemon.Log();
+  }
+  EXPECT_EQ(s.daemon.Log().find("not taken"), std::string::npos) << s.daemon.Log();
+}
+
 // A gateway may carry two writes in another order than it acknowledged
 // them: each confirmation is matched to the write with its bytes, none is
 // logged lost, and every panel and the data point end on the value the bus
@@ -1024,8 +1109,7 @@ TEST(DaemonProcess, ASilentSecondTunnelHoldsBackNoWriteOfTheWorkingOne) {
 TEST(DaemonProcess, WritesConfirmedInSwappedOrderEndOnTheValueTheBusCarriedLast) {
   test_support::TunnelGateway gateway(7);
   Started s({}, [&](const TempWorkDir& dir) { PrepareNoting(dir, TunnelIni(gateway)); });
-  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+  ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
   TwoPanels panels;
   ASSERT_TRUE(panels.LogOn(s.port));
   gateway.set_confirm(false);
