@@ -339,6 +339,27 @@ void StartKnxd(const TempWorkDir& dir, test_support::Child& knxd, std::string& e
       std::to_string(port) + "\n";
 }
 
+// Whether knxd can serve a test here (installed, and a private network
+// entered); else why not.
+bool KnxdUsable(std::string& why) {
+  if (!test_support::executable(test_support::kKnxdPath)) {
+    why = "knxd not installed";
+    return false;
+  }
+  return test_support::enter_private_network(why);
+}
+
+// Prepares a daemon whose EIB part tunnels to knxd, started in the
+// daemon's folder: prepare is given the EIB part's settings for it.
+Prepare WithKnxd(test_support::Child& knxd,
+                 const std::function<void(const TempWorkDir&, const std::string&)>& prepare) {
+  return [&knxd, prepare](const TempWorkDir& dir) {
+    std::string eibd;
+    ASSERT_NO_FATAL_FAILURE(StartKnxd(dir, knxd, eibd));
+    prepare(dir, eibd);
+  };
+}
+
 // The tunnel is up once a write to 5/0/200 comes back from the server; the
 // late copies of the probes are let through before the test goes on.
 void AwaitTunnel(const Started& s, TwoPanels& panels) {
@@ -391,15 +412,12 @@ TEST(DaemonProcess, APanelsWriteTheCouplerConfirmsIsShownToEveryPanelOnceWhateve
 // The same through a KNXnet/IP tunnel to knxd: the server's confirmation
 // of each write shows it to every panel once.
 TEST(DaemonProcess, APanelsWriteTheTunnelConfirmsIsShownToEveryPanelOnceWhateverItsOrigin) {
-  if (!test_support::executable(test_support::kKnxdPath)) GTEST_SKIP() << "knxd not installed";
   std::string why;
-  if (!test_support::enter_private_network(why)) GTEST_SKIP() << why;
+  if (!KnxdUsable(why)) GTEST_SKIP() << why;
   test_support::Child knxd;
-  Started s({}, [&](const TempWorkDir& dir) {
-    std::string eibd;
-    ASSERT_NO_FATAL_FAILURE(StartKnxd(dir, knxd, eibd));
-    dir.WriteFile("cfg/quarzel_eibd.ini", eibd);
-  });
+  Started s({}, WithKnxd(knxd, [](const TempWorkDir& dir, const std::string& eibd) {
+              dir.WriteFile("cfg/quarzel_eibd.ini", eibd);
+            }));
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
   TwoPanels panels;
   ASSERT_TRUE(panels.LogOn(s.port));
@@ -493,15 +511,10 @@ TEST(DaemonProcess, APanelsWriteAScriptClampsEndsOnTheClampOnEveryPanelThroughAG
 }
 
 TEST(DaemonProcess, APanelsWriteAScriptClampsEndsOnTheClampOnEveryPanelThroughKnxd) {
-  if (!test_support::executable(test_support::kKnxdPath)) GTEST_SKIP() << "knxd not installed";
   std::string why;
-  if (!test_support::enter_private_network(why)) GTEST_SKIP() << why;
+  if (!KnxdUsable(why)) GTEST_SKIP() << why;
   test_support::Child knxd;
-  Started s({}, [&](const TempWorkDir& dir) {
-    std::string eibd;
-    ASSERT_NO_FATAL_FAILURE(StartKnxd(dir, knxd, eibd));
-    PrepareClamp(dir, eibd);
-  });
+  Started s({}, WithKnxd(knxd, PrepareClamp));
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
   TwoPanels panels;
   ASSERT_TRUE(panels.LogOn(s.port));
