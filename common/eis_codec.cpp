@@ -15,11 +15,12 @@ namespace {
 // double, as the panels and devices use it.
 const double kPercentFactor = static_cast<double>(2.55f);
 
-// The largest and smallest values of a 2-byte float: +2047 * 2^15 and
-// -2048 * 2^15 hundredths, the words 0x7FFF and 0xF800.
-constexpr double kFloat16Largest = 2047.0 * 32768 / 100;
-constexpr double kFloat16Smallest = -2048.0 * 32768 / 100;
-const uint16_t kFloat16Max = 0x7FFF;
+// The largest and smallest values of a 2-byte float: +2046 * 2^15 and
+// -2048 * 2^15 hundredths, the words 0x7FFE and 0xF800 (0x7FFF, +2047 *
+// 2^15, is the devices' "invalid data", no number).
+constexpr double kFloat16Largest = kFloat16LargestValue;
+constexpr double kFloat16Smallest = kFloat16SmallestValue;
+const uint16_t kFloat16Max = 0x7FFE;
 const uint16_t kFloat16Min = 0xF800;
 
 // Every number: a bit carries any value as on (not 0) or off.
@@ -157,6 +158,8 @@ uint16_t EncodeFloat16(double value) {
   }
   if (m > limit) return negative ? kFloat16Min : kFloat16Max;
   int mant = static_cast<int>(m);
+  // What would spell "invalid data" is the largest value instead.
+  if (!negative && e * 2048 + mant >= kFloat16InvalidWord) return kFloat16Max;
   if (!negative || mant == 0) return static_cast<uint16_t>(e * 2048 + mant);
   return static_cast<uint16_t>(0x8000 + e * 2048 + ((-mant) & 2047));
 }
@@ -212,6 +215,13 @@ double ReadFloat32BE(const uint8_t* data) {
 
 void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]) {
   memset(data, 0, EIS_DATA_SIZE);
+  // A number beyond the type's range is its nearest end, never wrapped, cut
+  // or made a word that is no number (what is no number stays what it is,
+  // for the gate to refuse). The 4-bit dimmer control keeps its byte as
+  // given.
+  const EisRange range = GetEisRange(eis);
+  if (eis != EIS_DIMMER && std::isfinite(value) && std::isfinite(range.lo) && range.lo <= range.hi)
+    value = std::min(std::max(value, range.lo), range.hi);
   switch (eis) {
     case EIS_SWITCH:
     case EIS_DRIVE:
@@ -282,7 +292,10 @@ double DecodeEisValue(uint8_t eis, uint8_t* data) {
     case EIS_ACCESS:
       return float16_value(data);
     case EIS_PERCENT:
-      return std::floor(data[0] / kPercentFactor);
+      // The nearest whole percent, as the encoder's byte of it is the
+      // nearest above: a percent written reads back as itself, and a byte
+      // a device sent as the percent it is nearest to.
+      return std::round(data[0] / kPercentFactor);
     case EIS_FLOAT4:
       return ReadFloat32BE(data);
     case EIS_COUNTER16:

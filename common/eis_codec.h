@@ -83,10 +83,12 @@ struct EisRange {
 // alike).
 EisRange GetEisRange(uint8_t eis);
 // Whether the type carries value as it is, within its steps: a finite
-// number in its range. A value outside it the encoder would clamp or cut.
+// number in its range. A value outside it the encoder would clamp.
 bool EisCarries(uint8_t eis, double value);
 
-// Zeroes all 14 data bytes, then writes the bytes of value under the type.
+// Zeroes all 14 data bytes, then writes the bytes of value under the type;
+// a finite value beyond the type's range as the range's nearest end (but
+// for the 4-bit dimmer control, whose byte is written as given).
 void EncodeEisValue(double value, uint8_t eis, uint8_t data[EIS_DATA_SIZE]);
 
 // The value of the data bytes under the type: what EncodeEisValue wrote
@@ -110,11 +112,12 @@ bool SameEisValue(double a, double b);
 uint32_t EisToUnsigned(double value);
 
 // 2-byte float word (value = 0.01 * M * 2^E). Values beyond the format's
-// range give the largest or smallest representable word.
+// range give the largest or smallest word that is a number (never the
+// invalid-data word).
 uint16_t EncodeFloat16(double value);
-// The values a 2-byte float holds at the most: 0.01 * 2047 * 2^15 and
-// 0.01 * -2048 * 2^15.
-constexpr double kFloat16LargestValue = 670760.96;
+// The values a 2-byte float holds at the most: 0.01 * 2046 * 2^15 (the
+// word 0x7FFE; 0x7FFF is "invalid data") and 0.01 * -2048 * 2^15.
+constexpr double kFloat16LargestValue = 670433.28;
 constexpr double kFloat16SmallestValue = -671088.64;
 // The 2-byte float word a device sends for "invalid data": no number.
 constexpr uint16_t kFloat16InvalidWord = 0x7FFF;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "clock.h"
@@ -41,7 +42,11 @@ CQuarzel_EIBD::CQuarzel_EIBD(CConfig& config, EibPartOutlets outlets)
                         [this](uint8_t state) { set_link_state(state); });
     tunnel.set_confirmation_handler(
         [this, i](const _eib_telegram& t) { on_knx_confirmation(i, t); });
-    tunnel.set_lost_handler([this, i](const _eib_telegram& t) { take_pending_echo(i, t, false); });
+    // Tunnels are numbered as the settings number them, from 1.
+    tunnel.set_name("tunnel " + std::to_string(i + 1));
+    tunnel.set_lost_handler([this, i](const _eib_telegram& t) {
+      return take_pending_echo(i, t, false) != EchoTaken::Carried;
+    });
     tunnel.set_ack_handler([this] {
       int left = m_unacknowledged.load();
       while (left > 0 && !m_unacknowledged.compare_exchange_weak(left, left - 1)) {
@@ -575,7 +580,8 @@ void CQuarzel_EIBD::expect_echo(const _eib_telegram& t) {
   m_pending_echoes.push_back({t, tunnels, false});
 }
 
-bool CQuarzel_EIBD::take_pending_echo(int tunnel, const _eib_telegram& t, bool confirmed) {
+CQuarzel_EIBD::EchoTaken CQuarzel_EIBD::take_pending_echo(int tunnel, const _eib_telegram& t,
+                                                          bool confirmed) {
   const uint8_t bit = static_cast<uint8_t>(1u << tunnel);
   // The oldest telegram the tunnel still owes that is t, by its bytes and
   // its origin: the tunnel hands on each telegram as it was put.
@@ -587,12 +593,12 @@ bool CQuarzel_EIBD::take_pending_echo(int tunnel, const _eib_telegram& t, bool c
                p.tel.len == t.len &&
                memcmp(p.tel.data, t.data, std::min<size_t>(t.len, EIS_DATA_SIZE)) == 0;
       });
-  if (it == m_pending_echoes.end()) return false;
+  if (it == m_pending_echoes.end()) return EchoTaken::None;
   it->tunnels &= static_cast<uint8_t>(~bit);
   const bool shown = it->shown;
   it->shown = it->shown || confirmed;
   if (it->tunnels == 0) m_pending_echoes.erase(it);
-  return confirmed && !shown;
+  return shown ? EchoTaken::Carried : confirmed ? EchoTaken::Shows : EchoTaken::Owed;
 }
 
 void CQuarzel_EIBD::on_knx_confirmation(int tunnel, const _eib_telegram& t) {
@@ -600,7 +606,9 @@ void CQuarzel_EIBD::on_knx_confirmation(int tunnel, const _eib_telegram& t) {
   // The first tunnel's confirmation of a telegram the panels are owed
   // shows it; a confirmation of a telegram nobody waits for (a read of the
   // poller) finds none.
-  if (take_pending_echo(tunnel, t, true) && m_out.echo_to_panels) m_out.echo_to_panels(t);
+  if (take_pending_echo(tunnel, t, true) == EchoTaken::Shows && m_out.echo_to_panels) {
+    m_out.echo_to_panels(t);
+  }
 }
 
 void CQuarzel_EIBD::on_uart_confirmation(uint8_t answer) {

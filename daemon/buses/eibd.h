@@ -229,8 +229,12 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   void expect_echo(const _eib_telegram& t);
   void on_knx_confirmation(int tunnel, const _eib_telegram& t);
   // The pending echo of tunnel that is t taken off for it, as confirmed or
-  // lost: true when a confirmation is the first of t and shows it.
-  bool take_pending_echo(int tunnel, const _eib_telegram& t, bool confirmed);
+  // lost: None when the tunnel owed no such echo; Carried when another
+  // tunnel confirmed t before (a loss of this tunnel is then nobody's);
+  // Shows when this confirmation is the first of t and shows it; Owed
+  // when t is lost here and no tunnel has carried it yet.
+  enum class EchoTaken { None, Owed, Shows, Carried };
+  EchoTaken take_pending_echo(int tunnel, const _eib_telegram& t, bool confirmed);
   // The TP-UART: the owed telegram whose frame waits for the coupler's
   // confirmation, shown by the reader when it comes.
   void on_uart_confirmation(uint8_t answer);

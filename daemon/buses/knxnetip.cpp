@@ -636,11 +636,14 @@ void CKnxNetIp_Network::check_connection() {
 bool CKnxNetIp_Network::send(const _eib_telegram& t) { return put(t) && await_ack(); }
 
 void CKnxNetIp_Network::log_lost(const _eib_telegram& t, const char* why) {
-  // One line a period for each reason, the rest counted.
-  m_log_limit.log(std::string("CKnxNetIp_Network::telegrams lost: ") + why, now_ms(),
-                  "CKnxNetIp_Network::telegram to %u/%u/%u lost: %s\n", t.dest[0], t.dest[1],
-                  t.dest[2], why);
-  if (m_on_lost) m_on_lost(t);
+  // Another tunnel carried it: nobody's loss, no line.
+  if (m_on_lost && !m_on_lost(t)) return;
+  // One line a period for each reason, the rest counted; a part of several
+  // tunnels names the one that lost it.
+  const std::string tunnel = m_name.empty() ? std::string() : m_name + ": ";
+  m_log_limit.log(std::string("CKnxNetIp_Network::") + tunnel + "telegrams lost: " + why, now_ms(),
+                  "CKnxNetIp_Network::%stelegram to %u/%u/%u lost: %s\n", tunnel.c_str(), t.dest[0],
+                  t.dest[1], t.dest[2], why);
 }
 
 void CKnxNetIp_Network::await_confirmation(const _eib_telegram& t) {
@@ -662,17 +665,19 @@ void CKnxNetIp_Network::await_confirmation(const _eib_telegram& t) {
       bounded = true;
       m_unconfirmed.pop_front();
     }
-    m_unconfirmed.push_back({t, bus, now});
+    m_unconfirmed.push_back({t, bus, now, kNotPassed});
   }
   if (bounded) log_lost(dropped, kNotConfirmed);
 }
 
 bool CKnxNetIp_Network::take_confirmed(const _eib_telegram& t, _eib_telegram& confirmed) {
   const int64_t now = now_ms();
-  std::vector<_eib_telegram> passed;
   bool found = false;
   {
     std::lock_guard<std::mutex> lock(m_confirm_lock);
+    // The oldest waiting telegram with the confirmation's bytes: two that
+    // are alike are confirmed oldest first, whatever order the gateway
+    // confirms different ones in.
     auto it = std::find_if(m_unconfirmed.begin(), m_unconfirmed.end(), [&](const Unconfirmed& u) {
       return memcmp(u.bus.dest, t.dest, sizeof(t.dest)) == 0 && u.bus.cmd == t.cmd &&
              u.bus.len == t.len &&
@@ -685,14 +690,15 @@ bool CKnxNetIp_Network::take_confirmed(const _eib_telegram& t, _eib_telegram& co
       m_last_confirmation_ms = now;
       found = true;
       confirmed = it->t;
-      // The gateway confirms in the order it acknowledged: a telegram
-      // acknowledged before the one confirmed was passed over, the bus
-      // never carried it.
-      for (auto p = m_unconfirmed.begin(); p != it; ++p) passed.push_back(p->t);
-      m_unconfirmed.erase(m_unconfirmed.begin(), it + 1);
+      // A gateway may carry what it acknowledged in another order: one
+      // acknowledged earlier and not confirmed yet still waits, but from
+      // now on no later confirmation holds its wait.
+      for (auto p = m_unconfirmed.begin(); p != it; ++p) {
+        if (p->passed_ms == kNotPassed) p->passed_ms = now;
+      }
+      m_unconfirmed.erase(it);
     }
   }
-  for (const _eib_telegram& lost : passed) log_lost(lost, kNotConfirmed);
   expire_unconfirmed(now);
   return found;
 }
@@ -701,15 +707,21 @@ void CKnxNetIp_Network::expire_unconfirmed(int64_t now) {
   std::vector<_eib_telegram> lost;
   {
     std::lock_guard<std::mutex> lock(m_confirm_lock);
-    // The oldest waits from its acknowledgement or from the last
-    // confirmation, whichever came later: a gateway that queues telegrams
-    // for the bus and confirms them in order loses none, one that stops
-    // confirming loses them after the wait.
-    while (!m_unconfirmed.empty() &&
-           now - std::max(m_unconfirmed.front().acked_ms, m_last_confirmation_ms) >
-               m_timings.confirm_wait_ms) {
-      lost.push_back(m_unconfirmed.front().t);
-      m_unconfirmed.pop_front();
+    // Each waits from its acknowledgement or from the last confirmation,
+    // whichever came later: a gateway that queues telegrams for the bus
+    // and confirms them in order loses none, one that stops confirming
+    // loses them after the wait. One a later telegram's confirmation
+    // passed over waits from that confirmation only.
+    for (auto it = m_unconfirmed.begin(); it != m_unconfirmed.end();) {
+      const int64_t since = it->passed_ms != kNotPassed
+                                ? it->passed_ms
+                                : std::max(it->acked_ms, m_last_confirmation_ms);
+      if (now - since > m_timings.confirm_wait_ms) {
+        lost.push_back(it->t);
+        it = m_unconfirmed.erase(it);
+      } else {
+        ++it;
+      }
     }
   }
   for (const _eib_telegram& t : lost) log_lost(t, kNotConfirmed);
@@ -758,7 +770,8 @@ void CKnxNetIp_Network::drop_waiting() {
     m_unconfirmed.clear();
   }
   if (dropped > 0) {
-    write_log("CKnxNetIp_Network::%zu waiting telegrams lost: the bus link stopped\n", dropped);
+    write_log("CKnxNetIp_Network::%s%s%zu waiting telegrams lost: the bus link stopped\n",
+              m_name.c_str(), m_name.empty() ? "" : ": ", dropped);
   }
   // The link stops: every count still open is written now.
   flush_log(true);

@@ -16,6 +16,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "buses/knx_frame.h"
@@ -226,21 +227,29 @@ class CKnxNetIp_Network {
   // positive and negative (on the reader thread, in the order the bus
   // carried them), each as the telegram was put: a confirmation belongs to
   // the oldest acknowledged telegram that waits for one with its bytes,
-  // and to no telegram whose confirmation time (confirm_wait_ms, counted
-  // from its acknowledgement or the last confirmation of a waiting
-  // telegram, the later) has passed. The gateway confirms in the order it
-  // acknowledged: the telegrams acknowledged before the one confirmed are
-  // lost ("not confirmed"), as is one whose time passed, or the oldest when
-  // more wait than the bound; a confirmation of other bytes confirms none.
+  // whatever order the gateway confirms different telegrams in, and to no
+  // telegram whose confirmation time (confirm_wait_ms, counted from its
+  // acknowledgement or the last confirmation of a waiting telegram, the
+  // later; for one acknowledged before a telegram confirmed already, from
+  // that confirmation) has passed. One whose time passed is lost ("not
+  // confirmed"), as is the oldest when more wait than the bound; a
+  // confirmation of other bytes confirms none.
   // Set before the first configure.
   void set_confirmation_handler(TelegramHandler on_confirmed) {
     m_on_confirmed = std::move(on_confirmed);
   }
-  // Where each telegram goes that the tunnel loses (logged "lost": not
-  // acknowledged, not confirmed, too many waiting, ...; one another tunnel
-  // carried without a line, see settle_unacknowledged), as it was put; on
-  // the thread that lost it. Set before the first configure.
-  void set_lost_handler(TelegramHandler on_lost) { m_on_lost = std::move(on_lost); }
+  // Where each telegram goes that the tunnel loses (not acknowledged, not
+  // confirmed, too many waiting, ...), as it was put; on the thread that
+  // lost it. It answers whether the loss is the telegram's: false when
+  // another tunnel carried it, which leaves the "lost" line out (as for
+  // one not acknowledged, see settle_unacknowledged). Without a handler
+  // every loss is logged. Set before the first configure.
+  typedef std::function<bool(const _eib_telegram&)> LostHandler;
+  void set_lost_handler(LostHandler on_lost) { m_on_lost = std::move(on_lost); }
+  // The name the tunnel's lines of lost telegrams begin with ("tunnel 2"),
+  // for a part that has several; none at first. Set before the first
+  // configure.
+  void set_name(const std::string& name) { m_name = name; }
   // Called on the reader thread after each TUNNELLING_ACK (the sender
   // waiting in await_ack has been told); set before the first configure.
   void set_ack_handler(std::function<void()> on_ack) { m_on_ack = std::move(on_ack); }
@@ -408,7 +417,11 @@ class CKnxNetIp_Network {
     _eib_telegram t;    // as it was put
     _eib_telegram bus;  // as the bus carries it: the form a confirmation has
     int64_t acked_ms;
+    // When a confirmation of a telegram acknowledged after it came first
+    // (kNotPassed: none did).
+    int64_t passed_ms;
   };
+  static constexpr int64_t kNotPassed = INT64_MIN;
   // The in-flight request was acknowledged (reader thread).
   void await_confirmation(const _eib_telegram& t);
   // The telegram a confirmation of t confirms, taken out; false when none
@@ -488,7 +501,8 @@ class CKnxNetIp_Network {
   std::deque<Waiting> m_waiting;
 
   TelegramHandler m_on_confirmed;
-  TelegramHandler m_on_lost;
+  LostHandler m_on_lost;
+  std::string m_name;
   std::mutex m_confirm_lock;
   std::deque<Unconfirmed> m_unconfirmed;  // under m_confirm_lock
   // The gateway left a request unacknowledged twice and has acknowledged

@@ -93,14 +93,16 @@ TEST(EisCodec, EncodeEveryType) {
       {-5e9, 11, Bytes({0x80, 0x00, 0x00, 0x00})},
       {21.5, 12, Bytes({0x0C, 0x33})},
       {65, 13, Bytes({0x41})},
-      {321, 13, Bytes({0x41})},
+      {321, 13, Bytes({0xFF})},  // beyond the byte: its largest, not wrapped
+      {2e7, 3, Bytes({0xFF, 0xFF, 0xFF})},
       {255.9, 14, Bytes({0xFF})},
       {256, 14, Bytes({0xFF})},
       {1000, 14, Bytes({0xFF})},
       {22.26, 15, Text("22.3")},
       {0, 15, Text("0.0")},
-      {12345678901234.5, 15, Text("12345678901234")},
-      {-1e20, 15, Text("-1000000000000")},
+      // Beyond what 14 bytes spell: the nearest end, not the text cut.
+      {12345678901234.5, 15, Text("999999999999.9")},
+      {-1e20, 15, Text("-99999999999.9")},
       {21.5, 16, Bytes({0x0C, 0x33})},
       {21.5, 255, Bytes({0x0C, 0x33})},
   };
@@ -223,6 +225,25 @@ TEST(EisCodec, DecodeGivesBackWhatEncodeWrote) {
     EncodeEisValue(decoded, eis, again);
     EXPECT_EQ(Hex({again, again + EIS_DATA_SIZE}), Hex({first, first + EIS_DATA_SIZE}))
         << "EIS " << c.eis << " value " << c.value;
+  }
+}
+
+// A 1-byte percentage reads as the whole percent nearest to its byte (84 is
+// 32.94 %: 33), and every percent written reads back as itself, as does
+// every byte's percent written again.
+TEST(EisCodec, APercentByteReadsAsItsNearestPercentAndReadsBackAsWritten) {
+  for (int raw = 0; raw <= 255; ++raw) {
+    uint8_t data[EIS_DATA_SIZE] = {static_cast<uint8_t>(raw)};
+    const double percent = DecodeEisValue(EIS_PERCENT, data);
+    EXPECT_EQ(percent, std::round(raw * 100.0 / 255)) << "byte " << raw;
+    uint8_t again[EIS_DATA_SIZE];
+    EncodeEisValue(percent, EIS_PERCENT, again);
+    EXPECT_EQ(DecodeEisValue(EIS_PERCENT, again), percent) << "byte " << raw;
+  }
+  for (int percent = 0; percent <= 100; ++percent) {
+    uint8_t data[EIS_DATA_SIZE];
+    EncodeEisValue(percent, EIS_PERCENT, data);
+    EXPECT_EQ(DecodeEisValue(EIS_PERCENT, data), percent);
   }
 }
 
@@ -390,10 +411,13 @@ TEST(EisCodec, Float16Encode) {
       {20.47, 0x07FF},
       {-20.48, 0x8000},
       {-20.49, 0x8BFF},
-      // Beyond the range: clamped, never wrapped into the sign bit.
-      {670760.96, 0x7FFF},
-      {1e9, 0x7FFF},
-      {kInf, 0x7FFF},
+      // Beyond the range: clamped, never wrapped into the sign bit nor
+      // made the invalid-data word 0x7FFF.
+      {670433.28, 0x7FFE},
+      {670449.91, 0x7FFE},
+      {670760.96, 0x7FFE},
+      {1e9, 0x7FFE},
+      {kInf, 0x7FFE},
       {-671088.64, 0xF800},
       {-1e9, 0xF800},
       {-kInf, 0xF800},

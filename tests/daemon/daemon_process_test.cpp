@@ -265,6 +265,19 @@ TEST(DaemonProcess, InternalWritesEchoToLoggedOnPanelsOnly) {
       "SendNetvar - telegram from a panel to 0/0/0, no group address, not taken\n"));
 }
 
+// The EIB part's settings for a tunnel to gateway.
+std::string TunnelIni(const test_support::TunnelGateway& gateway) {
+  return "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\n[Serial]\n"
+         "KnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Use_It_1=1\nKnxNetIp_Port_1=" +
+         std::to_string(gateway.port()) + "\n";
+}
+
+// The daemon s is up and its tunnel to gateway connected.
+void AwaitGateway(const Started& s, const test_support::TunnelGateway& gateway) {
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+}
+
 // The writes to group 5/0 that a panel receives until the answer to its
 // keep-alive: the destinations' sub groups in order, with each value.
 std::vector<std::pair<int, int>> WritesTo50(TestClient& c) {
@@ -326,6 +339,27 @@ void StartKnxd(const TempWorkDir& dir, test_support::Child& knxd, std::string& e
       std::to_string(port) + "\n";
 }
 
+// Whether knxd can serve a test here (installed, and a private network
+// entered); else why not.
+bool KnxdUsable(std::string& why) {
+  if (!test_support::executable(test_support::kKnxdPath)) {
+    why = "knxd not installed";
+    return false;
+  }
+  return test_support::enter_private_network(why);
+}
+
+// Prepares a daemon whose EIB part tunnels to knxd, started in the
+// daemon's folder: prepare is given the EIB part's settings for it.
+Prepare WithKnxd(test_support::Child& knxd,
+                 const std::function<void(const TempWorkDir&, const std::string&)>& prepare) {
+  return [&knxd, prepare](const TempWorkDir& dir) {
+    std::string eibd;
+    ASSERT_NO_FATAL_FAILURE(StartKnxd(dir, knxd, eibd));
+    prepare(dir, eibd);
+  };
+}
+
 // The tunnel is up once a write to 5/0/200 comes back from the server; the
 // late copies of the probes are let through before the test goes on.
 void AwaitTunnel(const Started& s, TwoPanels& panels) {
@@ -378,15 +412,12 @@ TEST(DaemonProcess, APanelsWriteTheCouplerConfirmsIsShownToEveryPanelOnceWhateve
 // The same through a KNXnet/IP tunnel to knxd: the server's confirmation
 // of each write shows it to every panel once.
 TEST(DaemonProcess, APanelsWriteTheTunnelConfirmsIsShownToEveryPanelOnceWhateverItsOrigin) {
-  if (!test_support::executable(test_support::kKnxdPath)) GTEST_SKIP() << "knxd not installed";
   std::string why;
-  if (!test_support::enter_private_network(why)) GTEST_SKIP() << why;
+  if (!KnxdUsable(why)) GTEST_SKIP() << why;
   test_support::Child knxd;
-  Started s({}, [&](const TempWorkDir& dir) {
-    std::string eibd;
-    ASSERT_NO_FATAL_FAILURE(StartKnxd(dir, knxd, eibd));
-    dir.WriteFile("cfg/quarzel_eibd.ini", eibd);
-  });
+  Started s({}, WithKnxd(knxd, [](const TempWorkDir& dir, const std::string& eibd) {
+              dir.WriteFile("cfg/quarzel_eibd.ini", eibd);
+            }));
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
   TwoPanels panels;
   ASSERT_TRUE(panels.LogOn(s.port));
@@ -472,29 +503,18 @@ TEST(DaemonProcess, APanelsWriteAScriptClampsEndsOnTheClampOnEveryPanelOnTheTpUa
 
 TEST(DaemonProcess, APanelsWriteAScriptClampsEndsOnTheClampOnEveryPanelThroughAGateway) {
   test_support::TunnelGateway gateway(7);
-  Started s({}, [&](const TempWorkDir& dir) {
-    PrepareClamp(dir,
-                 "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\n[Serial]\n"
-                 "KnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Use_It_1=1\nKnxNetIp_Port_1=" +
-                     std::to_string(gateway.port()) + "\n");
-  });
-  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+  Started s({}, [&](const TempWorkDir& dir) { PrepareClamp(dir, TunnelIni(gateway)); });
+  ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
   TwoPanels panels;
   ASSERT_TRUE(panels.LogOn(s.port));
   ClampRounds(s, panels, nullptr);
 }
 
 TEST(DaemonProcess, APanelsWriteAScriptClampsEndsOnTheClampOnEveryPanelThroughKnxd) {
-  if (!test_support::executable(test_support::kKnxdPath)) GTEST_SKIP() << "knxd not installed";
   std::string why;
-  if (!test_support::enter_private_network(why)) GTEST_SKIP() << why;
+  if (!KnxdUsable(why)) GTEST_SKIP() << why;
   test_support::Child knxd;
-  Started s({}, [&](const TempWorkDir& dir) {
-    std::string eibd;
-    ASSERT_NO_FATAL_FAILURE(StartKnxd(dir, knxd, eibd));
-    PrepareClamp(dir, eibd);
-  });
+  Started s({}, WithKnxd(knxd, PrepareClamp));
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
   TwoPanels panels;
   ASSERT_TRUE(panels.LogOn(s.port));
@@ -509,15 +529,24 @@ std::string FileText(const std::string& path) {
   return text.str();
 }
 
-// The bytes of 5/0/sub that a panel logging on now is given (message 2).
-std::vector<int> HeldAt50(int port, uint8_t sub) {
+// The telegrams a panel logging on now is given (message 2), in order;
+// false when it could not log on.
+bool HeldTelegrams(int port, std::vector<_eib_telegram>& held) {
   TestClient late;
-  if (!late.Connect(port) || late.Logon() != 109 || !late.Send(MSG_STATUS_UPDATE)) return {-1};
-  std::vector<int> held;
+  if (!late.Connect(port) || late.Logon() != 109 || !late.Send(MSG_STATUS_UPDATE)) return false;
   Message m;
   while (late.Receive(m) && m.id != MSG_STATUS_UPDATE_DONE) {
-    if (m.id != MSG_NETVAR) continue;
-    const _eib_telegram t = AsTelegram(m);
+    if (m.id == MSG_NETVAR) held.push_back(AsTelegram(m));
+  }
+  return true;
+}
+
+// The bytes of 5/0/sub that a panel logging on now is given (message 2).
+std::vector<int> HeldAt50(int port, uint8_t sub) {
+  std::vector<_eib_telegram> telegrams;
+  if (!HeldTelegrams(port, telegrams)) return {-1};
+  std::vector<int> held;
+  for (const _eib_telegram& t : telegrams) {
     if (t.dest[0] == 5 && t.dest[1] == 0 && t.dest[2] == sub) held.push_back(t.data[0]);
   }
   return held;
@@ -606,17 +635,11 @@ const char kSeenScriptsWrite[] = "20/0/2 20\n20/0/2 80\n20/0/1 1\n";
 void TheGatewayDoesNotAcknowledge(const _eib_telegram& first, const _eib_telegram& second,
                                   const std::string& seen_text) {
   test_support::TunnelGateway gateway(7);
-  Started s({}, [&](const TempWorkDir& dir) {
-    PrepareNoting(dir,
-                  "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\n[Serial]\n"
-                  "KnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Use_It_1=1\nKnxNetIp_Port_1=" +
-                      std::to_string(gateway.port()) + "\n");
-  });
-  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+  Started s({}, [&](const TempWorkDir& dir) { PrepareNoting(dir, TunnelIni(gateway)); });
+  ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
   OnlyTheCarriedWriteIsAValue(
       s, first, [] {}, second, [&] { gateway.set_acknowledge(false); }, [] {},
-      "CKnxNetIp_Network::telegram to 5/0/6 lost: not acknowledged\n", seen_text);
+      "CKnxNetIp_Network::tunnel 1: telegram to 5/0/6 lost: not acknowledged\n", seen_text);
 }
 
 TEST(DaemonProcess, APanelsWriteTheGatewayDoesNotAcknowledgeIsNoValue) {
@@ -662,11 +685,26 @@ struct OtherDaemon {
   }
 };
 
-// The EIB part's settings for a tunnel to gateway.
-std::string TunnelIni(const test_support::TunnelGateway& gateway) {
-  return "[Global]\nUseEibd=1\nUartMode=2\nIPAddrLocal=127.0.0.1\n[Serial]\n"
-         "KnxNetIp_Remote_Ip_1=127.0.0.1\nKnxNetIp_Use_It_1=1\nKnxNetIp_Port_1=" +
-         std::to_string(gateway.port()) + "\n";
+// The EIB part's settings for tunnel 1 to first and tunnel 2 to second.
+std::string TwoTunnelsIni(const test_support::TunnelGateway& first,
+                          const test_support::TunnelGateway& second) {
+  return TunnelIni(first) +
+         "KnxNetIp_Remote_Ip_2=127.0.0.1\nKnxNetIp_Use_It_2=1\nKnxNetIp_Port_2=" +
+         std::to_string(second.port()) + "\n";
+}
+
+// The gateway's confirmations (L_Data.con) of the writes to 5/0/6 it was
+// sent, in the order they were sent.
+std::vector<std::vector<uint8_t>> ConfirmationsOf506(test_support::TunnelGateway& gateway) {
+  std::vector<std::vector<uint8_t>> cons;
+  for (const std::vector<uint8_t>& request : gateway.requests()) {
+    // Header, connection header, then the cEMI frame: group 5/0/6 at 6, 7.
+    if (request.size() < 21 || request[16] != (5 << 3) || request[17] != 6) continue;
+    std::vector<uint8_t> con(request.begin() + 10, request.end());
+    con[0] = CEMI_L_DATA_CON;
+    cons.push_back(con);
+  }
+  return cons;
 }
 
 // Another daemon's write waits for the bus as a panel's does: the one the
@@ -680,11 +718,10 @@ TEST(DaemonProcess, AnotherDaemonsWriteTheGatewayDoesNotAcknowledgeIsNoValue) {
     PrepareNoting(dir, TunnelIni(gateway));
     dir.WriteFile("cfg/quarzel_network.ini", peer.NetworkIni());
   });
-  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+  ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
   OnlyTheCarriedWriteIsAValue(
       s, kCarriedWrite, [] {}, kLostWrite, [&] { gateway.set_acknowledge(false); }, [] {},
-      "CKnxNetIp_Network::telegram to 5/0/6 lost: not acknowledged\n", kSeenPanelsWrite,
+      "CKnxNetIp_Network::tunnel 1: telegram to 5/0/6 lost: not acknowledged\n", kSeenPanelsWrite,
       [&](const _eib_telegram& t) { return peer.Send(t); });
   EXPECT_TRUE(peer.Writes506().empty());
 }
@@ -714,14 +751,13 @@ TEST(DaemonProcess, AWriteTheGatewayNeverConfirmsIsLostAndNoOtherWritesConfirmat
       PrepareNoting(dir, TunnelIni(gateway));
       dir.WriteFile("cfg/quarzel_network.ini", peer.NetworkIni());
     });
-    ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-    ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+    ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
     TwoPanels panels;
     ASSERT_TRUE(panels.LogOn(s.port));
     gateway.set_confirm(false);
     const _eib_telegram lost = c.script_first ? kTriggerLost : kLostWrite;
     ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &lost, sizeof(lost)));
-    const std::string line = "CKnxNetIp_Network::telegram to 5/0/6 lost: not confirmed\n";
+    const std::string line = "CKnxNetIp_Network::tunnel 1: telegram to 5/0/6 lost: not confirmed\n";
     ASSERT_TRUE(s.daemon.WaitLog(line)) << s.daemon.Log();
     gateway.set_confirm(true);
     if (c.peer_second) {
@@ -766,8 +802,7 @@ TEST(DaemonProcess, ABoilersReadingIsAValueAtOnceWhateverTheBusDoes) {
       dir.WriteFile("cfg/quarzel_herz.ini", "[Global]\nm_comm_port=" + boiler.slave_path +
                                                 "\nm_fuse_it=1\nUnit_0=Dimmer\n");
     });
-    ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-    ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+    ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
     TwoPanels panels;
     ASSERT_TRUE(panels.LogOn(s.port));
     gateway.set_acknowledge(!silent);
@@ -833,8 +868,7 @@ TEST(DaemonProcess, EveryWriteOfTheScriptTheBusCarriesReachesEveryReceiver) {
                         "  end\n"
                         "end\n");
     });
-    ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-    ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+    ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
     TwoPanels panels;
     ASSERT_TRUE(panels.LogOn(s.port));
     ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &kTriggerCarried, sizeof(kTriggerCarried)));
@@ -870,8 +904,7 @@ TEST(DaemonProcess, AOneBitWriteIsItsBitZeroForEveryone) {
     dir.WriteFile("cfg/quarzel_network.ini", peer.NetworkIni());
     dir.WriteFile("cfg/quarzel_eib_units.ini", "[Lamp]\nEis_Typ=1\nAddr_Write=5:0:9\n");
   });
-  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+  ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
   TwoPanels panels;
   ASSERT_TRUE(panels.LogOn(s.port));
   const auto lamp = [](uint8_t byte) {
@@ -937,8 +970,7 @@ TEST(DaemonProcess, ATwoByteFloatMarkedInvalidIsNoValue) {
     PrepareNoting(dir, TunnelIni(gateway));
     dir.WriteFile("cfg/quarzel_eib_units.ini", "[Temp]\nEis_Typ=5\nAddr_Write=5:0:5\n");
   });
-  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
-  ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
+  ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
   TwoPanels panels;
   ASSERT_TRUE(panels.LogOn(s.port));
   gateway.queue_to_client(test_support::knx_group_indication(5, 0, 5, {0x80, 0x7F, 0xFF}));
@@ -960,12 +992,8 @@ TEST(DaemonProcess, ASilentSecondTunnelHoldsBackNoWriteOfTheWorkingOne) {
   test_support::TunnelGateway gateway(7);
   test_support::TunnelGateway silent(8);
   silent.set_acknowledge(false);
-  Started s({}, [&](const TempWorkDir& dir) {
-    PrepareNoting(dir, TunnelIni(gateway) +
-                           "KnxNetIp_Remote_Ip_2=127.0.0.1\nKnxNetIp_Use_It_2=1\n"
-                           "KnxNetIp_Port_2=" +
-                           std::to_string(silent.port()) + "\n");
-  });
+  Started s({},
+            [&](const TempWorkDir& dir) { PrepareNoting(dir, TwoTunnelsIni(gateway, silent)); });
   ASSERT_TRUE(s.Ready()) << s.daemon.Log();
   ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected() && silent.connected(); }))
       << s.daemon.Log();
@@ -997,6 +1025,169 @@ TEST(DaemonProcess, ASilentSecondTunnelHoldsBackNoWriteOfTheWorkingOne) {
   EXPECT_TRUE(
       s.daemon.WaitLog("127.0.0.1:" + std::to_string(silent.port()) + " acknowledges again"))
       << s.daemon.Log();
+}
+
+// A script's value beyond its data point's type is the type's nearest end,
+// by qzl_write_var and qzl_write_var_ex alike: the data point takes it and
+// a panel logging on is given it. A value that is no number (NaN, an
+// infinity) is written nowhere, with its line.
+TEST(DaemonProcess, AScriptsValueBeyondItsTypeIsTheTypesNearestEnd) {
+  struct Case {
+    uint8_t eis;
+    const char* value;  // as the script spells it
+    bool number;        // else written nowhere
+    bool above;         // the range's end it takes
+  };
+  std::vector<Case> cases;
+  const struct {
+    uint8_t eis;
+    const char *below, *above;
+  } types[] = {{EIS_FLOAT2, "-1e7", "1e6"},    {EIS_PERCENT, "-5", "150"},
+               {EIS_FLOAT4, "-1e39", "1e39"},  {EIS_COUNTER16, "-1", "70000"},
+               {EIS_COUNTER32, "-3e9", "3e9"}, {EIS_COUNTER8, "-1", "300"}};
+  for (const auto& type : types) {
+    cases.push_back({type.eis, type.below, true, false});
+    cases.push_back({type.eis, type.above, true, true});
+    for (const char* none : {"0/0", "1/0"}) cases.push_back({type.eis, none, false, false});
+  }
+  // Case i: data point "P<i>" at 5/1/i written by name, one of the same
+  // type at 5/2/i by address and type.
+  std::string units;
+  std::string writes;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string n = std::to_string(i), eis = std::to_string(cases[i].eis);
+    units += "[P" + n + "]\nEis_Typ=" + eis + "\nAddr_Write=5:1:" + n + "\n";
+    units += "[X" + n + "]\nEis_Typ=" + eis + "\nAddr_Write=5:2:" + n + "\n";
+    writes += "  qzl_write_var('P" + n + "', " + cases[i].value + ", 1)\n";
+    writes += "  qzl_write_var_ex(5, 2, " + n + ", " + eis + ", " + cases[i].value + ")\n";
+  }
+  Started s({}, [&](const TempWorkDir& dir) {
+    dir.WriteFile("cfg/quarzel_eibd.ini", "[Global]\nUseEibd=0\n");
+    dir.WriteFile("cfg/quarzel_eib_units.ini", units);
+    dir.WriteFile("cfg/quarzel_lua.lua",
+                  "done = false\nfunction OnTimer(ms)\n"
+                  "  if done or ms ~= 100 then return end\n"
+                  "  done = true\n" +
+                      writes + "end\n");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  // What a panel logging on is given of 5/main/i, decoded; 0 when nothing.
+  const auto held = [&](const std::vector<_eib_telegram>& telegrams, uint8_t middle, size_t i) {
+    for (const _eib_telegram& t : telegrams) {
+      if (t.dest[0] == 5 && t.dest[1] == middle && t.dest[2] == i) {
+        uint8_t data[EIS_DATA_SIZE];
+        memcpy(data, t.data, sizeof(data));
+        return DecodeEisValue(cases[i].eis, data);
+      }
+    }
+    return 0.0;
+  };
+  const auto expected = [&](size_t i) {
+    const EisRange range = GetEisRange(cases[i].eis);
+    return !cases[i].number ? 0.0 : cases[i].above ? range.hi : range.lo;
+  };
+  std::vector<_eib_telegram> telegrams;
+  const auto all_held = [&] {
+    telegrams.clear();
+    if (!HeldTelegrams(s.port, telegrams)) return false;
+    for (size_t i = 0; i < cases.size(); ++i) {
+      for (uint8_t middle : {1, 2}) {
+        if (held(telegrams, middle, i) != expected(i)) return false;
+      }
+    }
+    return true;
+  };
+  test_support::wait_until(all_held);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(std::string("EIS ") + std::to_string(cases[i].eis) + " value " + cases[i].value);
+    EXPECT_EQ(held(telegrams, 1, i), expected(i)) << "qzl_write_var";
+    EXPECT_EQ(held(telegrams, 2, i), expected(i)) << "qzl_write_var_ex";
+    if (cases[i].number) continue;
+    const std::string shown = cases[i].value[0] == '0' ? "nan" : "inf";
+    const std::string n = std::to_string(i);
+    EXPECT_TRUE(s.daemon.WaitLog("qzl_write_var: error value is no number (" + shown +
+                                 "), nothing written to P" + n + "\n"))
+        << s.daemon.Log();
+    EXPECT_TRUE(s.daemon.WaitLog("qzl_write_var_ex: error value is no number (" + shown +
+                                 "), nothing written to 5/2/" + n + "\n"))
+        << s.daemon.Log();
+  }
+  EXPECT_EQ(s.daemon.Log().find("not taken"), std::string::npos) << s.daemon.Log();
+}
+
+// A gateway may carry two writes in another order than it acknowledged
+// them: each confirmation is matched to the write with its bytes, none is
+// logged lost, and every panel and the data point end on the value the bus
+// carried last.
+TEST(DaemonProcess, WritesConfirmedInSwappedOrderEndOnTheValueTheBusCarriedLast) {
+  test_support::TunnelGateway gateway(7);
+  Started s({}, [&](const TempWorkDir& dir) { PrepareNoting(dir, TunnelIni(gateway)); });
+  ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
+  TwoPanels panels;
+  ASSERT_TRUE(panels.LogOn(s.port));
+  gateway.set_confirm(false);
+  for (const _eib_telegram& write : {kCarriedWrite, kLostWrite})
+    ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &write, sizeof(write)));
+  ASSERT_TRUE(test_support::wait_until([&] { return ConfirmationsOf506(gateway).size() == 2; }))
+      << s.daemon.Log();
+  const std::vector<std::vector<uint8_t>> cons = ConfirmationsOf506(gateway);
+  gateway.queue_to_client(cons[1]);
+  gateway.queue_to_client(cons[0]);
+  const std::vector<std::pair<int, int>> swapped = {{6, kLostWrite.data[0]},
+                                                    {6, kCarriedWrite.data[0]}};
+  for (TestClient* panel : {&panels.other, &panels.monitor})
+    EXPECT_EQ(AwaitWritesTo50(*panel, 2), swapped) << s.daemon.Log();
+  EXPECT_EQ(HeldAt506(s.port), std::vector<int>{kCarriedWrite.data[0]});
+  // Past the confirmation time (the tunnel's heartbeat looks at it too) a
+  // further write is carried: nothing the bus carried is lost.
+  std::this_thread::sleep_for(std::chrono::milliseconds(KnxTunnelTimings{}.confirm_wait_ms + 200));
+  gateway.set_confirm(true);
+  const _eib_telegram after = PercentWrite(6, 1);
+  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &after, sizeof(after)));
+  EXPECT_EQ(AwaitWritesTo50(panels.other, 1), (std::vector<std::pair<int, int>>{{6, 1}}))
+      << s.daemon.Log();
+  EXPECT_EQ(s.daemon.Log().find("lost"), std::string::npos) << s.daemon.Log();
+}
+
+// Through two tunnels a write is lost only where no tunnel carried it: the
+// tunnel whose gateway does not confirm a write the other confirmed logs
+// nothing; a write neither confirms is logged lost once by each, named.
+TEST(DaemonProcess, AWriteAnotherTunnelCarriedIsNoLossAndLostLinesNameTheirTunnel) {
+  test_support::TunnelGateway first(7);
+  test_support::TunnelGateway second(8);
+  Started s({}, [&](const TempWorkDir& dir) { PrepareNoting(dir, TwoTunnelsIni(first, second)); });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  ASSERT_TRUE(test_support::wait_until([&] { return first.connected() && second.connected(); }))
+      << s.daemon.Log();
+  TwoPanels panels;
+  ASSERT_TRUE(panels.LogOn(s.port));
+  for (const bool first_confirms : {false, true}) {
+    SCOPED_TRACE(first_confirms ? "tunnel 1 carries it" : "tunnel 2 carries it");
+    first.set_confirm(first_confirms);
+    second.set_confirm(!first_confirms);
+    const _eib_telegram write = first_confirms ? kCarriedWrite : kLostWrite;
+    ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &write, sizeof(write)));
+    for (TestClient* panel : {&panels.other, &panels.monitor}) {
+      EXPECT_EQ(AwaitWritesTo50(*panel, 1), (std::vector<std::pair<int, int>>{{6, write.data[0]}}))
+          << s.daemon.Log();
+    }
+  }
+  first.set_confirm(false);
+  second.set_confirm(false);
+  const _eib_telegram nobodys = PercentWrite(6, 10);
+  ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &nobodys, sizeof(nobodys)));
+  for (const char* tunnel : {"tunnel 1", "tunnel 2"}) {
+    EXPECT_TRUE(s.daemon.WaitLog(std::string("CKnxNetIp_Network::") + tunnel +
+                                 ": telegram to 5/0/6 lost: not confirmed\n"))
+        << s.daemon.Log();
+  }
+  // Each tunnel lost only the write neither carried.
+  const std::string log = s.daemon.Log();
+  size_t lines = 0;
+  for (size_t at = log.find("lost"); at != std::string::npos; at = log.find("lost", at + 1))
+    lines++;
+  EXPECT_EQ(lines, 2u) << log;
+  EXPECT_EQ(HeldAt506(s.port), std::vector<int>{kCarriedWrite.data[0]});
 }
 
 // The daemon's EIB part on a TP-UART coupler behind a pty, the first reset

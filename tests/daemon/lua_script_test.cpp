@@ -588,6 +588,34 @@ TEST_F(LuaScriptTest, AValueThatIsNoNumberIsWrittenNowhere) {
   EXPECT_EQ(DecodeEisValue(EIS_FLOAT2, written.data), 21.5);
 }
 
+// The script reads a 1-byte percentage as the whole percent nearest to its
+// byte, by qzl_get_var and in OnNetvar: the byte 84 (32.94 %) is 33, and
+// the 33 it writes goes out as a byte that reads back as 33.
+TEST_F(LuaScriptTest, APercentByteReadsAsItsNearestPercent) {
+  _eib_unit dimmer = Unit("Dimmer", 5, 0, 6, EIS_PERCENT);
+  dimmer.Value[0] = 84;
+  m_config.EibUnits().Replace({dimmer});
+  Script(
+      "got, seen = -1, -1\n"
+      "function OnNetvar(name, value) seen = value end\n"
+      "function OnTimer(ms)\n"
+      "  if ms == 100 and got < 0 then got = qzl_get_var('Dimmer'); qzl_write_var('Dimmer', got, "
+      "1) end\n"
+      "end\n");
+  Load();
+  Steps(10);
+  EXPECT_EQ(Global("got"), 33);
+  _eib_telegram from_bus = Tel(5, 0, 6, CMD_WRITE, EIS_PERCENT, 0);
+  from_bus.data[0] = 84;
+  m_script->OnNetvar(from_bus);
+  m_script->Pass();
+  EXPECT_EQ(Global("seen"), 33);
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  _eib_telegram written = sent[0].tel;
+  EXPECT_EQ(DecodeEisValue(EIS_PERCENT, written.data), 33);
+}
+
 // A callback that runs longer than its budget is interrupted through the
 // instruction hook, even when the script catches errors with pcall; the
 // script is loaded again and goes on. A settings reload meanwhile does not

@@ -939,8 +939,9 @@ TEST_F(EibPart, AnUnacknowledgedTelegramIsRepeatedOnceAndNotSentAgainOnTheNextCo
   LogCapture log;
   gateway.set_acknowledge(false);
   part->OnNetvar(write_to(1, 2, 3));
-  ASSERT_TRUE(LogCapture::wait_for("CKnxNetIp_Network::telegram to 1/2/3 lost: not acknowledged\n",
-                                   1, 4 * test_support::kWaitMs));
+  ASSERT_TRUE(LogCapture::wait_for(
+      "CKnxNetIp_Network::tunnel 1: telegram to 1/2/3 lost: not acknowledged\n", 1,
+      4 * test_support::kWaitMs));
   const std::vector<std::vector<uint8_t>> sent = gateway.requests();
   ASSERT_EQ(sent.size(), 2u);
   EXPECT_EQ(sent[0], sent[1]) << "the repeat carries the same sequence number";

@@ -567,7 +567,8 @@ TEST_F(KnxdPeer, EibPartSendsTheNewestWritesMadeWhileTheServerWasDownOnceItIsBac
 
   server.stop();
   part->OnNetvar(group_write(3));
-  ASSERT_TRUE(LogCapture::wait_for("CKnxNetIp_Network::telegram to 3/4/3 lost: not acknowledged\n"))
+  ASSERT_TRUE(LogCapture::wait_for(
+      "CKnxNetIp_Network::tunnel 1: telegram to 3/4/3 lost: not acknowledged\n"))
       << LogCapture::text();
   ASSERT_TRUE(wait_until([&] { return !part->tunnel(0).connected(); }));
   constexpr int kWrites = 1500;
@@ -638,8 +639,9 @@ TEST_F(KnxdPeer, EibPartSendsTheNewestWritesMadeWhileTheServerWasDownOnceItIsBac
     };
     add("CQuarzel_EIBD - queue full, ", "CQuarzel_EIBD - queue full, %llu", true);
     add("lost: too many waiting for the connection\n", nullptr, false);
-    add("CKnxNetIp_Network::telegrams lost: too many waiting for the connection ... and ",
-        "CKnxNetIp_Network::telegrams lost: too many waiting for the connection ... and %llu",
+    add("CKnxNetIp_Network::tunnel 1: telegrams lost: too many waiting for the connection ... and ",
+        "CKnxNetIp_Network::tunnel 1: telegrams lost: too many waiting for the connection ... and "
+        "%llu",
         true);
     return sum;
   };

@@ -251,6 +251,7 @@ class KnxTunnel : public ::testing::Test {
     tunnel.set_lost_handler([this](const _eib_telegram& t) {
       std::lock_guard<std::mutex> g(mutex);
       lost_subs.push_back(t.dest[2]);
+      return true;
     });
     tunnel.configure("0.0.0.0", "127.0.0.1", gateway.port());
   }
@@ -313,12 +314,14 @@ class KnxTunnel : public ::testing::Test {
   CKnxNetIp_Network tunnel;
 };
 
-// The gateway confirms in the order it acknowledged. A write acknowledged
-// before the one it confirms was passed over: lost at once, with the line
-// of a write never confirmed. A confirmation of other bytes than a write
-// confirms none and does not hold its wait: the write is lost once its own
-// wait has passed.
-TEST_F(KnxTunnel, AWriteTheGatewayPassesOverOrConfirmsWithOtherBytesIsLost) {
+// A gateway may carry what it acknowledged in another order: each
+// confirmation confirms the waiting write with its bytes, and one confirmed
+// after a later write is no loss. A write the gateway passes over waits
+// from the confirmation that passed it, whatever comes after, and is lost
+// with the line of a write never confirmed. A confirmation of other bytes
+// than a write confirms none and does not hold its wait: the write is lost
+// once its own wait has passed.
+TEST_F(KnxTunnel, AWriteIsConfirmedInAnyOrderAndLostOnlyWhenItsWaitPasses) {
   LogCapture log;
   connect(5);
   uint8_t request_sequence = 0, gateway_sequence = 0;
@@ -349,24 +352,39 @@ TEST_F(KnxTunnel, AWriteTheGatewayPassesOverOrConfirmsWithOtherBytesIsLost) {
     std::lock_guard<std::mutex> g(mutex);
     return of;
   };
+  const int wait_ms = KnxTunnelTimings{}.confirm_wait_ms;
 
-  send_acked(3);
+  const std::vector<uint8_t> confirmation_of_3 = send_acked(3);
   const std::vector<uint8_t> confirmation_of_4 = send_acked(4);
   ASSERT_NO_FATAL_FAILURE(confirm(confirmation_of_4));
-  EXPECT_EQ(subs(confirmed_subs), std::vector<int>{4});
-  EXPECT_EQ(subs(lost_subs), std::vector<int>{3});
-  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::telegram to 1/2/3 lost: not confirmed\n"), 1);
+  ASSERT_NO_FATAL_FAILURE(confirm(confirmation_of_3));
+  EXPECT_EQ(subs(confirmed_subs), (std::vector<int>{4, 3}));
+  EXPECT_TRUE(subs(lost_subs).empty());
+  EXPECT_EQ(LogCapture::text().find("lost"), std::string::npos) << LogCapture::text();
+
+  // 6 is passed over by 7; 8's confirmation after it holds no wait of 6.
+  send_acked(6);
+  const std::vector<uint8_t> confirmation_of_7 = send_acked(7);
+  const std::vector<uint8_t> confirmation_of_8 = send_acked(8);
+  ASSERT_NO_FATAL_FAILURE(confirm(confirmation_of_7));
+  clock.advance_ms(wait_ms - 1000);
+  ASSERT_NO_FATAL_FAILURE(confirm(confirmation_of_8));
+  EXPECT_TRUE(subs(lost_subs).empty());
+  clock.advance_ms(1001);
+  tunnel.check_connection();
+  EXPECT_EQ(subs(confirmed_subs), (std::vector<int>{4, 3, 7, 8}));
+  EXPECT_EQ(subs(lost_subs), std::vector<int>{6});
+  EXPECT_EQ(LogCapture::count("CKnxNetIp_Network::telegram to 1/2/6 lost: not confirmed\n"), 1);
 
   std::vector<uint8_t> other_bytes = send_acked(5);
   ASSERT_FALSE(other_bytes.empty());
   other_bytes.back() ^= 0x01;  // "off" for "on"
-  const int wait_ms = KnxTunnelTimings{}.confirm_wait_ms;
   clock.advance_ms(wait_ms - 1000);
   ASSERT_NO_FATAL_FAILURE(confirm(other_bytes));
   clock.advance_ms(1001);
   tunnel.check_connection();
-  EXPECT_EQ(subs(confirmed_subs), std::vector<int>{4});
-  EXPECT_EQ(subs(lost_subs), (std::vector<int>{3, 5}));
+  EXPECT_EQ(subs(confirmed_subs), (std::vector<int>{4, 3, 7, 8}));
+  EXPECT_EQ(subs(lost_subs), (std::vector<int>{6, 5}));
 }
 
 TEST_F(KnxTunnel, ConnectsSendsReceivesAndKeepsAlive) {

@@ -96,7 +96,7 @@ TEST(ReadingGate, PassesOnlyWhatTheDataPointsTypeCarries) {
       {EIS_CHAR, 300, "does not fit EIS type 13 (0 to 255): 300\n"},
       {EIS_PERCENT, 150, "does not fit EIS type 6 (0 to 100): 150\n"},
       {EIS_PERCENT, 99.5, nullptr},
-      {EIS_FLOAT2, 1e6, "does not fit EIS type 5 (-671088.64 to 670760.96): 1000000\n"},
+      {EIS_FLOAT2, 1e6, "does not fit EIS type 5 (-671088.64 to 670433.28): 1000000\n"},
       {EIS_FLOAT2, -21.37, nullptr},
       {EIS_COUNTER32, 3e9, "does not fit EIS type 11 (-2147483648 to 2147483647): 3000000000\n"},
       {EIS_COUNTER32, -3e9, "does not fit EIS type 11 (-2147483648 to 2147483647): -3000000000\n"},

@@ -374,7 +374,7 @@ TEST(MbusRecords, OnlyValuesTheDataPointsCarryArePublished) {
       {"-5 on a 1-byte counter",    {0x04, 0x12, 0xFB, 0xFF, 0xFF, 0xFF}, EIS_COUNTER8, kNone,
        "does not fit EIS type 14 (0 to 255): -5"},
       {"1e6 on a 2-byte float",     {0x05, 0x13, 0x00, 0x24, 0x74, 0x49}, EIS_FLOAT2, kNone,
-       "does not fit EIS type 5 (-671088.64 to 670760.96): 1000000"},
+       "does not fit EIS type 5 (-671088.64 to 670433.28): 1000000"},
       {"BCD 12345",                 {0x0C, 0x14, 0x45, 0x23, 0x01, 0x00}, EIS_COUNTER32, 12345, nullptr},
       {"BCD -5",                    {0x0C, 0x15, 0x05, 0x00, 0x00, 0xF0}, EIS_COUNTER32, -5, nullptr},
       {"BCD with no value",         {0x0C, 0x16, 0xEE, 0xEE, 0xEE, 0xEE}, EIS_COUNTER32, kNone,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -53,6 +54,13 @@ class MbusSerial : public ::testing::Test {
   void use_port(const std::string& path) {
     CopyText(config.m_mbus_config.m_comm_port, MBUS_PORT_SIZE, path.c_str());
   }
+  // A master on the serial port path with the tests' fast timing.
+  std::unique_ptr<CMBus_Comm> master_on(const std::string& path) {
+    use_port(path);
+    auto comm = std::make_unique<CMBus_Comm>(config, rec.outlets());
+    comm->set_timing(mbustest::fast_timing());
+    return comm;
+  }
 
   CConfig config;
   Recorder rec;
@@ -64,12 +72,10 @@ TEST_F(MbusSerial, RequestIsAnsweredDecodedAndShownToPanels) {
                                                         : Bytes();
   });
   ASSERT_TRUE(meter.ok());
-  use_port(meter.path());
-  CMBus_Comm comm(config, rec.outlets());
-  comm.set_timing(mbustest::fast_timing());
+  const auto comm = master_on(meter.path());
   LogCapture log;
 
-  comm.request_data(5, 0x7B);
+  comm->request_data(5, 0x7B);
 
   ASSERT_EQ(meter.count(), 1u);
   EXPECT_EQ(meter.speed(), static_cast<speed_t>(B2400));
@@ -80,13 +86,13 @@ TEST_F(MbusSerial, RequestIsAnsweredDecodedAndShownToPanels) {
   EXPECT_EQ(raw_of(out[0].frame), Bytes({0x10, 0x7B, 0x05, 0x80, 0x16}));
   EXPECT_EQ(in[0].frame.m_len, 28);
   EXPECT_EQ(in[0].frame.m_a, 5);
-  EXPECT_EQ(comm.value(0, 0), 12345);
+  EXPECT_EQ(comm->value(0, 0), 12345);
   const auto routed = rec.routed();
   ASSERT_EQ(routed.size(), 1u);
   EXPECT_EQ(routed[0].channel, 18);
   EXPECT_EQ(routed[0].t.dest[0], 3);
-  EXPECT_FALSE(comm.port_open());
-  EXPECT_FALSE(comm.port().is_open());
+  EXPECT_FALSE(comm->port_open());
+  EXPECT_FALSE(comm->port().is_open());
   EXPECT_EQ(LogCapture::count("request data from: 5: "), 1);
   EXPECT_EQ(LogCapture::count("MBUS->: 10 7B 05 80 16"), 1);
   EXPECT_EQ(LogCapture::count("<-MBUS: 68 1F 1F 68 08 05 72 11 22 33 44 04 13 39 30"), 1);
@@ -166,14 +172,12 @@ TEST_F(MbusSerial, AnswersOfEveryForm) {
 TEST_F(MbusSerial, ServiceFramesGoOutOnTheLine) {
   ScriptedMeter meter([](const Bytes&) { return Bytes({0xE5}); });
   ASSERT_TRUE(meter.ok());
-  use_port(meter.path());
-  CMBus_Comm comm(config, rec.outlets());
-  comm.set_timing(mbustest::fast_timing());
+  const auto comm = master_on(meter.path());
   LogCapture log;
 
-  comm.init_node(9);
-  comm.set_baudrate(3, 0xBB);
-  comm.set_node_addr(5, 7);
+  comm->init_node(9);
+  comm->set_baudrate(3, 0xBB);
+  comm->set_node_addr(5, 7);
 
   const auto seen = meter.all();
   ASSERT_EQ(seen.size(), 3u);
@@ -187,14 +191,12 @@ TEST_F(MbusSerial, ServiceFramesGoOutOnTheLine) {
 }
 
 TEST_F(MbusSerial, PortThatCannotBeOpenedSendsNothing) {
-  use_port("/nonexistent/ttyMBUS");
-  CMBus_Comm comm(config, rec.outlets());
-  comm.set_timing(mbustest::fast_timing());
+  const auto comm = master_on("/nonexistent/ttyMBUS");
   LogCapture log;
 
   // The meter line is missing for as long as the part keeps asking: its
   // lines are written once.
-  for (int i = 0; i < 20; ++i) comm.request_data(5, 0x7B);
+  for (int i = 0; i < 20; ++i) comm->request_data(5, 0x7B);
 
   EXPECT_TRUE(rec.frames().empty());
   EXPECT_EQ(LogCapture::count("init device \"/nonexistent/ttyMBUS\" - ERROR"), 1);
@@ -289,17 +291,15 @@ TEST_F(MbusSerial, AnAnswerFillsOnlyTheUnitsOfTheAddressAsked) {
     ScriptedMeter meter(
         [&](const Bytes&) { return long_frame(0x08, c.answers_as, 0x72, meter_data()); });
     ASSERT_TRUE(meter.ok());
-    use_port(meter.path());
-    CMBus_Comm comm(config, rec.outlets());
-    comm.set_timing(mbustest::fast_timing());
+    const auto comm = master_on(meter.path());
     LogCapture log;
 
-    comm.request_data(5, 0x7B);
+    comm->request_data(5, 0x7B);
 
     ASSERT_EQ(meter.count(), 1u);
-    EXPECT_EQ(comm.value(0, 0), c.unit0);
-    EXPECT_EQ(comm.value(1, 0), c.unit1);
-    EXPECT_EQ(comm.value(2, 0), c.unit2);
+    EXPECT_EQ(comm->value(0, 0), c.unit0);
+    EXPECT_EQ(comm->value(1, 0), c.unit1);
+    EXPECT_EQ(comm->value(2, 0), c.unit2);
     EXPECT_EQ(LogCapture::count("answer from address 7, not from the meter asked"),
               c.answers_as == 7 ? 1 : 0);
   }

@@ -568,6 +568,31 @@ void ExpectPinTextsClearOfBorder(CQFrame_Logic_GUI_Control* block, const std::st
   block->m_pin_mode = mode;
 }
 
+// The shipped German and English language tables.
+void LoadShippedTables(CLanguage& german, CLanguage& english) {
+  const QString tables = QStringLiteral(QUARZEL_SOURCE_DIR "/panel/resources/language/");
+  ASSERT_TRUE(english.Load(tables + "english.txt", tables + "reference.txt", true));
+  ASSERT_TRUE(german.Load(tables + "deutsch.txt", tables + "reference.txt", true));
+}
+
+// The panel speaks table's language while this lives (none: the texts as
+// they stand).
+class PanelLanguage {
+ public:
+  explicit PanelLanguage(CLanguage* table) {
+    m_translator.m_language = table;
+    if (table) QCoreApplication::installTranslator(&m_translator);
+  }
+  ~PanelLanguage() {
+    if (m_translator.m_language) QCoreApplication::removeTranslator(&m_translator);
+  }
+  PanelLanguage(const PanelLanguage&) = delete;
+  PanelLanguage& operator=(const PanelLanguage&) = delete;
+
+ private:
+  CQTranslator m_translator;
+};
+
 // Every block the toolbox adds, with the shipped German and English
 // tables: each pin's text stands whole beside the new block's value where
 // the text display mode draws it, so the room controller's three set
@@ -575,11 +600,8 @@ void ExpectPinTextsClearOfBorder(CQFrame_Logic_GUI_Control* block, const std::st
 // are drawn with: given a wider font (a serif, a larger size), the block widens until every text
 // stands whole again.
 TEST_F(LogicGuiTest, EveryAddedBlockShowsItsPinTextsWholeInGermanAndEnglish) {
-  const QString tables = QStringLiteral(QUARZEL_SOURCE_DIR "/panel/resources/language/");
-  CLanguage english;
-  ASSERT_TRUE(english.Load(tables + "english.txt", tables + "reference.txt", true));
-  CLanguage german;
-  ASSERT_TRUE(german.Load(tables + "deutsch.txt", tables + "reference.txt", true));
+  CLanguage german, english;
+  ASSERT_NO_FATAL_FAILURE(LoadShippedTables(german, english));
   struct Language {
     const char* name;
     CLanguage* table;
@@ -600,9 +622,7 @@ TEST_F(LogicGuiTest, EveryAddedBlockShowsItsPinTextsWholeInGermanAndEnglish) {
        "Actual temperature"},
   };
   for (const Language& language : languages) {
-    CQTranslator translator;
-    translator.m_language = language.table;
-    if (language.table) QCoreApplication::installTranslator(&translator);
+    const PanelLanguage panel_language(language.table);
     CQFrame_Logic_GUI* gui = MakeGui();
     QStringList heating_names;
     for (const LogicCatalogueEntry& e : logic_catalogue()) {
@@ -650,7 +670,6 @@ TEST_F(LogicGuiTest, EveryAddedBlockShowsItsPinTextsWholeInGermanAndEnglish) {
       EXPECT_TRUE(heating_names[i].startsWith(language.heating_names[i]))
           << language.name << " " << heating_names[i].toStdString();
     }
-    if (language.table) QCoreApplication::removeTranslator(&translator);
     m_gui.reset();
   }
 }
@@ -670,9 +689,7 @@ TEST_F(LogicGuiTest, TheToolboxNamesTheHeatingSchemeAsItsButtonDoes) {
   for (const Case& c : cases) {
     CLanguage table;
     ASSERT_TRUE(table.Load(tables + c.table, tables + "reference.txt", true));
-    CQTranslator translator;
-    translator.m_language = &table;
-    QCoreApplication::installTranslator(&translator);
+    PanelLanguage language(&table);
     CQFrame_Logic_GUI* gui = MakeGui();
     QStringList entries;
     for (QWidget* w : gui->m_toolbox_buttons) {
@@ -691,7 +708,6 @@ TEST_F(LogicGuiTest, TheToolboxNamesTheHeatingSchemeAsItsButtonDoes) {
       }
     }
     EXPECT_EQ(entries.join('|').toStdString(), c.entry) << c.table;
-    QCoreApplication::removeTranslator(&translator);
     m_gui.reset();
   }
 }
@@ -703,11 +719,8 @@ TEST_F(LogicGuiTest, TheToolboxNamesTheHeatingSchemeAsItsButtonDoes) {
 // catalogue's German texts is the English table's text, on the German one
 // it stays as it is.
 TEST_F(LogicGuiTest, AHeatingSchemesPinsReadWholeChosenOrLoadedInGermanAndEnglish) {
-  const QString tables = QStringLiteral(QUARZEL_SOURCE_DIR "/panel/resources/language/");
-  CLanguage english;
-  ASSERT_TRUE(english.Load(tables + "english.txt", tables + "reference.txt", true));
-  CLanguage german;
-  ASSERT_TRUE(german.Load(tables + "deutsch.txt", tables + "reference.txt", true));
+  CLanguage german, english;
+  ASSERT_NO_FATAL_FAILURE(LoadShippedTables(german, english));
   struct Language {
     const char* name;
     CLanguage* table;
@@ -729,9 +742,7 @@ TEST_F(LogicGuiTest, AHeatingSchemesPinsReadWholeChosenOrLoadedInGermanAndEnglis
   // The German pin texts of each scheme, as the German panel shows them.
   std::vector<QStringList> german_pins(SCHEMA_COUNT);
   for (const Language& language : languages) {
-    CQTranslator translator;
-    translator.m_language = language.table;
-    QCoreApplication::installTranslator(&translator);
+    const PanelLanguage panel_language(language.table);
     CQFrame_Logic_GUI* gui = MakeGui();
     ASSERT_TRUE(gui->slot_button_add("slot_button_add_schema"));
     auto* block = static_cast<CQFrame_Logic_GUI_Control_SCHEMA*>(gui->controls().back().get());
@@ -795,7 +806,6 @@ TEST_F(LogicGuiTest, AHeatingSchemesPinsReadWholeChosenOrLoadedInGermanAndEnglis
           << what;
     }
     EXPECT_FALSE(gui->has_unsaved_changes()) << "read, not edited";
-    QCoreApplication::removeTranslator(&translator);
     m_gui.reset();
   }
 }

@@ -6,7 +6,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 #include <cstring>
 
@@ -80,6 +84,33 @@ class DevicePageTest : public PageTest<Page> {
   }
   void Msg(int id, const QByteArray& payload) {
     m_rec.dispatch(id, static_cast<uint32_t>(payload.size()), payload.constData());
+  }
+
+  // A text typed into a number cell of a table page.
+  struct NumberCellCase {
+    int column;
+    const char* text;
+    const char* notice;  // what the installer is told
+  };
+  // Each case's text typed (by type, as the installer does) into its
+  // column of row, then "Speichern": the save is refused with the notice
+  // naming the cell, which is made current; nothing is sent, and file gets
+  // nothing holding written. The cell is then given fix.
+  void ExpectNumberCellsRefuseText(const std::function<void(int, int, const QString&)>& type,
+                                   int row, std::initializer_list<NumberCellCase> cases,
+                                   const char* file, const char* written, const char* fix) {
+    for (const NumberCellCase& k : cases) {
+      SCOPED_TRACE(k.text);
+      this->m_prompt.clear();
+      type(row, k.column, QString::fromLatin1(k.text));
+      this->m_page->m_save->click();
+      EXPECT_EQ(this->Asked(), std::vector<QString>{QString::fromUtf8(k.notice)});
+      EXPECT_TRUE(m_rec.sent_files.empty());
+      EXPECT_FALSE(this->ReadConfig(file).contains(written)) << "nothing written";
+      EXPECT_EQ(this->m_page->m_table->currentRow(), row);
+      EXPECT_EQ(this->m_page->m_table->currentColumn(), k.column);
+      type(row, k.column, QString::fromLatin1(fix));
+    }
   }
 
   RecordingSettingsMain m_rec;

@@ -502,30 +502,17 @@ TEST_F(ModbusPage, FreshFileShowsTheCaptionsDefaultsAndCellsSaveAsNumbers) {
 // refused naming row and column; corrected, it saves.
 TEST_F(ModbusPage, TextInANumberCellRefusesTheSaveNamingTheCell) {
   ShowPage();
-  struct Case {
-    int column;
-    const char* text;
-    const char* notice;
-  };
-  const Case cases[] = {
-      {Fieldbus::COL_ADDR, "l7", "Keine Zahl in Zeile 3, Spalte \"modbus Adresse\": l7"},
-      {Fieldbus::COL_ADDR, "-1", "Keine Zahl in Zeile 3, Spalte \"modbus Adresse\": -1"},
-      {Fieldbus::COL_REGISTER, "zz", "Keine Zahl in Zeile 3, Spalte \"Register Adresse\": zz"},
-      {Fieldbus::COL_FC, "5x", "Keine Zahl in Zeile 3, Spalte \"FC\": 5x"},
-      {Fieldbus::COL_INTERVAL, "2s", "Keine Zahl in Zeile 3, Spalte \"Interval\": 2s"},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.text);
-    m_prompt.clear();
-    TypeIntoCell(m_page->m_table, 2, k.column, QString::fromLatin1(k.text));
-    m_page->m_save->click();
-    EXPECT_EQ(Asked(), std::vector<QString>{QString::fromUtf8(k.notice)});
-    EXPECT_TRUE(m_rec.sent_files.empty());
-    EXPECT_FALSE(ReadConfig("quarzel_modbus.ini").contains("modbus_addr")) << "nothing written";
-    EXPECT_EQ(m_page->m_table->currentRow(), 2);
-    EXPECT_EQ(m_page->m_table->currentColumn(), k.column);
-    TypeIntoCell(m_page->m_table, 2, k.column, "1");
-  }
+  ExpectNumberCellsRefuseText(
+      [this](int row, int column, const QString& text) {
+        TypeIntoCell(m_page->m_table, row, column, text);
+      },
+      2,
+      {{Fieldbus::COL_ADDR, "l7", "Keine Zahl in Zeile 3, Spalte \"modbus Adresse\": l7"},
+       {Fieldbus::COL_ADDR, "-1", "Keine Zahl in Zeile 3, Spalte \"modbus Adresse\": -1"},
+       {Fieldbus::COL_REGISTER, "zz", "Keine Zahl in Zeile 3, Spalte \"Register Adresse\": zz"},
+       {Fieldbus::COL_FC, "5x", "Keine Zahl in Zeile 3, Spalte \"FC\": 5x"},
+       {Fieldbus::COL_INTERVAL, "2s", "Keine Zahl in Zeile 3, Spalte \"Interval\": 2s"}},
+      "quarzel_modbus.ini", "modbus_addr", "1");
   TypeIntoCell(m_page->m_table, 2, Fieldbus::COL_ADDR, "17");
   m_page->m_save->click();
   CConfig daemon;
@@ -692,29 +679,14 @@ TEST_F(BacnetPage, ARowNameTooLongIsRefusedWhenTyped) {
 // a notice naming the cell, nothing is written or sent; corrected, it saves.
 TEST_F(BacnetPage, TextInANumberCellRefusesTheSaveNamingTheCell) {
   ShowPage();
-  struct Case {
-    int column;
-    const char* text;
-    const char* notice;
-  };
-  const Case cases[] = {
-      {Bacnet::COL_DEVICE, "abc",
-       "Keine Zahl in Zeile 5, Spalte \"Device Instance (Address)\": abc"},
-      {Bacnet::COL_DEVICE, "-3", "Keine Zahl in Zeile 5, Spalte \"Device Instance (Address)\": -3"},
-      {Bacnet::COL_CYCLE, "10s", "Keine Zahl in Zeile 5, Spalte \"Zyklisch lesen [s]\": 10s"},
-  };
-  for (const Case& k : cases) {
-    SCOPED_TRACE(k.text);
-    m_prompt.clear();
-    Type(4, k.column, QString::fromLatin1(k.text));
-    m_page->m_save->click();
-    EXPECT_EQ(Asked(), std::vector<QString>{QString::fromUtf8(k.notice)});
-    EXPECT_TRUE(m_rec.sent_files.empty());
-    EXPECT_FALSE(ReadConfig("quarzel_bacnet.ini").contains("_4=")) << "nothing written";
-    EXPECT_EQ(m_page->m_table->currentRow(), 4);
-    EXPECT_EQ(m_page->m_table->currentColumn(), k.column);
-    Type(4, k.column, "0");
-  }
+  ExpectNumberCellsRefuseText(
+      [this](int row, int column, const QString& text) { Type(row, column, text); }, 4,
+      {{Bacnet::COL_DEVICE, "abc",
+        "Keine Zahl in Zeile 5, Spalte \"Device Instance (Address)\": abc"},
+       {Bacnet::COL_DEVICE, "-3",
+        "Keine Zahl in Zeile 5, Spalte \"Device Instance (Address)\": -3"},
+       {Bacnet::COL_CYCLE, "10s", "Keine Zahl in Zeile 5, Spalte \"Zyklisch lesen [s]\": 10s"}},
+      "quarzel_bacnet.ini", "_4=", "0");
   Type(4, Bacnet::COL_DEVICE, "1234");
   m_page->m_save->click();
   CConfig daemon;

@@ -644,6 +644,25 @@ std::function<void(QWidget*)> ToggleBox(QCheckBox* Page::*box) {
   };
 }
 
+// An inverter page: its first inverter used at 10.0.0.7 on the page
+// (use_device_at), the other panel's second one at 10.0.0.8 saved by write.
+template <typename Record>
+PageSaveCase InverterSaveCase(const char* tab, SettingsFileId file,
+                              const std::function<void(QWidget*)>& use_device_at,
+                              Record (CConfig::*records)[WR_DEVICE_COUNT],
+                              bool (*write)(const std::string&, const std::string&,
+                                            const Record (&)[WR_DEVICE_COUNT])) {
+  return {tab,
+          file,
+          use_device_at,
+          {"WR_0", "m_ip_addr", "10.0.0.7"},
+          [records, write](CConfig& c) {
+            std::strcpy((c.*records)[1].m_ip_addr, "10.0.0.8");
+            return write(c.BaseDir, c.PathConfig, c.*records);
+          },
+          {"WR_1", "m_ip_addr", "10.0.0.8"}};
+}
+
 std::vector<PageSaveCase> PageSaveCases() {
   // The first device of a device page used at 10.0.0.7.
   const auto use_device_at = [](QWidget* p) {
@@ -709,33 +728,12 @@ std::vector<PageSaveCase> PageSaveCases() {
          return WriteUpnp(c.BaseDir, c.PathConfig, c.m_upnp_config);
        },
        {"UPNP_1", "Caption", "Fremd"}},
-      {"WR Kostal",
-       SETTINGS_FILE_WR_KOSTAL,
-       use_device_at,
-       {"WR_0", "m_ip_addr", "10.0.0.7"},
-       [](CConfig& c) {
-         std::strcpy(c.m_wr_kostal_config[1].m_ip_addr, "10.0.0.8");
-         return WriteWrKostal(c.BaseDir, c.PathConfig, c.m_wr_kostal_config);
-       },
-       {"WR_1", "m_ip_addr", "10.0.0.8"}},
-      {"WR SMA",
-       SETTINGS_FILE_WR_SMA,
-       use_device_at,
-       {"WR_0", "m_ip_addr", "10.0.0.7"},
-       [](CConfig& c) {
-         std::strcpy(c.m_wr_sma_config[1].m_ip_addr, "10.0.0.8");
-         return WriteWrSma(c.BaseDir, c.PathConfig, c.m_wr_sma_config);
-       },
-       {"WR_1", "m_ip_addr", "10.0.0.8"}},
-      {"WR Fronius",
-       SETTINGS_FILE_WR_FRONIUS,
-       use_device_at,
-       {"WR_0", "m_ip_addr", "10.0.0.7"},
-       [](CConfig& c) {
-         std::strcpy(c.m_wr_fronius_config[1].m_ip_addr, "10.0.0.8");
-         return WriteWrFronius(c.BaseDir, c.PathConfig, c.m_wr_fronius_config);
-       },
-       {"WR_1", "m_ip_addr", "10.0.0.8"}},
+      InverterSaveCase("WR Kostal", SETTINGS_FILE_WR_KOSTAL, use_device_at,
+                       &CConfig::m_wr_kostal_config, WriteWrKostal),
+      InverterSaveCase("WR SMA", SETTINGS_FILE_WR_SMA, use_device_at, &CConfig::m_wr_sma_config,
+                       WriteWrSma),
+      InverterSaveCase("WR Fronius", SETTINGS_FILE_WR_FRONIUS, use_device_at,
+                       &CConfig::m_wr_fronius_config, WriteWrFronius),
       {"TA",
        SETTINGS_FILE_TA,
        use_device_at,
