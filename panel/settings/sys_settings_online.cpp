@@ -279,7 +279,7 @@ void CQFrame_Sys_Settings_Online::OnLinkMsg(int id, uint32_t size, const char* d
       LinkSend(MSG_SYNC);
       return;
     case MSG_CONFIG_SELECT_ERROR:
-      ShowInfoBox(tr("Fehler beim Laden der Konfiguration, bitte übertraqgen Sie vorher die "
+      ShowInfoBox(tr("Fehler beim Laden der Konfiguration, bitte übertragen Sie vorher die "
                      "Konfiguration zum Server!") +
                       QLatin1Char('\n') + ConfigSelectRefusalText(data, size),
                   60);
@@ -321,7 +321,7 @@ void CQFrame_Sys_Settings_Online::slot_filelist_delete() {
     ShowInfoBox(tr("Keine Elemente markiert"), 60);
     return;
   }
-  if (AskYesNo(tr("Dateie(n) wirklich löschen?")) != QMessageBox::Yes) return;
+  if (AskYesNo(tr("Datei(en) wirklich löschen?")) != QMessageBox::Yes) return;
   // The list names files of the configuration the daemon runs (message
   // 74): the removal by name alone is of that configuration's file.
   for (QTableWidgetItem* item : items) SendText(MSG_FILE_REMOVE, item->text().toLatin1());
