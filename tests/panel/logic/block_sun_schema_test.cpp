@@ -150,7 +150,7 @@ TEST_F(SchemaBlock, CatalogueGivesTitlesAndTextsByNumber) {
   EXPECT_EQ(Params(fresh).mid(0, 5), (Bare("P", 4) << "P5:Kollektor Maximaltemperatur"));
   fresh.load_schema_texts(7);
   fresh.load_schema_texts(1);
-  EXPECT_EQ(fresh.m_text_in[0], "T1:Fuehler Kessel");
+  EXPECT_EQ(fresh.m_text_in[0], "T1:Fühler Kessel");
   EXPECT_EQ(fresh.m_text_param[5],
             "P6:Faktor Analogausgang 0-255\n(=Kessel Maximaltemperatur bei 10V)");
   EXPECT_EQ(fresh.m_text_param[3], "P4:Boiler Einschalttemperatur");
@@ -195,7 +195,7 @@ TEST_F(SchemaBlock, ChooserPreviewsAndOkTakesTheScheme) {
   EXPECT_EQ(block->m_button_image->text(), "Schema 2 ...");
   EXPECT_EQ(
       PinTexts(block->inputs()),
-      (QStringList{"T1:Fuehler Boiler Oben", "T2:Fuehler Boiler Unten", "T3:Sperre",
+      (QStringList{"T1:Fühler Boiler Oben", "T2:Fühler Boiler Unten", "T3:Sperre",
                    "T4:Soll Boiler Ein", "T5:Soll Boiler Aus", "T6:Fühler Vorlauf", "T7:", "T8:"}));
   EXPECT_EQ(PinTexts(block->outputs()),
             (QStringList{"A1:Anforderung Heizung", "A2:Solltemperatur", "A3:Anforderung Pumpe",
