@@ -100,10 +100,8 @@ void CQFrame_Sys_Settings_Online::CreateWidgets(QWidget*) {
   grid->addWidget(m_status, 0, 0, 1, 2);
   m_version = new QLabel(tr("Server Version: "), this);
   grid->addWidget(m_version, 0, 2, 1, 2);
-  for (QLabel* label : {m_status, m_version}) {
-    label->setText(StatusText(false));
-    label->setStyleSheet(QString::fromLatin1(kRed));
-  }
+  m_status->setText(StatusText(false));
+  m_status->setStyleSheet(QString::fromLatin1(kRed));
   grid->addWidget(new QLabel(tr("Konfig. Lokal:"), this), 1, 0);
   m_config_local = new QLabel(this);
   grid->addWidget(m_config_local, 1, 1);
@@ -124,8 +122,9 @@ void CQFrame_Sys_Settings_Online::CreateWidgets(QWidget*) {
     m_action[i] = button;
   }
   m_config_select = m_action[kConfigSelect];
-  m_time = new QLabel(tr("Server Zeit: "), this);
+  m_time = new QLabel(this);
   grid->addWidget(m_time, 11, 2, 1, 2);
+  ShowNotConnected();
   m_received = new QLabel(this);
   m_received->setMaximumHeight(45);
   grid->addWidget(m_received, 13, 0, 1, 4);
@@ -184,6 +183,16 @@ void CQFrame_Sys_Settings_Online::OnTimer() {
   const bool up = main && main->link_connected();
   m_status->setText(StatusText(up));
   m_status->setStyleSheet(QString::fromLatin1(up ? kGreen : kRed));
+  if (!up) ShowNotConnected();
+}
+
+void CQFrame_Sys_Settings_Online::ShowNotConnected() {
+  // What the daemon last said of itself holds no more: the page looks as
+  // before the first connection until it answers again.
+  m_version->setText(StatusText(false));
+  m_version->setStyleSheet(QString::fromLatin1(kRed));
+  m_time->setText(tr("Server Zeit: "));
+  m_time->setStyleSheet(QString());
 }
 
 void CQFrame_Sys_Settings_Online::OnLinkMsg(int id, uint32_t size, const char* data) {
