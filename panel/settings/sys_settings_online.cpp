@@ -148,7 +148,6 @@ void CQFrame_Sys_Settings_Online::CreateWidgets(QWidget*) {
   connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Base::SaveEdits);
   grid->addWidget(m_save, 15, 6);
   m_save->hide();
-  for (QPushButton* button : m_action) button->setEnabled(g_config.EditMode == 0);
 }
 
 void CQFrame_Sys_Settings_Online::slot_load() {
@@ -168,7 +167,12 @@ void CQFrame_Sys_Settings_Online::showEvent(QShowEvent* event) {
   LinkSend(MSG_VERSION_GET);
   LinkSend(MSG_TIME_GET);
   m_config_server->setText(g_server_config);
-  m_config_select->setEnabled(g_server_config != QString::fromLatin1(g_config.PathConfig));
+  // In edit mode the daemon runs no configuration of this panel's: every
+  // action on it waits, the switch to this configuration too.
+  const bool online = g_config.EditMode == 0;
+  for (QPushButton* button : m_action) button->setEnabled(online);
+  m_config_select->setEnabled(online &&
+                              g_server_config != QString::fromLatin1(g_config.PathConfig));
 }
 
 QString CQFrame_Sys_Settings_Online::StatusText(bool connected) {
