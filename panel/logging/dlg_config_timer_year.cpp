@@ -31,7 +31,7 @@ constexpr int NOTICE_SECONDS = 60;
 const char* const kMonths[TIMER_MONTHS] = {
     QT_TR_NOOP("Jänner"),    QT_TR_NOOP("Februar"), QT_TR_NOOP("März"),     QT_TR_NOOP("April"),
     QT_TR_NOOP("Mai"),       QT_TR_NOOP("Juni"),    QT_TR_NOOP("Juli"),     QT_TR_NOOP("August"),
-    QT_TR_NOOP("Septemper"), QT_TR_NOOP("Oktober"), QT_TR_NOOP("November"), QT_TR_NOOP("Dezember")};
+    QT_TR_NOOP("September"), QT_TR_NOOP("Oktober"), QT_TR_NOOP("November"), QT_TR_NOOP("Dezember")};
 
 const QColor kOn = Qt::blue;
 const QColor kOff = Qt::lightGray;

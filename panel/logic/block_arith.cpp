@@ -26,7 +26,7 @@ std::vector<BlockWidgetDesc> arith_block_descs() {
                     0,
                     "Typ",
                     logic_param_field(0),
-                    {"Positriv und Negativ", "Nur Positiv", "Nur Negativ"}}}),
+                    {"Positiv und Negativ", "Nur Positiv", "Nur Negativ"}}}),
       column_desc(LOGIC_TYP_ABS, named_pins({"E1"}), named_pins({"A1"}), 2,
                   {raw_row(BlockRowKind::Choice, 0, "Typ", LOGIC_FIELD_TYP_LOGIC,
                            {"Absolutwert (ohne Nachkommastellen)", "Umwandlung Positiver Wert",

@@ -282,13 +282,17 @@ void draw_solar_switch_valve(Drawing& d, bool pool) {
   d.sensor({230, 280}, "T3");
   d.pipe({{190, 80}, {230, 80}}, kHot);
   d.pipe({{180, 90}, {180, 230}, {230, 230}}, kHot);
-  // The collector's return from the buffer's foot.
+  // The collector's return from the buffer's foot, and from the tank's
+  // foot across the hot riser to the same return.
   d.pipe({{160, 210}, {160, 290}, {230, 290}});
+  d.pipe({{230, 150}, {160, 150}, {160, 210}});
   if (pool) {
     d.valve({330, 230}, "A3");
     d.pipe({{300, 230}, {320, 230}});
     d.pipe({{340, 230}, {367, 230}, {367, 260}});
     d.pool({340, 260, 55, 50});
+    // The pool's return to the buffer's foot.
+    d.pipe({{340, 296}, {300, 296}});
     d.sensor({360, 300}, "T4");
     d.mark({300, 330}, TR("T5 Max Pool"));
   } else {

@@ -202,7 +202,7 @@ std::vector<LogicCatalogueEntry> build_catalogue() {
       entry(kTime, nullptr, "Wochenschaltuhr Ausschalten", "slot_button_add_uhr_aus",
             tr(LOGIC_TYP_UHR, 0, "SCHALTUHR", 298, 82, 0).inputs(kClockInputs)),
 
-      entry(kMath, nullptr, "Addidition", "slot_button_add_math_add", math(0)),
+      entry(kMath, nullptr, "Addition", "slot_button_add_math_add", math(0)),
       entry(kMath, nullptr, "Subtraktion", "slot_button_add_math_sub", math(1)),
       entry(kMath, nullptr, "Multiplikation", "slot_button_add_math_mul", math(2)),
       entry(kMath, nullptr, "Division", "slot_button_add_math_div", math(3)),
@@ -238,7 +238,7 @@ std::vector<LogicCatalogueEntry> build_catalogue() {
             counter(8, "Avr_Min_%s", {{0, 10}, {1, 10}})),
       entry(kCount, nullptr, "Zähler Maximum", "slot_button_add_count_max",
             counter(7, "Avr_Max_%s", {{0, 10}})),
-      entry(kCount, nullptr, "Zähler Diferenz / Zeit", "slot_button_add_count_diff",
+      entry(kCount, nullptr, "Zähler Differenz / Zeit", "slot_button_add_count_diff",
             counter(9, "Diff_Time_%s", {{0, 3600}})),
       entry(kCount, nullptr, "Zähler Elektrische Leistung kwh", "slot_button_add_count_leist_el",
             counter(10, "Leist_El_kwh_%s", {{0, 3600}})),

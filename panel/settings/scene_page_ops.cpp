@@ -48,8 +48,11 @@ void CQFrame_Scene::slot_tab_scene_name_clicked(int row, int column, int, const 
 
 void CQFrame_Scene::slot_tab_scene_name_currentChanged(int row, int column) {
   if (row < 0 || row >= SCENE_COUNT) return;
-  m_label_scene->setText(tr("Szene:") + QStringLiteral(" %1, %2").arg(row + 1).arg(
-                                            m_tab_scene_name->text(row, column)));
+  // A scene without a name is named by its number alone.
+  const QString name = m_tab_scene_name->text(row, column).trimmed();
+  QString shown = tr("Szene:") + QStringLiteral(" %1").arg(row + 1);
+  if (!name.isEmpty()) shown += QStringLiteral(", ") + name;
+  m_label_scene->setText(shown);
   for (int r = 0; r < m_tab_scene_name->numRows(); ++r)
     m_tab_scene_name->setRowColor(r, Qt::lightGray);
   m_tab_scene_name->setRowColor(row, Qt::green);

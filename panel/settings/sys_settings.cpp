@@ -285,6 +285,14 @@ void CQFrame_Sys_Settings::RequestStatus() {
 }
 
 void CQFrame_Sys_Settings::AskStatus() {
+  CSettings_Main_Services* main = SettingsMainServices();
+  if (main && !main->link_connected()) {
+    // No daemon to answer: no part is known to run, as before the first
+    // connection.
+    m_status_asked = false;
+    for (QLabel* lamp : m_lamp) lamp->setStyleSheet(QString::fromLatin1(kLampRed));
+    return;
+  }
   for (bool& answered : m_lamp_answered) answered = false;
   m_status_asked = true;
   LinkSend(MSG_SERVICE_STATUS);

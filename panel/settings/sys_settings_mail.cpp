@@ -151,7 +151,7 @@ void CQFrame_Sys_Settings_Mail::CreateWidgets(QWidget*) {
   connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Base::SaveEdits);
 
   m_menu = new QMenu(this);
-  m_menu->addAction(tr("EIB Gerät Auwahl"))->setData(MENU_SELECT);
+  m_menu->addAction(tr("EIB Gerät Auswahl"))->setData(MENU_SELECT);
   m_menu->addAction(tr("EIB Gerät Löschen"))->setData(MENU_CLEAR);
   for (int typ = 0; typ < kTriggerCount; ++typ)
     m_menu->addAction(TriggerName(typ))->setData(MENU_TRIGGER_FIRST + typ);

@@ -246,7 +246,13 @@ void CQFrame_Sys_Settings_MBus::AfterBuild(QGridLayout* grid) {
   m_probe_timer = new QTimer(this);
   m_probe_timer->setSingleShot(true);
   connect(m_probe_timer, &QTimer::timeout, this, [this] {
-    if (m_search_active) SearchNext();
+    if (m_search_active) {
+      SearchNext();
+    } else if (m_init_waiting) {
+      m_init_waiting = false;
+      ProgressHide();
+      ShowInfoBox(tr("Keine Antwort vom Server auf die M-Bus Initialisierung."), kNoticeSeconds);
+    }
   });
 }
 
@@ -386,10 +392,19 @@ void CQFrame_Sys_Settings_MBus::slot_mbus_popup(int id) {
 void CQFrame_Sys_Settings_MBus::ServiceCommand(int id) {
   const int row = m_table->currentRow();
   slot_mbus_button_dump_clear();
+  if (g_config.m_mbus_config.m_fuse_it == 0) {
+    // The daemon runs no M-Bus and drops the command: nothing to wait for.
+    ShowInfoBox(tr("M-Bus wird nicht verwendet (\"Verwenden\" ist nicht gesetzt und "
+                   "gespeichert): der Befehl wurde nicht gesendet."),
+                kNoticeSeconds);
+    return;
+  }
   switch (id) {
     case MENU_INIT:
       ProgressShow(5, 10, tr("Warte auf Antwort..."), QString());
       SendCommand(MSG_MBUS_INIT_UNIT, row);
+      m_init_waiting = true;
+      m_probe_timer->start(Prompt()->timer_ms(kProbeTimeoutMs));
       break;
     case MENU_REQUEST:
       SendCommand(MSG_MBUS_REQUEST_DATA, row, kControlRequest);
@@ -533,10 +548,13 @@ void CQFrame_Sys_Settings_MBus::OnLinkMsg(int id, uint32_t size, const char* dat
       break;
     }
     case MSG_MBUS_SERVICE_DONE:
-      if (m_search_active)
+      if (m_search_active) {
         SearchNext();
-      else
+      } else {
+        if (m_init_waiting) m_probe_timer->stop();
+        m_init_waiting = false;
         ProgressHide();
+      }
       break;
     default:
       break;

@@ -50,7 +50,7 @@ class CQFrame_Sys_Settings_MBus : public CQFrame_Sys_Settings_Form {
   };
   static constexpr int kMeterTypeCount = 17;  // entries of the type submenu
   // A search probe with no MSG_MBUS_SERVICE_DONE in this time counts as
-  // answered without a meter.
+  // answered without a meter; an initialisation without it is given up.
   static constexpr int kProbeTimeoutMs = 15000;
 
   explicit CQFrame_Sys_Settings_MBus(QWidget* parent);
@@ -66,6 +66,8 @@ class CQFrame_Sys_Settings_MBus : public CQFrame_Sys_Settings_Form {
   bool m_search_active = false;
   int m_search_row = 0;
   int m_search_addr = 0;
+  // "Initialisierung senden" waits for the daemon's answer.
+  bool m_init_waiting = false;
 
   QCheckBox* m_use_it = nullptr;
   QSpinBox* m_intervall = nullptr;

@@ -79,7 +79,7 @@ void CQFrame_Sys_Settings_Net_Device::BuildInputs(QGridLayout* grid) {
   m_device = new QComboBox(this);
   MarkNoValue(m_device);
   for (int i = 1; m_desc.device_choice && i <= m_desc.device_count; ++i) {
-    m_device->addItem(tr("Wechslrichter %1").arg(i));
+    m_device->addItem(tr("Wechselrichter %1").arg(i));
   }
   grid->addWidget(m_device, 0, 2, 1, 2);
   m_form.Build(this, grid, m_page.context, kDeviceRows);

@@ -41,7 +41,7 @@ constexpr SettingsFormPage NetDevicePage(bool (*write)(), const char* file) {
 struct NetDevicePageDesc {
   SettingsFormPage page;                  // its record is the device's (below)
   int device_count;                       // records in the file
-  bool device_choice;                     // the combo box offers them ("Wechslrichter %1")
+  bool device_choice;                     // the combo box offers them ("Wechselrichter %1")
   NetDeviceRecord (*record)(int device);  // the record of g_config
   int state_msg;                          // message with the 16-byte state record, 0: none
 };

@@ -100,10 +100,8 @@ void CQFrame_Sys_Settings_Online::CreateWidgets(QWidget*) {
   grid->addWidget(m_status, 0, 0, 1, 2);
   m_version = new QLabel(tr("Server Version: "), this);
   grid->addWidget(m_version, 0, 2, 1, 2);
-  for (QLabel* label : {m_status, m_version}) {
-    label->setText(StatusText(false));
-    label->setStyleSheet(QString::fromLatin1(kRed));
-  }
+  m_status->setText(StatusText(false));
+  m_status->setStyleSheet(QString::fromLatin1(kRed));
   grid->addWidget(new QLabel(tr("Konfig. Lokal:"), this), 1, 0);
   m_config_local = new QLabel(this);
   grid->addWidget(m_config_local, 1, 1);
@@ -124,8 +122,9 @@ void CQFrame_Sys_Settings_Online::CreateWidgets(QWidget*) {
     m_action[i] = button;
   }
   m_config_select = m_action[kConfigSelect];
-  m_time = new QLabel(tr("Server Zeit: "), this);
+  m_time = new QLabel(this);
   grid->addWidget(m_time, 11, 2, 1, 2);
+  ShowNotConnected();
   m_received = new QLabel(this);
   m_received->setMaximumHeight(45);
   grid->addWidget(m_received, 13, 0, 1, 4);
@@ -149,7 +148,6 @@ void CQFrame_Sys_Settings_Online::CreateWidgets(QWidget*) {
   connect(m_save, &QAbstractButton::clicked, this, &CQFrame_Sys_Settings_Base::SaveEdits);
   grid->addWidget(m_save, 15, 6);
   m_save->hide();
-  for (QPushButton* button : m_action) button->setEnabled(g_config.EditMode == 0);
 }
 
 void CQFrame_Sys_Settings_Online::slot_load() {
@@ -169,7 +167,12 @@ void CQFrame_Sys_Settings_Online::showEvent(QShowEvent* event) {
   LinkSend(MSG_VERSION_GET);
   LinkSend(MSG_TIME_GET);
   m_config_server->setText(g_server_config);
-  m_config_select->setEnabled(g_server_config != QString::fromLatin1(g_config.PathConfig));
+  // In edit mode the daemon runs no configuration of this panel's: every
+  // action on it waits, the switch to this configuration too.
+  const bool online = g_config.EditMode == 0;
+  for (QPushButton* button : m_action) button->setEnabled(online);
+  m_config_select->setEnabled(online &&
+                              g_server_config != QString::fromLatin1(g_config.PathConfig));
 }
 
 QString CQFrame_Sys_Settings_Online::StatusText(bool connected) {
@@ -184,6 +187,16 @@ void CQFrame_Sys_Settings_Online::OnTimer() {
   const bool up = main && main->link_connected();
   m_status->setText(StatusText(up));
   m_status->setStyleSheet(QString::fromLatin1(up ? kGreen : kRed));
+  if (!up) ShowNotConnected();
+}
+
+void CQFrame_Sys_Settings_Online::ShowNotConnected() {
+  // What the daemon last said of itself holds no more: the page looks as
+  // before the first connection until it answers again.
+  m_version->setText(StatusText(false));
+  m_version->setStyleSheet(QString::fromLatin1(kRed));
+  m_time->setText(tr("Server Zeit: "));
+  m_time->setStyleSheet(QString());
 }
 
 void CQFrame_Sys_Settings_Online::OnLinkMsg(int id, uint32_t size, const char* data) {
@@ -279,7 +292,7 @@ void CQFrame_Sys_Settings_Online::OnLinkMsg(int id, uint32_t size, const char* d
       LinkSend(MSG_SYNC);
       return;
     case MSG_CONFIG_SELECT_ERROR:
-      ShowInfoBox(tr("Fehler beim Laden der Konfiguration, bitte übertraqgen Sie vorher die "
+      ShowInfoBox(tr("Fehler beim Laden der Konfiguration, bitte übertragen Sie vorher die "
                      "Konfiguration zum Server!") +
                       QLatin1Char('\n') + ConfigSelectRefusalText(data, size),
                   60);
@@ -321,7 +334,7 @@ void CQFrame_Sys_Settings_Online::slot_filelist_delete() {
     ShowInfoBox(tr("Keine Elemente markiert"), 60);
     return;
   }
-  if (AskYesNo(tr("Dateie(n) wirklich löschen?")) != QMessageBox::Yes) return;
+  if (AskYesNo(tr("Datei(en) wirklich löschen?")) != QMessageBox::Yes) return;
   // The list names files of the configuration the daemon runs (message
   // 74): the removal by name alone is of that configuration's file.
   for (QTableWidgetItem* item : items) SendText(MSG_FILE_REMOVE, item->text().toLatin1());

@@ -42,6 +42,8 @@ class CQFrame_Sys_Settings_Online : public CQFrame_Sys_Settings_Base {
   // "Server Status: " and OK or not connected, translated.
   static QString StatusText(bool connected);
   void OnTimer();
+  // The daemon's host, version and time shown as not known.
+  void ShowNotConnected();
   // The acknowledgement of a file always reaches the transfer queue; the
   // rest only while the page is created and shown.
   void OnLinkMsg(int id, uint32_t size, const char* data);

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -234,6 +235,11 @@ QPoint NotePlace(QWidget* main, const QSize& size) {
   QVector<QRect> inputs;
   for (QWidget* w : main->findChildren<QWidget*>()) {
     if (w->window() != main->window() || !w->isVisible()) continue;
+    // A scroll bar runs along its view's whole side: counted, it would leave
+    // no free height on a page with a tall view (the logic sheet) and the
+    // note would fall over the function keys. A note over a stretch of it
+    // hides no button and no text.
+    if (qobject_cast<QScrollBar*>(w)) continue;
     if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
         qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w) ||
         qobject_cast<QTabBar*>(w) || qobject_cast<QAbstractSlider*>(w)) {

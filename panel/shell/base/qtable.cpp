@@ -65,6 +65,9 @@ void CQTable::setColumnLabel(int column, const QString& text) {
 
 void CQTable::setRowLabel(int row, const QString& text, bool adjustHeight) {
   if (adjustHeight) {
+    // The font the table shows: a page's style sheet sets it at the first
+    // polish, which may come after the rows are first filled.
+    ensurePolished();
     const int h = fontMetrics().height();
     setRowHeight(row, h + h / 2);
   }

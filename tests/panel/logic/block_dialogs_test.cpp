@@ -349,8 +349,8 @@ TEST_F(BlockDialogs, RowsBindPerTypeIndexesAndDecimals) {
   Run(
       pid,
       [](QDialog* d) {
-        EXPECT_EQ(Number(d, "Vertärkung P")->decimals(), 1);
-        Number(d, "Vertärkung P")->setValue(0.36);
+        EXPECT_EQ(Number(d, "Verstärkung P")->decimals(), 1);
+        Number(d, "Verstärkung P")->setValue(0.36);
       },
       true);
   EXPECT_EQ(pid->m_control.Param[1], 0.4);  // as the box holds it

@@ -150,7 +150,7 @@ TEST_F(SchemaBlock, CatalogueGivesTitlesAndTextsByNumber) {
   EXPECT_EQ(Params(fresh).mid(0, 5), (Bare("P", 4) << "P5:Kollektor Maximaltemperatur"));
   fresh.load_schema_texts(7);
   fresh.load_schema_texts(1);
-  EXPECT_EQ(fresh.m_text_in[0], "T1:Fuehler Kessel");
+  EXPECT_EQ(fresh.m_text_in[0], "T1:Fühler Kessel");
   EXPECT_EQ(fresh.m_text_param[5],
             "P6:Faktor Analogausgang 0-255\n(=Kessel Maximaltemperatur bei 10V)");
   EXPECT_EQ(fresh.m_text_param[3], "P4:Boiler Einschalttemperatur");
@@ -195,7 +195,7 @@ TEST_F(SchemaBlock, ChooserPreviewsAndOkTakesTheScheme) {
   EXPECT_EQ(block->m_button_image->text(), "Schema 2 ...");
   EXPECT_EQ(
       PinTexts(block->inputs()),
-      (QStringList{"T1:Fuehler Boiler Oben", "T2:Fuehler Boiler Unten", "T3:Sperre",
+      (QStringList{"T1:Fühler Boiler Oben", "T2:Fühler Boiler Unten", "T3:Sperre",
                    "T4:Soll Boiler Ein", "T5:Soll Boiler Aus", "T6:Fühler Vorlauf", "T7:", "T8:"}));
   EXPECT_EQ(PinTexts(block->outputs()),
             (QStringList{"A1:Anforderung Heizung", "A2:Solltemperatur", "A3:Anforderung Pumpe",
@@ -455,9 +455,21 @@ std::vector<QRect> InkPieces(const QImage& image) {
 // In both languages no line of a scheme's drawing runs through a word or
 // within two pixels of one (a sensor's tag stands beside its pipe, not on
 // it), and the plant is joined: no pipe ends in mid-air where it should
-// meet a part or another pipe, and its pipes, curves and parts make one piece.
+// meet a part or another pipe, its pipes, curves and parts make one piece,
+// and a tank or pool fed by a pipe has its return pipe too.
 TEST(SchemaPictures, LinesStayClearOfTheWordsAndJoinThePlant) {
   constexpr int kClear = 2;
+  // The tanks, buffers and pools of the solar schemes, as drawn.
+  struct Vessel {
+    int scheme;
+    const char* name;
+    QRect outline;
+  };
+  const Vessel kVessels[] = {{11, "tank", {230, 40, 70, 120}},
+                             {11, "buffer", {230, 190, 70, 120}},
+                             {18, "tank", {230, 40, 70, 120}},
+                             {18, "buffer", {230, 190, 70, 120}},
+                             {18, "pool", {340, 260, 55, 50}}};
   for (const char* table : {"deutsch.txt", "english.txt"}) {
     ShippedLanguage language(table);
     ASSERT_TRUE(language.loaded()) << table;
@@ -501,6 +513,26 @@ TEST(SchemaPictures, LinesStayClearOfTheWordsAndJoinThePlant) {
         for (int k = 0; k < kSteps; ++k) runs += ink_at(k) && !ink_at((k + kSteps - 1) % kSteps);
         EXPECT_GE(runs, 2) << table << " scheme " << n << ": the pipe ending at " << end.x() << ","
                            << end.y() << " meets nothing";
+      }
+      // A tank or pool with a feed has its return: the lines cross a ring
+      // just outside its outline at least twice.
+      for (const Vessel& vessel : kVessels) {
+        if (vessel.scheme != n) continue;
+        const QRect ring = vessel.outline.adjusted(-4, -4, 4, 4);
+        std::vector<QPoint> around;
+        for (int x = ring.left(); x < ring.right(); ++x) around.push_back({x, ring.top()});
+        for (int y = ring.top(); y < ring.bottom(); ++y) around.push_back({ring.right(), y});
+        for (int x = ring.right(); x > ring.left(); --x) around.push_back({x, ring.bottom()});
+        for (int y = ring.bottom(); y > ring.top(); --y) around.push_back({ring.left(), y});
+        const auto ink_at = [&](size_t k) {
+          const QPoint& p = around[k % around.size()];
+          return lines.rect().contains(p) && qGray(lines.pixel(p)) < 192;
+        };
+        int pipes = 0;
+        for (size_t k = 0; k < around.size(); ++k)
+          pipes += ink_at(k) && !ink_at(k + around.size() - 1);
+        EXPECT_GE(pipes, 2) << table << " scheme " << n << ": the " << vessel.name
+                            << " has no return";
       }
       const std::vector<QRect> pieces = InkPieces(lines);
       EXPECT_EQ(pieces.size(), 1u) << table << " scheme " << n;

@@ -730,14 +730,14 @@ TEST_F(LogicGuiTest, AHeatingSchemesPinsReadWholeChosenOrLoadedInGermanAndEnglis
   const Language languages[] = {
       {"German",
        &german,
-       {"T1:Fuehler Kessel", "T2:Fuehler Boiler", "T3:Soll Heizbetrieb",
-        "T4:Soll Warmwasserbetrieb", "T5:Sperre Warmwasser", "T6:Sperre Heizbetrieb", "T7:", "T8:"},
-       "A1:Pumpe_Puffer"},
+       {"T1:Fühler Kessel", "T2:Fühler Boiler", "T3:Soll Heizbetrieb", "T4:Soll Warmwasserbetrieb",
+        "T5:Sperre Warmwasser", "T6:Sperre Heizbetrieb", "T7:", "T8:"},
+       "A1:Pumpe Puffer"},
       {"English",
        &english,
        {"T1:Boiler sensor", "T2:Hot water tank sensor", "T3:Setpoint heating",
         "T4:Setpoint hot water", "T5:Lock hot water", "T6:Lock heating", "T7:", "T8:"},
-       "A1:Pump_buffer"},
+       "A1:Pump buffer"},
   };
   // The German pin texts of each scheme, as the German panel shows them.
   std::vector<QStringList> german_pins(SCHEMA_COUNT);
@@ -773,6 +773,16 @@ TEST_F(LogicGuiTest, AHeatingSchemesPinsReadWholeChosenOrLoadedInGermanAndEnglis
         return t.endsWith(first_input);
       })) << what;
       chosen[scheme] = pins(block);
+      // Words apart by blanks, umlauts as umlauts, in the pins and in the
+      // parameters' texts.
+      QStringList words = chosen[scheme];
+      for (const QString& param : block->m_text_param) words << param;
+      for (const QString& word : words) {
+        EXPECT_FALSE(word.contains('_')) << what << " " << word.toStdString();
+        for (const char* spelled_out : {"Fuehler", "Ueberh", "Ruecklauf", "Primaer"})
+          EXPECT_FALSE(word.contains(QLatin1String(spelled_out)))
+              << what << " " << word.toStdString();
+      }
       if (language.table == &german) {
         german_pins[scheme] = chosen[scheme];
       } else {

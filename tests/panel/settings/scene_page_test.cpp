@@ -244,7 +244,8 @@ TEST_F(ScenePage, RenameAndDelete) {
   m_prompt.push(QMessageBox::Yes);
   m_page->slot_scene_delete_clicked();
   EXPECT_TRUE(Entries().empty());
-  EXPECT_EQ(m_page->m_label_scene->text(), QString("Szene: 1, "));
+  // A scene without a name is named by its number alone.
+  EXPECT_EQ(m_page->m_label_scene->text(), QString("Szene: 1"));
   EXPECT_EQ(m_page->m_scenes[0].Name[0], '\0');
 }
 
@@ -562,7 +563,15 @@ TEST_F(ScenePage, AnotherPanelsSaveKeepsTheSceneOnDisplayAndItsRow) {
       "[Scene_0]\nName=Wohnen\nUseIt_0=1\nEibUnitName_0=Licht\nTimer_0=0\nValue_0=1.000000\n\n"
       "[Scene_2]\nName=Kino\nUseIt_0=1\nEibUnitName_0=Licht\nTimer_0=0\nValue_0=0.000000\n"
       "UseIt_1=1\nEibUnitName_1=Rollo\nTimer_1=1\nValue_1=40.000000\n\n");
+  // The page's own font differs from the application's: the rows' height
+  // follows the one the list shows, from its first filling on.
+  const QFont app_font = QApplication::font();
+  QApplication::setFont(QFont(app_font.family(), 20));
+  delete m_page;
+  m_page = new CQFrame_Scene(&m_canvas);
+  m_page->setGeometry(0, 0, 800, 600);
   m_page->ShowDlg();
+  QApplication::setFont(app_font);
   CQTable* scenes = m_page->m_tab_scene_name;
   CQTable* entries = m_page->m_tab_scene_eib;
   auto click_cell = [](CQTable* table, int row, int column) {
@@ -575,6 +584,9 @@ TEST_F(ScenePage, AnotherPanelsSaveKeepsTheSceneOnDisplayAndItsRow) {
   click_cell(entries, 1, CQFrame_Scene::COL_NAME);
   ASSERT_EQ(entries->currentRow(), 1);
   ASSERT_FALSE(m_page->HasUnsavedEdits());
+  // The scene list's rows, as first shown: high enough for their text.
+  const int row_height = scenes->rowHeight(0);
+  EXPECT_GE(row_height, scenes->fontMetrics().height());
 
   OtherPanelSaves([](std::vector<_scene>& s) {
     std::strcpy(s[2].Name, "Kino neu");
@@ -585,6 +597,7 @@ TEST_F(ScenePage, AnotherPanelsSaveKeepsTheSceneOnDisplayAndItsRow) {
   EXPECT_EQ(scenes->currentRow(), 2);
   EXPECT_EQ(scenes->cellColor(2, 0), QColor(Qt::green));
   EXPECT_EQ(scenes->cellColor(0, 0), QColor(Qt::lightGray));
+  for (int row : {0, 2, SCENE_COUNT - 1}) EXPECT_EQ(scenes->rowHeight(row), row_height) << row;
   EXPECT_EQ(Entries(), (Texts{"Licht", "Rollo"}));
   EXPECT_EQ(Entries(CQFrame_Scene::COL_VALUE), (Texts{"0.0", "60.0"})) << "the file shown";
   EXPECT_EQ(entries->currentRow(), 1);

@@ -213,6 +213,7 @@ TEST_F(MbusPage, TableMenuEditsTheCurrentRow) {
 
 TEST_F(MbusPage, ServiceCommandsSendTheirFourBytes) {
   ShowPage();
+  g_config.m_mbus_config.m_fuse_it = 1;  // in use: the daemon takes the commands
   SelectCell(m_page->m_table, 3, 0);
   m_page->m_dump_in->setText("old");
   m_page->m_dump_out->setText("old");
@@ -321,10 +322,49 @@ TEST_F(MbusPage, AFailedSaveSendsNothingAndStartsNoSearch) {
                                            "Fehler beim Speichern der Datei:\nquarzel_mbus.ini"}));
 }
 
+// "Initialisierung senden" never waits for ever: with M-Bus not in use the
+// daemon drops the command, so the page says so and sends nothing; in use
+// but unanswered, the wait ends with a plain text.
+TEST_F(MbusPage, InitialisationWithoutAnAnswerEndsItsWait) {
+  m_prompt.set_time_divisor(100);  // the wait's 15 seconds become 150 ms
+  ShowPage();
+  SelectCell(m_page->m_table, 0, 0);
+  QAction* init = nullptr;
+  for (QAction* a : m_page->m_menu->actions()) {
+    if (a->data().toInt() == Page::MENU_INIT) init = a;
+  }
+  ASSERT_NE(init, nullptr);
+  ASSERT_EQ(init->text(), "Initialisierung senden (C=0x40)");
+
+  g_config.m_mbus_config.m_fuse_it = 0;
+  init->trigger();
+  EXPECT_TRUE(Payloads(MSG_MBUS_INIT_UNIT).empty());
+  EXPECT_FALSE(m_progress->isVisible());
+  EXPECT_EQ(Asked(), std::vector<QString>{QString::fromUtf8(
+                         "M-Bus wird nicht verwendet (\"Verwenden\" ist nicht gesetzt und "
+                         "gespeichert): der Befehl wurde nicht gesendet.")});
+
+  m_prompt.clear();
+  g_config.m_mbus_config.m_fuse_it = 1;
+  init->trigger();
+  EXPECT_EQ(Payloads(MSG_MBUS_INIT_UNIT).size(), 1u);
+  EXPECT_TRUE(m_progress->isVisible());
+  EXPECT_EQ(m_progress->text1(), "Warte auf Antwort...");
+  EXPECT_TRUE(test_support::wait_until(
+      [&] {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return !m_progress->isVisible();
+      },
+      test_support::kWaitMs));
+  EXPECT_EQ(Asked(),
+            std::vector<QString>{"Keine Antwort vom Server auf die M-Bus Initialisierung."});
+}
+
 // Service commands and the frames they bring change no setting: leaving the
 // page afterwards asks nothing.
 TEST_F(MbusPage, ServiceCommandsAloneLeaveNothingToSave) {
   ShowPage();
+  g_config.m_mbus_config.m_fuse_it = 1;  // in use: the daemon takes the commands
   SelectCell(m_page->m_table, 2, 0);
   for (const int command : {Page::MENU_REQUEST, Page::MENU_INIT, Page::MENU_SET_BAUDRATE}) {
     SCOPED_TRACE(command);
@@ -663,6 +703,7 @@ TEST_F(MbusDialogs, ACodeThatIsNoCodeIsRefusedNamingTheRow) {
 // and 255 is no address a meter may take.
 TEST_F(MbusPage, SetAddressTakesPrimaryAddressesOnly) {
   ShowPage();
+  g_config.m_mbus_config.m_fuse_it = 1;  // in use: the daemon takes the commands
   SelectCell(m_page->m_table, 0, 0);
   m_prompt.push_fn([](QDialog* dlg) {
     auto* addr = dynamic_cast<CDlg_Config_MBUS_Src_Dst_Addr*>(dlg);

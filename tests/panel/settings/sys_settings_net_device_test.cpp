@@ -35,7 +35,7 @@ TEST_F(NetDevicePages, KostalStateShowsPerInverter) {
   Show(page);
   EXPECT_EQ(page->m_state->styleSheet(), QString(kRed));
   EXPECT_EQ(page->m_device->count(), 4);
-  EXPECT_EQ(page->m_device->itemText(3), QStringLiteral("Wechslrichter 4"));
+  EXPECT_EQ(page->m_device->itemText(3), QStringLiteral("Wechselrichter 4"));
 
   const QByteArray state = State({0x01, 0x05, 0x00, 0x00, 0x01, 0xFF});
   LinkPort()->dispatch(MSG_WR_KOSTAL_STATE, state.size(), state.constData());
@@ -117,7 +117,7 @@ TEST_F(NetDevicePages, ADeviceInUseWithoutAPortIsRefused) {
   auto* kostal = new CQFrame_Sys_Settings_WR_Kostal(nullptr);
   Show(kostal);
   EXPECT_FALSE(kostal->slot_save());
-  EXPECT_EQ(Asked(), std::vector<QString>{"Ungültige Portnummer (1-65535): Wechslrichter 3: 0"});
+  EXPECT_EQ(Asked(), std::vector<QString>{"Ungültige Portnummer (1-65535): Wechselrichter 3: 0"});
   EXPECT_EQ(kostal->m_device->currentIndex(), 2);
   EXPECT_EQ(kostal->m_current, 2);
   EXPECT_TRUE(m_main.sent_files.empty());

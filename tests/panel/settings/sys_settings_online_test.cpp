@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QTimer>
 
 #include "shell/base/link_text.h"
@@ -20,6 +21,7 @@
 #include "shell/base/keyboard.h"
 #include "shell/base/line_edit.h"
 #include "test_support/command_recorder.h"
+#include "shell/base/panel_globals.h"
 
 namespace {
 
@@ -82,6 +84,30 @@ TEST_F(OnlinePage, ShowingAsksTheDaemonAndShowsItsAnswers) {
   m_main.connected = false;
   m_page->OnTimer();
   EXPECT_EQ(m_page->m_status->text(), QString("Server Status: nicht verbunden"));
+}
+
+// In edit mode every online action is disabled as drawn, the switch of the
+// server to this panel's configuration too: a click on it sends nothing.
+TEST_F(OnlinePage, InEditModeTheConfigurationSwitchIsDisabledLikeEveryAction) {
+  g_server_config = QStringLiteral("config_other/");
+  g_config.EditMode = 1;
+  auto* page = new Page(&m_tabs);
+  m_tabs.addTab(page, "Online (edit)");
+  m_tabs.setCurrentWidget(page);
+  ASSERT_TRUE(page->isVisible());
+  ASSERT_EQ(page->m_config_select->text(),
+            QString::fromUtf8("Konfiguration auf Server setzen und neu laden"));
+  for (QPushButton* button : page->m_action)
+    EXPECT_FALSE(button->isEnabled()) << button->text().toStdString();
+  m_main.sent_ids.clear();
+  QTest::mouseClick(page->m_config_select, Qt::LeftButton);
+  EXPECT_TRUE(Ids().empty());
+  // Out of edit mode, the page shown again offers it.
+  g_config.EditMode = 0;
+  m_tabs.setCurrentIndex(1);
+  m_tabs.setCurrentWidget(page);
+  EXPECT_TRUE(page->m_config_select->isEnabled());
+  g_server_config.clear();
 }
 
 // The link's state reads in the panel's language, the German panel showing

@@ -542,7 +542,7 @@ TEST_F(SysSettings, ADeviceAddressThatIsNoFullIpv4AddressRefusesTheSave) {
     Type type;
   };
   const Case cases[] = {
-      {"WR Kostal", "quarzel_wr_kostal.ini", "192.168.1", "Wechslrichter 1", "wr-dach.example",
+      {"WR Kostal", "quarzel_wr_kostal.ini", "192.168.1", "Wechselrichter 1", "wr-dach.example",
        [](CQFrame_Sys_Settings* s, const QString& a) {
          auto* p = s->page<CQFrame_Sys_Settings_WR_Kostal>();
          if (!p->m_use_it->isChecked()) QTest::mouseClick(p->m_use_it, Qt::LeftButton);

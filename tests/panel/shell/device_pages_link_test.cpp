@@ -2,6 +2,7 @@
 // fake daemon: what the pages send arrives as the daemon reads it (the
 // UPnP page's test telegram, the M-Bus page's file, reload and service
 // command).
+#include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QPushButton>
 #include <algorithm>
@@ -72,6 +73,8 @@ TEST_F(DevicePagesLink, UpnpTestSendsExactlyOneWriteTelegram) {
 TEST_F(DevicePagesLink, MbusSaveSendsTheFileThenTheReloadAndCommandsTheirBytes) {
   CQFrame_Sys_Settings_MBus page(nullptr);
   page.show();
+  // In use: the daemon takes the service commands.
+  if (!page.m_use_it->isChecked()) page.m_use_it->click();
   page.m_save->click();
   // The page asked for the daemon's copy of a file it does not have: its
   // save and the reload behind it go once the daemon answers it has none.

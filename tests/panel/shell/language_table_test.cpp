@@ -393,6 +393,42 @@ TEST(LanguageTables, EnglishTablePairsEveryReferenceTextAndKeepsItsPlaceholders)
   }
 }
 
+// The German words the panel shows are spelled right: the menu entry
+// "Addition", the choice "Positiv und Negativ" and the other texts that once
+// carried a doubled, dropped or stray letter, in the German table and as the
+// reference names them.
+TEST(LanguageTables, GermanTextsAreSpelledRight) {
+  struct Word {
+    const char* wrong;
+    const char* right;
+  };
+  const Word words[] = {
+      {"Addidition", "Addition"},         {"Positriv und Negativ", "Positiv und Negativ"},
+      {"Dateie(n)", "Datei(en)"},         {"Auwahl", "Auswahl"},
+      {"übertraqgen", "übertragen"},      {"Septemper", "September"},
+      {"Vertärkung", "Verstärkung"},      {"Diferenz", "Differenz"},
+      {"Wechslrichter", "Wechselrichter"}};
+  Table reference(kSourceTables, "reference");
+  Table deutsch(kSourceTables, "deutsch");
+  ASSERT_TRUE(reference.loaded && deutsch.loaded);
+  for (const Word& w : words) {
+    const QString wrong = QString::fromUtf8(w.wrong);
+    const QString right = QString::fromUtf8(w.right);
+    for (const Table* table : {&reference, &deutsch}) {
+      bool shown = false;
+      for (int i = 0; i < table->language.TranslatedCount(); ++i) {
+        const QString german = table->language.GetStringN(i);
+        EXPECT_FALSE(german.contains(wrong)) << german.toStdString();
+        shown = shown || german.contains(right);
+      }
+      EXPECT_TRUE(shown) << w.right;
+    }
+  }
+  // The toolbox and the block's setting show the mended words.
+  EXPECT_TRUE(TableTexts().contains(QStringLiteral("Addition")));
+  EXPECT_TRUE(TableTexts().contains(QStringLiteral("Positiv und Negativ")));
+}
+
 // --- the panel in English ------------------------------------------------------------
 
 // The warnings of the program while it lives.

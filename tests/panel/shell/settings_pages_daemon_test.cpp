@@ -195,4 +195,38 @@ TEST_F(SettingsPagesDaemon, OnlinePageShowsTheDaemonAndSendsThePagesOneByOne) {
   EXPECT_TRUE(first < second && second < third && third < sync) << log;
 }
 
+// With the daemon stopped the online page and the lamps show it not
+// connected, as before the first connection: no host and version, no
+// server time, no lamp green.
+TEST_F(SettingsPagesDaemon, TheDaemonStoppedShowsTheOnlinePageAndTheLampsNotConnected) {
+  ShowTab("Online");
+  auto* online = m_settings->page<CQFrame_Sys_Settings_Online>();
+  ASSERT_TRUE(online->isVisible());
+  const QString green = "background-color: rgb(0,255,0);";
+  ASSERT_TRUE(WaitFor([&] {
+    return online->m_version->text().startsWith("Host:") &&
+           online->m_time->text().startsWith("Serverzeit") &&
+           m_settings->m_lamp[2]->styleSheet() == green;
+  })) << DaemonLog();
+  m_daemon.kill();
+  m_daemon.waitForFinished(10000);
+  ASSERT_TRUE(WaitFor([&] { return !m_client->is_connected(); }));
+  const auto shown_down = [&] {
+    for (QLabel* lamp : m_settings->m_lamp) {
+      if (lamp->styleSheet() == green) return false;
+    }
+    return online->m_status->text() == "Server Status: nicht verbunden" &&
+           online->m_version->text() == "Server Status: nicht verbunden" &&
+           online->m_time->text() == "Server Zeit: " && online->m_version->styleSheet() != green &&
+           online->m_time->styleSheet() != green;
+  };
+  EXPECT_TRUE(WaitFor(shown_down, 20000))
+      << online->m_version->text().toStdString() << " / " << online->m_time->text().toStdString();
+  // Drawn so: no green on the version's and the time's fields.
+  for (QLabel* label : {online->m_version, online->m_time, m_settings->m_lamp[2]}) {
+    EXPECT_NE(label->grab().toImage().pixelColor(2, 2), QColor(0, 255, 0))
+        << label->text().toStdString();
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // page area, a user page hides it, every received telegram reaches its bus
 // monitor.
 #include <QApplication>
+#include <functional>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLabel>
@@ -299,37 +300,74 @@ TEST_F(PanelSysMenu, TenClicksOnTheTimeProgramsWithoutTheLinkRaiseNoBox) {
 }  // namespace
 namespace {
 
-// The note that a save went nowhere lies over none of the KNX list's inputs
-// at 1024 x 768: not over its Search row, not over its function keys.
-TEST_F(PanelSysMenu, TheOfflineNoteLeavesTheKnxListsInputsFree) {
+// The note that a save went nowhere lies over none of a page's inputs at
+// 1024 x 768 and beside the page editor at 1280 x 1024: not over the KNX
+// list's Search row, not over any page's function keys, also on the logic
+// sheet whose tall canvas has a scroll bar along its whole height.
+TEST_F(PanelSysMenu, TheOfflineNoteLeavesThePagesInputsFree) {
+  struct Case {
+    const char* name;
+    QSize window;
+    // Shows the page, makes a save that reaches no server, returns the page.
+    std::function<QWidget*(CQFrame_Sys_Main*)> save;
+  };
+  const auto knx_list = [](CQFrame_Sys_Main* menu) -> QWidget* {
+    menu->m_fkey[6]->click();  // "KNX Liste"
+    CDlg_Config_Eib_Unit_List* list = menu->m_dlg_eib_unit_list;
+    if (list == nullptr) return nullptr;
+    delete ShownNote();
+    list->m_eib_unit_table->m_table->set_cell_text(0, CDlg_Select_Eib_Unit_Table::COL_NAME,
+                                                   "Licht");
+    list->m_fkey[4]->click();  // "Speichern"
+    return list;
+  };
+  const auto logic_sheet = [](CQFrame_Sys_Main* menu) -> QWidget* {
+    menu->ShowDlg_Logic_Gui();
+    CQFrame_Logic_GUI* gui = menu->m_dlg_logic_gui;
+    if (gui == nullptr) return nullptr;
+    delete ShownNote();
+    gui->m_fkey[LOGIC_KEY_SAVE]->click();
+    return gui;
+  };
+  const std::vector<Case> cases = {
+      {"KNX list", QSize(1024, 768), knx_list},
+      {"logic sheet", QSize(1024, 768), logic_sheet},
+      {"logic sheet", QSize(1280, 1024), logic_sheet},
+  };
   LoadConfig();
-  g_config.EditMode = 1;
-  CDlg_Quarzel_Main* window = Show();
-  window->resize(1024, 768);
-  g_config.User = 0;
-  window->SetPage(PAGE_SYSTEM);
-  window->sys_main()->m_fkey[6]->click();  // "KNX Liste"
-  CDlg_Config_Eib_Unit_List* list = window->sys_main()->m_dlg_eib_unit_list;
-  ASSERT_NE(list, nullptr);
-  ASSERT_TRUE(list->isVisible());
-  delete ShownNote();
-  list->m_eib_unit_table->m_table->set_cell_text(0, CDlg_Select_Eib_Unit_Table::COL_NAME, "Licht");
-  list->m_fkey[4]->click();  // "Speichern"
-  g_config.EditMode = 0;
-  ASSERT_TRUE(WaitFor([] { return ShownNote() != nullptr; }));
-  QWidget* note = ShownNote();
-  QApplication::processEvents();
-  window->grab().save(m_dir.path() + "/knx_list_note.png");
-  const QRect lies(note->pos(), note->size());
-  EXPECT_TRUE(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).contains(lies));
-  for (QWidget* input : list->findChildren<QWidget*>()) {
-    if (!input->isVisible() ||
-        !(qobject_cast<QAbstractButton*>(input) || qobject_cast<QLineEdit*>(input))) {
-      continue;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(c.window.width()));
+    // A panel started anew: it tells of unsent files once per link.
+    CDlg_Quarzel_Main* window = Show();
+    g_config.EditMode = 1;
+    window->resize(c.window);
+    g_config.User = 0;
+    window->SetPage(PAGE_SYSTEM);
+    QWidget* page = c.save(window->sys_main());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isVisible());
+    g_config.EditMode = 0;
+    ASSERT_TRUE(WaitFor([] { return ShownNote() != nullptr; }));
+    QWidget* note = ShownNote();
+    QApplication::processEvents();
+    window->grab().save(QString("%1/note_%2_%3.png")
+                            .arg(m_dir.path(), QString(c.name).replace(' ', '_'))
+                            .arg(c.window.width()));
+    const QRect lies(note->pos(), note->size());
+    EXPECT_TRUE(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()).contains(lies));
+    int inputs = 0;
+    for (QWidget* input : page->findChildren<QWidget*>()) {
+      if (!input->isVisible() ||
+          !(qobject_cast<QAbstractButton*>(input) || qobject_cast<QLineEdit*>(input))) {
+        continue;
+      }
+      ++inputs;
+      EXPECT_FALSE(QRect(input->mapToGlobal(QPoint(0, 0)), input->size()).intersects(lies))
+          << input->metaObject()->className() << " "
+          << input->property("text").toString().toStdString();
     }
-    EXPECT_FALSE(QRect(input->mapToGlobal(QPoint(0, 0)), input->size()).intersects(lies))
-        << input->metaObject()->className() << " "
-        << input->property("text").toString().toStdString();
+    EXPECT_GT(inputs, 0);
+    delete ShownNote();
   }
 }
 
