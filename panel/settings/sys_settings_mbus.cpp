@@ -383,24 +383,35 @@ void CQFrame_Sys_Settings_MBus::slot_mbus_popup(int id) {
   }
 }
 
+bool CQFrame_Sys_Settings_MBus::RowSavedForCommand() {
+  // The daemon addresses a command by the row's stored ID and gateway: a
+  // row shown with unsaved edits is saved first, so that the command
+  // reaches the meter the installer sees; a failed save sends nothing.
+  return !HasUnsavedEdits() || SaveEdits();
+}
+
 void CQFrame_Sys_Settings_MBus::ServiceCommand(int id) {
   const int row = m_table->currentRow();
   slot_mbus_button_dump_clear();
   switch (id) {
     case MENU_INIT:
+      if (!RowSavedForCommand()) return;
       ProgressShow(5, 10, tr("Warte auf Antwort..."), QString());
       SendCommand(MSG_MBUS_INIT_UNIT, row);
       break;
     case MENU_REQUEST:
+      if (!RowSavedForCommand()) return;
       SendCommand(MSG_MBUS_REQUEST_DATA, row, kControlRequest);
       break;
     case MENU_SET_ADDRESS: {
       CDlg_Config_MBUS_Src_Dst_Addr dlg(this, Qt::WindowFlags());
-      if (Prompt()->run(PromptKind::Dialog, &dlg, tr("Primäradresse programmieren")) == 1)
+      if (Prompt()->run(PromptKind::Dialog, &dlg, tr("Primäradresse programmieren")) == 1 &&
+          RowSavedForCommand())
         SendCommand(MSG_MBUS_SET_ADDRESS, row, dlg.m_old_addr->value(), dlg.m_new_addr->value());
       break;
     }
     case MENU_SET_BAUDRATE: {
+      if (!RowSavedForCommand()) return;
       const int index = m_baudrate->currentIndex();
       SendCommand(MSG_MBUS_SET_BAUDRATE, row, index < 0 ? 0 : kBaudCodeFirst + index);
       break;

@@ -111,4 +111,6 @@ class CQFrame_Sys_Settings_MBus : public CQFrame_Sys_Settings_Form {
   // The search's step after a finished probe.
   void SearchNext();
   void ServiceCommand(int id);
+  // Whether the page holds no unsaved edits or they were saved now.
+  bool RowSavedForCommand();
 };

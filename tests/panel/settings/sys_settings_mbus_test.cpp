@@ -321,6 +321,64 @@ TEST_F(MbusPage, AFailedSaveSendsNothingAndStartsNoSearch) {
                                            "Fehler beim Speichern der Datei:\nquarzel_mbus.ini"}));
 }
 
+// The daemon addresses a service command by the row's stored ID and gateway:
+// a row shown with unsaved edits is saved before its command goes, so that
+// the command reaches the meter the installer sees; a row whose save is
+// refused sends nothing.
+TEST_F(MbusPage, ServiceCommandsGoToTheMeterTheRowShows) {
+  ShowPage();
+  const auto action = [this](int id) {
+    for (QAction* a : m_page->m_menu->actions())
+      if (a->data().toInt() == id && !a->menu()) return a;
+    return static_cast<QAction*>(nullptr);
+  };
+  const struct {
+    int menu;
+    int msg;
+  } commands[] = {{Page::MENU_INIT, MSG_MBUS_INIT_UNIT},
+                  {Page::MENU_REQUEST, MSG_MBUS_REQUEST_DATA},
+                  {Page::MENU_SET_ADDRESS, MSG_MBUS_SET_ADDRESS},
+                  {Page::MENU_SET_BAUDRATE, MSG_MBUS_SET_BAUDRATE}};
+  int id = 1;
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.menu);
+    TypeIntoCell(m_page->m_table, 0, Page::COL_ID, "1");
+    TypeIntoCell(m_page->m_table, 0, Page::COL_IP, "127.0.0.1:48110");
+    m_page->m_save->click();
+    ASSERT_FALSE(m_page->HasUnsavedEdits());
+    ++id;
+    TypeIntoCell(m_page->m_table, 0, Page::COL_ID, QString::number(id));
+    TypeIntoCell(m_page->m_table, 0, Page::COL_IP, "127.0.0.1:48111");
+    m_rec.order.clear();
+    if (c.menu == Page::MENU_SET_ADDRESS) {
+      m_prompt.push_fn([id](QDialog* dlg) {
+        auto* addr = static_cast<CDlg_Config_MBUS_Src_Dst_Addr*>(dlg);
+        addr->m_old_addr->setValue(id);
+        addr->m_new_addr->setValue(9);
+        addr->m_button_ok->click();
+        return 1;
+      });
+    }
+    QAction* entry = action(c.menu);
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_EQ(m_rec.order, (std::vector<int>{MSG_FILE_PUT, MSG_MBUS_RELOAD, c.msg}));
+    const _mbus_config stored = DaemonReads();
+    EXPECT_EQ(stored.Id[0], id);
+    EXPECT_STREQ(stored.IPAddress[0], "127.0.0.1:48111");
+    EXPECT_FALSE(m_page->HasUnsavedEdits());
+    Msg(MSG_MBUS_SERVICE_DONE, QByteArray());
+  }
+
+  // A row whose save is refused (no primary address) sends no command.
+  TypeIntoCell(m_page->m_table, 0, Page::COL_ID, "300");
+  m_rec.order.clear();
+  action(Page::MENU_REQUEST)->trigger();
+  EXPECT_TRUE(m_rec.order.empty());
+  EXPECT_EQ(Asked().back(), "Ungültige Primäradresse (0-250) in Zeile 1: 300");
+  EXPECT_EQ(DaemonReads().Id[0], id);
+}
+
 // Service commands and the frames they bring change no setting: leaving the
 // page afterwards asks nothing.
 TEST_F(MbusPage, ServiceCommandsAloneLeaveNothingToSave) {
