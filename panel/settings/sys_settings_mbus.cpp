@@ -477,20 +477,40 @@ void CQFrame_Sys_Settings_MBus::SendProbe() {
   m_probe_timer->start(Prompt()->timer_ms(kProbeTimeoutMs));
 }
 
+bool CQFrame_Sys_Settings_MBus::IsGatewayRow(int row) const {
+  return !m_table->text(row, COL_IP).trimmed().isEmpty();
+}
+
+int CQFrame_Sys_Settings_MBus::NextSearchRow(int row) const {
+  while (row < m_table->numRows() && IsGatewayRow(row)) ++row;
+  return row;
+}
+
 void CQFrame_Sys_Settings_MBus::slot_mbus_button_auto_search() {
+  if (!IsCreated()) return;
+  // The search probes over the serial master only: without a serial port
+  // it would find nothing and leave every row blank.
+  if (m_comm_port->text().trimmed().isEmpty()) {
+    ShowInfoBox(tr("Automatisch suchen: keine serielle Schnittstelle eingestellt"), kNoticeSeconds);
+    return;
+  }
   // A search runs only on what was saved: a failed save sends nothing.
-  if (!IsCreated() || !SaveEdits()) return;
+  if (!SaveEdits()) return;
   LinkSend(MSG_MBUS_RELOAD);
   m_search_active = true;
-  m_search_row = 0;
   m_search_addr = 0;
-  ProgressShow(0, kProbeLastAddr + 1, tr("Suche"), QString());
+  m_search_before.clear();
   for (int n = 0; n < m_table->numRows(); ++n) {
+    m_search_before.emplace_back(m_table->text(n, COL_NAME), m_table->text(n, COL_ID));
+    // A meter behind a gateway is no serial meter: its row stays.
+    if (IsGatewayRow(n)) continue;
     m_table->setCellText(n, COL_NAME, QString());
     m_table->setCellText(n, COL_ID, QStringLiteral("0"));
     m_table->setCellColor(n, COL_NAME, Qt::white);
     m_table->setCellColor(n, COL_ID, Qt::white);
   }
+  m_search_row = NextSearchRow(0);
+  ProgressShow(0, kProbeLastAddr + 1, tr("Suche"), QString());
   m_dump_in->clear();
   ProgressSetText2(tr("Adresse: %1").arg(0));
   SendProbe();
@@ -499,10 +519,21 @@ void CQFrame_Sys_Settings_MBus::slot_mbus_button_auto_search() {
 void CQFrame_Sys_Settings_MBus::SearchNext() {
   m_probe_timer->stop();
   ++m_search_addr;
-  if (m_search_addr > kProbeLastAddr || ProgressIsCancelled()) {
+  const bool cancelled = ProgressIsCancelled();
+  if (m_search_addr > kProbeLastAddr || cancelled) {
     ProgressHide();
     m_search_row = 0;
     m_search_active = false;
+    // A cancelled search leaves the table as it was before it.
+    if (cancelled) {
+      for (int n = 0; n < static_cast<int>(m_search_before.size()); ++n) {
+        m_table->setCellText(n, COL_NAME, m_search_before[n].first);
+        m_table->setCellText(n, COL_ID, m_search_before[n].second);
+        m_table->setCellColor(n, COL_NAME, Qt::white);
+        m_table->setCellColor(n, COL_ID, Qt::white);
+      }
+    }
+    m_search_before.clear();
     return;
   }
   m_dump_in->clear();
@@ -540,7 +571,7 @@ void CQFrame_Sys_Settings_MBus::OnLinkMsg(int id, uint32_t size, const char* dat
       m_table->setCellText(m_search_row, COL_ID, QString::number(found));
       m_table->setCellColor(m_search_row, COL_NAME, Qt::green);
       m_table->setCellColor(m_search_row, COL_ID, Qt::green);
-      ++m_search_row;
+      m_search_row = NextSearchRow(m_search_row + 1);
       break;
     }
     case MSG_MBUS_SERVICE_DONE:

@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <QString>
+#include <utility>
 #include <vector>
 
 #include "sys_settings_base.h"
@@ -66,6 +68,9 @@ class CQFrame_Sys_Settings_MBus : public CQFrame_Sys_Settings_Form {
   bool m_search_active = false;
   int m_search_row = 0;
   int m_search_addr = 0;
+  // Name and ID of every row as they were when the search started: a
+  // cancelled search puts them back.
+  std::vector<std::pair<QString, QString>> m_search_before;
 
   QCheckBox* m_use_it = nullptr;
   QSpinBox* m_intervall = nullptr;
@@ -110,6 +115,11 @@ class CQFrame_Sys_Settings_MBus : public CQFrame_Sys_Settings_Form {
   void SendProbe();
   // The search's step after a finished probe.
   void SearchNext();
+  // Whether a row is a meter behind a gateway, which the serial search
+  // leaves alone.
+  bool IsGatewayRow(int row) const;
+  // The next row the search may fill from m_search_row on (numRows when none).
+  int NextSearchRow(int row) const;
   void ServiceCommand(int id);
   // Whether the page holds no unsaved edits or they were saved now.
   bool RowSavedForCommand();

@@ -256,14 +256,21 @@ TEST_F(MbusPage, ServiceCommandsSendTheirFourBytes) {
 
 TEST_F(MbusPage, SearchProbesEveryAddressOnePer215AndFillsRows) {
   ShowPage();
+  m_page->m_use_it->click();
+  QTest::keyClicks(m_page->m_comm_port, "/dev/ttyS0");
   m_page->m_table->setCellText(0, Page::COL_NAME, "Alt");
-  m_page->m_table->setCellText(0, Page::COL_IP, "gw");
+  m_page->m_table->setCellText(1, Page::COL_NAME, "Z1");
+  m_page->m_table->setCellText(1, Page::COL_ID, "5");
+  m_page->m_table->setCellText(1, Page::COL_IP, "gw");
   m_page->m_button_search->click();
   EXPECT_EQ(m_rec.ids(),
             (std::vector<int>{MSG_FILE, MSG_MBUS_RELOAD, MSG_MBUS_RELOAD, MSG_MBUS_INIT_NODE}));
   EXPECT_EQ(Cell(0, Page::COL_NAME), "");
   EXPECT_EQ(Cell(0, Page::COL_ID), "0");
-  EXPECT_EQ(Cell(0, Page::COL_IP), "gw");
+  // A meter behind a gateway is no serial meter: the search leaves its row.
+  EXPECT_EQ(Cell(1, Page::COL_NAME), "Z1");
+  EXPECT_EQ(Cell(1, Page::COL_ID), "5");
+  EXPECT_EQ(Cell(1, Page::COL_IP), "gw");
   EXPECT_TRUE(m_progress->isVisible());
   EXPECT_EQ(m_progress->text1(), "Suche");
   EXPECT_EQ(m_progress->text2(), "Adresse: 0");
@@ -275,8 +282,10 @@ TEST_F(MbusPage, SearchProbesEveryAddressOnePer215AndFillsRows) {
   EXPECT_EQ(Cell(0, Page::COL_ID), "1");
   EXPECT_EQ(m_page->m_table->cellColor(0, Page::COL_ID), QColor(Qt::green));
   Frame(MSG_MBUS_FRAME_IN, CMBus_Frames::build_long(0x08, 0x2A, 0x72, nullptr, 0));
-  EXPECT_EQ(Cell(1, Page::COL_ID), "42");
+  EXPECT_EQ(Cell(1, Page::COL_ID), "5");
+  EXPECT_EQ(Cell(2, Page::COL_ID), "42");
   for (int i = 0; i < 40; ++i) Frame(MSG_MBUS_FRAME_IN, Ack());  // 32 rows at most
+  EXPECT_EQ(Cell(1, Page::COL_ID), "5");
   EXPECT_EQ(m_page->m_search_row, 32);
 
   for (int i = 0; i < 260; ++i) Msg(MSG_MBUS_SERVICE_DONE, QByteArray());
@@ -290,6 +299,8 @@ TEST_F(MbusPage, SearchProbesEveryAddressOnePer215AndFillsRows) {
 TEST_F(MbusPage, SearchProbeWithoutAnswerTimesOutAndCancelEndsIt) {
   m_prompt.set_time_divisor(1000);
   ShowPage();
+  m_page->m_use_it->click();
+  QTest::keyClicks(m_page->m_comm_port, "/dev/ttyS0");
   m_page->slot_mbus_button_auto_search();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Payloads(MSG_MBUS_INIT_NODE).size() >= 3; },
                               test_support::kWaitMs));
@@ -306,12 +317,59 @@ TEST_F(MbusPage, SearchProbeWithoutAnswerTimesOutAndCancelEndsIt) {
   EXPECT_EQ(Payloads(MSG_MBUS_INIT_NODE).size(), sent);
 }
 
+// The search probes over the serial master only: without a serial port it
+// is refused and touches nothing; a search cancelled puts the rows back as
+// they were, and Speichern then stores them unchanged.
+TEST_F(MbusPage, SearchNeedsASerialPortAndACancelledSearchRestoresTheRows) {
+  ShowPage();
+  TypeIntoCell(m_page->m_table, 0, Page::COL_NAME, "Z1");
+  TypeIntoCell(m_page->m_table, 0, Page::COL_ID, "7");
+  TypeIntoCell(m_page->m_table, 1, Page::COL_NAME, "P1");
+  TypeIntoCell(m_page->m_table, 1, Page::COL_ID, "3");
+  TypeIntoCell(m_page->m_table, 1, Page::COL_IP, "127.0.0.1:48110");
+  m_page->m_save->click();
+  m_rec.order.clear();
+  m_page->m_button_search->click();
+  ASSERT_FALSE(Asked().empty());
+  EXPECT_EQ(Asked().back(), "Automatisch suchen: keine serielle Schnittstelle eingestellt");
+  EXPECT_TRUE(m_rec.order.empty());
+  EXPECT_FALSE(m_page->m_search_active);
+  EXPECT_EQ(Cell(0, Page::COL_NAME), "Z1");
+  EXPECT_FALSE(m_page->HasUnsavedEdits());
+
+  m_page->m_use_it->click();
+  QTest::keyClicks(m_page->m_comm_port, "/dev/ttyS0");
+  m_page->m_button_search->click();
+  ASSERT_TRUE(m_page->m_search_active);
+  EXPECT_EQ(Cell(0, Page::COL_NAME), "");
+  EXPECT_EQ(Cell(1, Page::COL_NAME), "P1");
+  Msg(MSG_MBUS_SERVICE_DONE, QByteArray());
+  Frame(MSG_MBUS_FRAME_IN, Ack());
+  EXPECT_EQ(Cell(0, Page::COL_ID), "1");
+  m_progress->slot_cancel();
+  Msg(MSG_MBUS_SERVICE_DONE, QByteArray());
+  EXPECT_FALSE(m_page->m_search_active);
+  EXPECT_EQ(Cell(0, Page::COL_NAME), "Z1");
+  EXPECT_EQ(Cell(0, Page::COL_ID), "7");
+  EXPECT_EQ(Cell(1, Page::COL_NAME), "P1");
+  EXPECT_EQ(Cell(1, Page::COL_ID), "3");
+  EXPECT_FALSE(m_page->HasUnsavedEdits());
+  m_page->m_save->click();
+  const _mbus_config stored = DaemonReads();
+  EXPECT_STREQ(stored.Name[0], "Z1");
+  EXPECT_EQ(stored.Id[0], 7);
+  EXPECT_STREQ(stored.Name[1], "P1");
+  EXPECT_EQ(stored.Id[1], 3);
+}
+
 // A save that cannot write its file neither reloads the daemon's M-Bus part
 // nor starts a search on what was not saved.
 TEST_F(MbusPage, AFailedSaveSendsNothingAndStartsNoSearch) {
   ShowPage();
   ASSERT_TRUE(QDir().mkpath(ConfigPath("quarzel_mbus.ini")));
   EXPECT_FALSE(m_page->slot_save());
+  m_page->m_use_it->click();
+  QTest::keyClicks(m_page->m_comm_port, "/dev/ttyS0");
   m_page->m_button_search->click();
   // Only the page's ask for the file this panel does not have.
   EXPECT_EQ(m_rec.order, std::vector<int>{MSG_FILE});
@@ -375,6 +433,7 @@ TEST_F(MbusPage, ServiceCommandsGoToTheMeterTheRowShows) {
   m_rec.order.clear();
   action(Page::MENU_REQUEST)->trigger();
   EXPECT_TRUE(m_rec.order.empty());
+  ASSERT_FALSE(Asked().empty());
   EXPECT_EQ(Asked().back(), "Ungültige Primäradresse (0-250) in Zeile 1: 300");
   EXPECT_EQ(DaemonReads().Id[0], id);
 }
