@@ -393,31 +393,38 @@ bool CQFrame_Sys_Settings_MBus::RowSavedForCommand() {
 void CQFrame_Sys_Settings_MBus::ServiceCommand(int id) {
   const int row = m_table->currentRow();
   slot_mbus_button_dump_clear();
+  bool sent = true;
   switch (id) {
     case MENU_INIT:
       if (!RowSavedForCommand()) return;
       ProgressShow(5, 10, tr("Warte auf Antwort..."), QString());
-      SendCommand(MSG_MBUS_INIT_UNIT, row);
+      sent = SendCommand(MSG_MBUS_INIT_UNIT, row);
       break;
     case MENU_REQUEST:
       if (!RowSavedForCommand()) return;
-      SendCommand(MSG_MBUS_REQUEST_DATA, row, kControlRequest);
+      sent = SendCommand(MSG_MBUS_REQUEST_DATA, row, kControlRequest);
       break;
     case MENU_SET_ADDRESS: {
       CDlg_Config_MBUS_Src_Dst_Addr dlg(this, Qt::WindowFlags());
       if (Prompt()->run(PromptKind::Dialog, &dlg, tr("Primäradresse programmieren")) == 1 &&
           RowSavedForCommand())
-        SendCommand(MSG_MBUS_SET_ADDRESS, row, dlg.m_old_addr->value(), dlg.m_new_addr->value());
+        sent = SendCommand(MSG_MBUS_SET_ADDRESS, row, dlg.m_old_addr->value(),
+                           dlg.m_new_addr->value());
       break;
     }
     case MENU_SET_BAUDRATE: {
       if (!RowSavedForCommand()) return;
       const int index = m_baudrate->currentIndex();
-      SendCommand(MSG_MBUS_SET_BAUDRATE, row, index < 0 ? 0 : kBaudCodeFirst + index);
+      sent = SendCommand(MSG_MBUS_SET_BAUDRATE, row, index < 0 ? 0 : kBaudCodeFirst + index);
       break;
     }
     default:
       break;
+  }
+  // A command that did not go out gets no answer: no wait for one.
+  if (!sent) {
+    ProgressHide();
+    ShowInfoBox(tr("Keine Verbindung zum Server"), kNoticeSeconds);
   }
 }
 
@@ -466,10 +473,10 @@ void CQFrame_Sys_Settings_MBus::slot_mbus_eib_unit_selected(const QString name) 
   m_select->hide();
 }
 
-void CQFrame_Sys_Settings_MBus::SendCommand(int id, int b0, int b1, int b2) {
+bool CQFrame_Sys_Settings_MBus::SendCommand(int id, int b0, int b1, int b2) {
   const uint8_t payload[kCommandSize] = {static_cast<uint8_t>(b0), static_cast<uint8_t>(b1),
                                          static_cast<uint8_t>(b2), 0};
-  LinkSend(id, kCommandSize, payload);
+  return LinkSend(id, kCommandSize, payload) != 0;
 }
 
 void CQFrame_Sys_Settings_MBus::SendProbe() {

@@ -110,8 +110,8 @@ class CQFrame_Sys_Settings_MBus : public CQFrame_Sys_Settings_Form {
   int EibColumn() const;
   // The data definitions of meter row as CConfig holds them.
   static std::vector<int32_t> DataDefs(int row);
-  // Sends a four-byte service command.
-  void SendCommand(int id, int b0, int b1 = 0, int b2 = 0);
+  // Sends a four-byte service command; false when it did not go out.
+  bool SendCommand(int id, int b0, int b1 = 0, int b2 = 0);
   void SendProbe();
   // The search's step after a finished probe.
   void SearchNext();

@@ -438,6 +438,23 @@ TEST_F(MbusPage, ServiceCommandsGoToTheMeterTheRowShows) {
   EXPECT_EQ(DaemonReads().Id[0], id);
 }
 
+// A service command that cannot go out (the link is down) gets no answer:
+// the page says so at once and waits for none.
+TEST_F(MbusPage, AServiceCommandThatIsNotSentIsSaidAndNotWaitedFor) {
+  ShowPage();
+  SelectCell(m_page->m_table, 2, 0);
+  m_rec.offline = true;
+  for (const int command : {Page::MENU_INIT, Page::MENU_REQUEST}) {
+    SCOPED_TRACE(command);
+    m_prompt.clear();
+    for (QAction* a : m_page->m_menu->actions())
+      if (a->data().toInt() == command && !a->menu()) a->trigger();
+    EXPECT_FALSE(m_progress->isVisible());
+    EXPECT_EQ(Asked(), std::vector<QString>{"Keine Verbindung zum Server"});
+  }
+  m_rec.offline = false;
+}
+
 // Service commands and the frames they bring change no setting: leaving the
 // page afterwards asks nothing.
 TEST_F(MbusPage, ServiceCommandsAloneLeaveNothingToSave) {
