@@ -29,6 +29,8 @@ static void InitControlResourcesOnce() { Q_INIT_RESOURCE(panel_controls); }
 namespace {
 
 CControl_Main_Services* s_main = nullptr;
+// How long the notice of a write that could not go out stays.
+constexpr int kUnsentWriteSeconds = 60;
 
 bool SameAddr(const uint8_t* a, const uint8_t* b) {
   return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
@@ -53,7 +55,25 @@ int SendEibMsg(int command, const uint8_t group[3], int eis, double value) {
   const _eib_telegram telegram = PanelTelegram(static_cast<uint8_t>(command), group,
                                                static_cast<uint8_t>(eis), value, FROM_QZL);
   DumpEibMsg("TCP->", telegram, nullptr);
-  return port->send(MSG_NETVAR, sizeof(telegram), &telegram);
+  const int sent = port->send(MSG_NETVAR, sizeof(telegram), &telegram);
+  // A write that cannot go out (no link to the server) is said, also one a
+  // control makes by itself (an impulse's end, a timer's expiry): once until
+  // a write goes out again, so that a held slider does not pile notices up.
+  static bool told = false;
+  if (sent != 0) {
+    told = false;
+  } else {
+    write_log("control write to %d/%d/%d not sent: no link to the server\n", group[0], group[1],
+              group[2]);
+    if (!told) {
+      told = true;
+      ShowInfoBox(QCoreApplication::translate("CQFrame_Eib_Control",
+                                              "Keine Verbindung zum Server: %1 nicht gesendet")
+                      .arg(QString::asprintf("%d/%d/%d", group[0], group[1], group[2])),
+                  kUnsentWriteSeconds);
+    }
+  }
+  return sent;
 }
 
 int SendEibWrite(const uint8_t group[3], int eis, double value) {

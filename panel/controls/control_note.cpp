@@ -266,7 +266,11 @@ void CQFrame_Eib_Control_NOTE::slot_button_keybd_clicked() {
 void CQFrame_Eib_Control_NOTE::slot_button_open() {
   QString path;
   if (!choose_note(path)) return;
+  // The opened note is shown as it was saved: text typed before would be
+  // drawn over it, and saved with it.
+  m_canvas->m_text.clear();
   m_canvas->clear_drawing();
+  m_canvas->m_unsaved = false;
   QPixmap picture;
   if (picture.load(path)) m_canvas->m_buffer = picture;
   m_canvas->update();
@@ -283,6 +287,11 @@ void CQFrame_Eib_Control_NOTE::slot_button_save() {
     ShowInfoBox(tr("Ungültiger Name: %1").arg(keyboard.m_text), NO_NOTES_SECONDS);
     return;
   }
+  // Another note of that name is replaced only when the user says so.
+  if (QFile::exists(file) &&
+      AskYesNo(tr("Die Notiz %1 gibt es schon. Ersetzen?").arg(keyboard.m_text), QMessageBox::No,
+               QMessageBox::Yes) != QMessageBox::Yes)
+    return;
   if (!m_canvas->save_picture(file, "PNG")) {
     ShowInfoBox(tr("Fehler beim Speichern der Datei:\n%1").arg(file), NO_NOTES_SECONDS);
     return;

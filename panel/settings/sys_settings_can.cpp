@@ -228,7 +228,7 @@ void CQFrame_Sys_Settings_Can::StoreShownEntry() {
 bool CQFrame_Sys_Settings_Can::SerialsAccepted() {
   for (int i = 0; i < m_tree->topLevelItemCount(); ++i) {
     QTreeWidgetItem* top = m_tree->topLevelItem(i);
-    const bool shown = top == m_current_item;
+    const bool shown = m_current_item != nullptr && top == DeviceOf(m_current_item);
     const QString text = shown ? m_serial->text() : top->text(COL_SERIAL);
     if (SerialText(text)) continue;
     if (!shown) m_tree->setCurrentItem(top);
@@ -253,19 +253,28 @@ bool CQFrame_Sys_Settings_Can::slot_save() {
   return saved;
 }
 
+QTreeWidgetItem* CQFrame_Sys_Settings_Can::DeviceOf(QTreeWidgetItem* item) {
+  return item->parent() != nullptr ? item->parent() : item;
+}
+
 void CQFrame_Sys_Settings_Can::EditItem(QTreeWidgetItem* item) {
   if (!IsCreated()) return;
   EntryLeaving();
+  // The data point's own field is its EIB unit; node number and serial
+  // number are those of the device the row belongs to, also while one of
+  // its data points is selected.
   if (m_current_item != nullptr) {
     m_current_item->setText(COL_UNIT, m_unit->text());
-    m_current_item->setText(COL_SERIAL, m_serial->text());
-    m_current_item->setText(COL_ID, m_node->text());
+    QTreeWidgetItem* device = DeviceOf(m_current_item);
+    device->setText(COL_SERIAL, m_serial->text());
+    device->setText(COL_ID, m_node->text());
   }
   m_current_item = item;
   if (item != nullptr) {
+    const QTreeWidgetItem* device = DeviceOf(item);
     m_unit->setText(item->text(COL_UNIT));
-    m_serial->setText(item->text(COL_SERIAL));
-    m_node->setValue(static_cast<int>(item->text(COL_ID).trimmed().toUInt()));
+    m_serial->setText(device->text(COL_SERIAL));
+    m_node->setValue(static_cast<int>(device->text(COL_ID).trimmed().toUInt()));
   }
   m_unit->setStyleSheet(QString::fromLatin1(m_unit->text().isEmpty() ? kRed : kYellow));
   EntryShown();

@@ -38,6 +38,8 @@ class CQFrame_Sys_Settings_Can : public CQFrame_Sys_Settings_Base {
   void CreateWidgets(QWidget* parent) override;
   // Writes the edit area back into the entry it shows, then shows item.
   void EditItem(QTreeWidgetItem* item);
+  // The device row an item belongs to: itself, or a data point's device.
+  static QTreeWidgetItem* DeviceOf(QTreeWidgetItem* item);
 
   QCheckBox* m_use_it = nullptr;
   QComboBox* m_baudrate = nullptr;

@@ -389,6 +389,13 @@ void CQFrame_Sys_Settings_MBus::slot_mbus_popup(int id) {
   }
 }
 
+bool CQFrame_Sys_Settings_MBus::RowSavedForCommand() {
+  // The daemon addresses a command by the row's stored ID and gateway: a
+  // row shown with unsaved edits is saved first, so that the command
+  // reaches the meter the installer sees; a failed save sends nothing.
+  return !HasUnsavedEdits() || SaveEdits();
+}
+
 void CQFrame_Sys_Settings_MBus::ServiceCommand(int id) {
   const int row = m_table->currentRow();
   slot_mbus_button_dump_clear();
@@ -399,29 +406,42 @@ void CQFrame_Sys_Settings_MBus::ServiceCommand(int id) {
                 kNoticeSeconds);
     return;
   }
+  bool sent = true;
   switch (id) {
     case MENU_INIT:
+      if (!RowSavedForCommand()) return;
       ProgressShow(5, 10, tr("Warte auf Antwort..."), QString());
-      SendCommand(MSG_MBUS_INIT_UNIT, row);
-      m_init_waiting = true;
-      m_probe_timer->start(Prompt()->timer_ms(kProbeTimeoutMs));
+      sent = SendCommand(MSG_MBUS_INIT_UNIT, row);
+      if (sent) {
+        m_init_waiting = true;
+        m_probe_timer->start(Prompt()->timer_ms(kProbeTimeoutMs));
+      }
       break;
     case MENU_REQUEST:
-      SendCommand(MSG_MBUS_REQUEST_DATA, row, kControlRequest);
+      if (!RowSavedForCommand()) return;
+      sent = SendCommand(MSG_MBUS_REQUEST_DATA, row, kControlRequest);
       break;
     case MENU_SET_ADDRESS: {
       CDlg_Config_MBUS_Src_Dst_Addr dlg(this, Qt::WindowFlags());
-      if (Prompt()->run(PromptKind::Dialog, &dlg, tr("Primäradresse programmieren")) == 1)
-        SendCommand(MSG_MBUS_SET_ADDRESS, row, dlg.m_old_addr->value(), dlg.m_new_addr->value());
+      if (Prompt()->run(PromptKind::Dialog, &dlg, tr("Primäradresse programmieren")) == 1 &&
+          RowSavedForCommand())
+        sent = SendCommand(MSG_MBUS_SET_ADDRESS, row, dlg.m_old_addr->value(),
+                           dlg.m_new_addr->value());
       break;
     }
     case MENU_SET_BAUDRATE: {
+      if (!RowSavedForCommand()) return;
       const int index = m_baudrate->currentIndex();
-      SendCommand(MSG_MBUS_SET_BAUDRATE, row, index < 0 ? 0 : kBaudCodeFirst + index);
+      sent = SendCommand(MSG_MBUS_SET_BAUDRATE, row, index < 0 ? 0 : kBaudCodeFirst + index);
       break;
     }
     default:
       break;
+  }
+  // A command that did not go out gets no answer: no wait for one.
+  if (!sent) {
+    ProgressHide();
+    ShowInfoBox(tr("Keine Verbindung zum Server"), kNoticeSeconds);
   }
 }
 
@@ -470,10 +490,10 @@ void CQFrame_Sys_Settings_MBus::slot_mbus_eib_unit_selected(const QString name) 
   m_select->hide();
 }
 
-void CQFrame_Sys_Settings_MBus::SendCommand(int id, int b0, int b1, int b2) {
+bool CQFrame_Sys_Settings_MBus::SendCommand(int id, int b0, int b1, int b2) {
   const uint8_t payload[kCommandSize] = {static_cast<uint8_t>(b0), static_cast<uint8_t>(b1),
                                          static_cast<uint8_t>(b2), 0};
-  LinkSend(id, kCommandSize, payload);
+  return LinkSend(id, kCommandSize, payload) != 0;
 }
 
 void CQFrame_Sys_Settings_MBus::SendProbe() {
@@ -481,20 +501,40 @@ void CQFrame_Sys_Settings_MBus::SendProbe() {
   m_probe_timer->start(Prompt()->timer_ms(kProbeTimeoutMs));
 }
 
+bool CQFrame_Sys_Settings_MBus::IsGatewayRow(int row) const {
+  return !m_table->text(row, COL_IP).trimmed().isEmpty();
+}
+
+int CQFrame_Sys_Settings_MBus::NextSearchRow(int row) const {
+  while (row < m_table->numRows() && IsGatewayRow(row)) ++row;
+  return row;
+}
+
 void CQFrame_Sys_Settings_MBus::slot_mbus_button_auto_search() {
+  if (!IsCreated()) return;
+  // The search probes over the serial master only: without a serial port
+  // it would find nothing and leave every row blank.
+  if (m_comm_port->text().trimmed().isEmpty()) {
+    ShowInfoBox(tr("Automatisch suchen: keine serielle Schnittstelle eingestellt"), kNoticeSeconds);
+    return;
+  }
   // A search runs only on what was saved: a failed save sends nothing.
-  if (!IsCreated() || !SaveEdits()) return;
+  if (!SaveEdits()) return;
   LinkSend(MSG_MBUS_RELOAD);
   m_search_active = true;
-  m_search_row = 0;
   m_search_addr = 0;
-  ProgressShow(0, kProbeLastAddr + 1, tr("Suche"), QString());
+  m_search_before.clear();
   for (int n = 0; n < m_table->numRows(); ++n) {
+    m_search_before.emplace_back(m_table->text(n, COL_NAME), m_table->text(n, COL_ID));
+    // A meter behind a gateway is no serial meter: its row stays.
+    if (IsGatewayRow(n)) continue;
     m_table->setCellText(n, COL_NAME, QString());
     m_table->setCellText(n, COL_ID, QStringLiteral("0"));
     m_table->setCellColor(n, COL_NAME, Qt::white);
     m_table->setCellColor(n, COL_ID, Qt::white);
   }
+  m_search_row = NextSearchRow(0);
+  ProgressShow(0, kProbeLastAddr + 1, tr("Suche"), QString());
   m_dump_in->clear();
   ProgressSetText2(tr("Adresse: %1").arg(0));
   SendProbe();
@@ -503,10 +543,21 @@ void CQFrame_Sys_Settings_MBus::slot_mbus_button_auto_search() {
 void CQFrame_Sys_Settings_MBus::SearchNext() {
   m_probe_timer->stop();
   ++m_search_addr;
-  if (m_search_addr > kProbeLastAddr || ProgressIsCancelled()) {
+  const bool cancelled = ProgressIsCancelled();
+  if (m_search_addr > kProbeLastAddr || cancelled) {
     ProgressHide();
     m_search_row = 0;
     m_search_active = false;
+    // A cancelled search leaves the table as it was before it.
+    if (cancelled) {
+      for (int n = 0; n < static_cast<int>(m_search_before.size()); ++n) {
+        m_table->setCellText(n, COL_NAME, m_search_before[n].first);
+        m_table->setCellText(n, COL_ID, m_search_before[n].second);
+        m_table->setCellColor(n, COL_NAME, Qt::white);
+        m_table->setCellColor(n, COL_ID, Qt::white);
+      }
+    }
+    m_search_before.clear();
     return;
   }
   m_dump_in->clear();
@@ -544,7 +595,7 @@ void CQFrame_Sys_Settings_MBus::OnLinkMsg(int id, uint32_t size, const char* dat
       m_table->setCellText(m_search_row, COL_ID, QString::number(found));
       m_table->setCellColor(m_search_row, COL_NAME, Qt::green);
       m_table->setCellColor(m_search_row, COL_ID, Qt::green);
-      ++m_search_row;
+      m_search_row = NextSearchRow(m_search_row + 1);
       break;
     }
     case MSG_MBUS_SERVICE_DONE:

@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <QString>
+#include <utility>
 #include <vector>
 
 #include "sys_settings_base.h"
@@ -68,6 +70,9 @@ class CQFrame_Sys_Settings_MBus : public CQFrame_Sys_Settings_Form {
   int m_search_addr = 0;
   // "Initialisierung senden" waits for the daemon's answer.
   bool m_init_waiting = false;
+  // Name and ID of every row as they were when the search started: a
+  // cancelled search puts them back.
+  std::vector<std::pair<QString, QString>> m_search_before;
 
   QCheckBox* m_use_it = nullptr;
   QSpinBox* m_intervall = nullptr;
@@ -107,10 +112,17 @@ class CQFrame_Sys_Settings_MBus : public CQFrame_Sys_Settings_Form {
   int EibColumn() const;
   // The data definitions of meter row as CConfig holds them.
   static std::vector<int32_t> DataDefs(int row);
-  // Sends a four-byte service command.
-  void SendCommand(int id, int b0, int b1 = 0, int b2 = 0);
+  // Sends a four-byte service command; false when it did not go out.
+  bool SendCommand(int id, int b0, int b1 = 0, int b2 = 0);
   void SendProbe();
   // The search's step after a finished probe.
   void SearchNext();
+  // Whether a row is a meter behind a gateway, which the serial search
+  // leaves alone.
+  bool IsGatewayRow(int row) const;
+  // The next row the search may fill from m_search_row on (numRows when none).
+  int NextSearchRow(int row) const;
   void ServiceCommand(int id);
+  // Whether the page holds no unsaved edits or they were saved now.
+  bool RowSavedForCommand();
 };

@@ -9,6 +9,7 @@
 
 #include "controls/control_common.h"
 #include "settings_main_services.h"
+#include "shell/base/msgbox.h"
 #include "shell/base/shell_globals.h"
 #include "settings_files.h"
 
@@ -17,6 +18,8 @@ const char* const kSysSettingsUserFile = SettingsFileName(SETTINGS_FILE_USERS);
 namespace {
 
 constexpr int kRightsPerLine = 8;
+// How long a refused save is shown.
+constexpr int kNoticeSeconds = 60;
 
 QLabel* HeaderLabel(const QString& text, QWidget* parent) {
   auto* label = new QLabel(text, parent);
@@ -94,13 +97,41 @@ void CQFrame_Sys_Settings_User::slot_load() {
   }
 }
 
+bool CQFrame_Sys_Settings_User::NamesAccepted() {
+  // Names are stored in lower case and the logon takes the first user of a
+  // name: two names alike but for the case would leave the second unable
+  // to log on, and a password without a name belongs to nobody who can.
+  for (int user = 0; user < USER_COUNT; ++user) {
+    const QString name = m_name[user]->text().toLower();
+    if (name.isEmpty()) {
+      if (m_password[user]->text().isEmpty()) continue;
+      m_name[user]->setFocus();
+      ShowInfoBox(tr("Passwort ohne Benutzername in Zeile %1").arg(user + 1), kNoticeSeconds);
+      return false;
+    }
+    for (int before = 0; before < user; ++before) {
+      if (m_name[before]->text().toLower() != name) continue;
+      m_name[user]->setFocus();
+      ShowInfoBox(tr("Benutzername doppelt in Zeile %1 und %2: %3 und %4")
+                      .arg(before + 1)
+                      .arg(user + 1)
+                      .arg(m_name[before]->text(), m_name[user]->text()),
+                  kNoticeSeconds);
+      return false;
+    }
+  }
+  return true;
+}
+
 bool CQFrame_Sys_Settings_User::slot_save() {
-  if (!IsCreated()) return false;
+  if (!IsCreated() || !NamesAccepted()) return false;
   _users_config& users = g_config.m_users_config;
   for (int user = 0; user < USER_COUNT; ++user) {
-    PutLatin1Field(users.UserName[user], USER_TEXT_SIZE, m_name[user]->text().toLower(),
-                   USER_TEXT_SIZE - 1);
-    PutLatin1Field(users.Password[user], USER_TEXT_SIZE, m_password[user]->text().toLower(),
+    // The page shows the names as they are stored.
+    m_name[user]->setText(m_name[user]->text().toLower());
+    PutLatin1Field(users.UserName[user], USER_TEXT_SIZE, m_name[user]->text(), USER_TEXT_SIZE - 1);
+    m_password[user]->setText(m_password[user]->text().toLower());
+    PutLatin1Field(users.Password[user], USER_TEXT_SIZE, m_password[user]->text(),
                    USER_TEXT_SIZE - 1);
     for (int page = 0; page < USER_PAGE_COUNT; ++page) {
       users.ShowDlg[user][page] = m_show[user][page]->isChecked() ? 1 : 0;

@@ -37,4 +37,9 @@ class CQFrame_Sys_Settings_User : public CQFrame_Sys_Settings_Base {
  protected:
   // The page reads its file itself on every load.
   void ReadStored() override {}
+
+ private:
+  // Refuses, with the rows named, two names alike but for the case and a
+  // password without a name.
+  bool NamesAccepted();
 };

@@ -43,6 +43,7 @@ inline SentValue WireValue(uint8_t a, uint8_t b, uint8_t c, int eis, double valu
 class RecordingLinkPort : public CLinkPort {
  public:
   int send(int id, uint32_t size, const void* payload) override {
+    if (offline) return 0;  // a link that is down sends nothing
     const char* bytes = static_cast<const char*>(payload);
     messages.emplace_back(id, std::string(bytes, bytes ? size : 0));
     if (id == MSG_NETVAR && size == sizeof(_eib_telegram)) {
@@ -56,6 +57,8 @@ class RecordingLinkPort : public CLinkPort {
     files.emplace_back(name);
     return 1;
   }
+  // While set, every message fails as on a link that is down.
+  bool offline = false;
 
   // The ids of the messages sent, in order.
   std::vector<int> ids() const {

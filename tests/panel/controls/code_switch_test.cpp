@@ -9,6 +9,7 @@
 #include "controls_test_support.h"
 #include "panel/visu/page_test_support.h"
 #include "shell/base/keyboard.h"
+#include "test_support/wait.h"
 
 namespace {
 
@@ -115,6 +116,31 @@ TEST_F(PanelControlCodeSwitch, ImpulseWritesZeroAfterWholeSeconds) {
     }
     delete keypad;  // takes its pending impulse with it
   }
+}
+
+// A write the keypad makes by itself, the impulse's end, cannot go out while
+// the link is down: the user is told, once until a write goes out again.
+TEST_F(PanelControlCodeSwitch, AnImpulseEndThatCannotGoOutIsSaid) {
+  m_prompt.set_time_divisor(1000);
+  auto* keypad = Keypad(KeypadRecord(3));
+  Press(keypad, "2 2");
+  keypad->slot_ok();
+  ASSERT_EQ(m_sent.size(), 1u);
+  m_page_main.offline = true;
+  const auto unsent = [this] {
+    int count = 0;
+    for (const PromptRecord& r : m_prompt.asked())
+      count += r.kind == PromptKind::Notice &&
+               r.text == "Keine Verbindung zum Server: 1/1/2 nicht gesendet";
+    return count;
+  };
+  EXPECT_TRUE(QTest::qWaitFor([&] { return unsent() == 1; }, test_support::kWaitMs));
+  EXPECT_EQ(m_sent.size(), 1u);
+  Press(keypad, "1 1");
+  keypad->slot_ok();
+  EXPECT_EQ(unsent(), 1) << "said once while the link is down";
+  m_page_main.offline = false;
+  delete keypad;
 }
 
 TEST_F(PanelControlCodeSwitch, EachImpulseEndsOnTheSlotOfItsOwnCode) {

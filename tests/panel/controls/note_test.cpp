@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 
 #include "controls/control_menu_dialog.h"
@@ -106,7 +107,9 @@ TEST_F(PanelControlNote, SurfaceGrowsKeepingTheDrawingAndNeverShrinks) {
   EXPECT_EQ(image.pixel(image.width() - 2, image.height() - 2) & 0xFFFFFF, PAPER);
 }
 
-TEST_F(PanelControlNote, SaveWritesTheNoteWithItsTextAndReplacesSilently) {
+// Saving over a note of the same name asks first; Return (the default
+// button) answers No and keeps the note, Yes replaces it.
+TEST_F(PanelControlNote, SaveWritesTheNoteWithItsTextAndAsksBeforeReplacing) {
   auto* n = Note();
   m_prompt.push_text("Hallo Welt");
   n->m_button_keybd->click();
@@ -123,6 +126,16 @@ TEST_F(PanelControlNote, SaveWritesTheNoteWithItsTextAndReplacesSilently) {
   n->m_button_clr->click();
   EXPECT_TRUE(n->m_canvas->m_text.isEmpty());
   m_prompt.push_text("Einkauf");
+  m_prompt.push_fn([](QDialog* dlg) {
+    QTest::keyClick(dlg, Qt::Key_Return);
+    return dlg->result();
+  });
+  n->m_button_save->click();
+  ASSERT_EQ(m_prompt.asked().back().kind, PromptKind::Question);
+  EXPECT_EQ(m_prompt.asked().back().text, "Die Notiz Einkauf gibt es schon. Ersetzen?");
+  EXPECT_LT(Count(QImage(file), PAPER), area) << "kept";
+  m_prompt.push_text("Einkauf");
+  m_prompt.push(QMessageBox::Yes);
   n->m_button_save->click();
   EXPECT_EQ(Count(QImage(file), PAPER), area);
 
@@ -157,6 +170,7 @@ TEST_F(PanelControlNote, FailedSavesAndDeletesAreReported) {
   // A folder in the way of the note file.
   ASSERT_TRUE(QDir(base_path("notes")).mkpath("note_Liste.png/inhalt"));
   m_prompt.push_text("Liste");
+  m_prompt.push(QMessageBox::Yes);  // replace what is there
   n->m_button_save->click();
   ASSERT_EQ(notices().size(), 2);
   EXPECT_TRUE(notices()[1].startsWith("Fehler beim Speichern der Datei:\n"))
@@ -189,7 +203,9 @@ TEST_F(PanelControlNote, ListOffersOnlyNoteFilesAndNoneShowsTheInfoBox) {
   EXPECT_EQ(listed, (QStringList{"NOTE_A.PNG", "note_b.png"}));
 }
 
-TEST_F(PanelControlNote, OpenKeepsTextDeleteLeavesTheDrawing) {
+// An opened note is shown as it was saved: the text typed before is
+// cleared, not drawn over it.
+TEST_F(PanelControlNote, OpenClearsTheTypedTextDeleteLeavesTheDrawing) {
   auto* n = Note();
   Stroke(n, QPoint(10, 30), QPoint(80, 30));
   m_prompt.push_text("Liste");
@@ -201,8 +217,14 @@ TEST_F(PanelControlNote, OpenKeepsTextDeleteLeavesTheDrawing) {
   QStringList listed;
   ChooseFromList(&listed, 0);
   n->m_button_open->click();
-  EXPECT_EQ(n->m_canvas->m_text, "\nMilch");
+  EXPECT_EQ(n->m_canvas->m_text, "");
   EXPECT_EQ(Drawing(n).pixel(40, 30) & 0xFFFFFF, INK);
+  // Saved again, the note holds what it held: no typed text came into it.
+  const QImage before(base_path("notes/note_Liste.png"));
+  m_prompt.push_text("Liste");
+  m_prompt.push(QMessageBox::Yes);
+  n->m_button_save->click();
+  EXPECT_EQ(QImage(base_path("notes/note_Liste.png")), before);
 
   n->m_button_clr->click();
   Stroke(n, QPoint(10, 50), QPoint(80, 50));

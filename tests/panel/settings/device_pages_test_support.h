@@ -28,6 +28,7 @@ struct SentMsg {
 class RecordingSettingsMain : public FakeSettingsMain {
  public:
   int send(int id, uint32_t size, const void* payload) override {
+    if (offline) return 0;  // a link that is down sends nothing
     if (id == MSG_NETVAR && size == sizeof(_eib_telegram)) {
       _eib_telegram t;
       std::memcpy(&t, payload, sizeof(t));
@@ -49,6 +50,8 @@ class RecordingSettingsMain : public FakeSettingsMain {
     return out;
   }
 
+  // While set, every message fails as on a link that is down.
+  bool offline = false;
   std::vector<SentMsg> msgs;
   std::vector<int> order;         // message ids; MSG_FILE_PUT for a transfer
   std::vector<SentValue> writes;  // the telegrams

@@ -382,6 +382,54 @@ TEST_F(CanPage, TreeBindingsAndSerialsReachTheDaemonsSections) {
   EXPECT_TRUE(m_page->m_tree->isEnabled());
 }
 
+// Node number and serial number are the device's: typed while one of its
+// data points is selected they edit that device, reach the file with
+// Speichern, and show again for every row of the device.
+TEST_F(CanPage, NodeAndSerialTypedOnADataPointRowEditItsDevice) {
+  ShowPage();
+  QTreeWidget* tree = m_page->m_tree;
+  QTreeWidgetItem* ostavo1 = Top("Ostavo_01");
+  ASSERT_NE(ostavo1, nullptr);
+  // Down the tree with the arrow key, as the installer goes to a row.
+  const auto go_to = [tree](QTreeWidgetItem* item) {
+    for (int i = 0; i < 100 && tree->currentItem() != item; ++i)
+      QTest::keyClick(tree, Qt::Key_Down);
+  };
+  Select(ostavo1);
+  QTest::keyClick(tree, Qt::Key_Right);  // opens the device
+  ASSERT_TRUE(ostavo1->isExpanded());
+  QApplication::processEvents();
+  QTreeWidgetItem* analog = Child(ostavo1, "Analog_In_1");
+  ASSERT_NE(analog, nullptr);
+  go_to(analog);
+  ASSERT_EQ(tree->currentItem(), analog);
+  ASSERT_TRUE(m_page->m_node->isEnabled());
+  m_page->m_node->setFocus();
+  m_page->m_node->selectAll();
+  QTest::keyClicks(m_page->m_node, "5");
+  m_page->m_serial->setFocus();
+  m_page->m_serial->selectAll();
+  QTest::keyClicks(m_page->m_serial, "ABCD1234");
+  m_page->m_button_save->click();
+
+  CConfig daemon;
+  DaemonConfig(daemon);
+  daemon.ReadSettingsFile("quarzel_can_units.ini");
+  EXPECT_EQ(daemon.m_can_units_config.Ostavo[0].Node_Id, 5);
+  EXPECT_EQ(static_cast<uint32_t>(daemon.m_can_units_config.Ostavo[0].Serial), 0xABCD1234u);
+  EXPECT_EQ(analog->text(Can::COL_ID), "");
+
+  // Another data point of the device shows the device's numbers.
+  QTreeWidgetItem* other = Child(ostavo1, "Analog_In_2");
+  ASSERT_NE(other, nullptr);
+  Select(ostavo1);
+  go_to(other);
+  ASSERT_EQ(tree->currentItem(), other);
+  EXPECT_EQ(m_page->m_node->value(), 5);
+  EXPECT_EQ(m_page->m_serial->text().toLower(), "abcd1234");
+  EXPECT_EQ(ostavo1->text(Can::COL_ID), "5");
+}
+
 // A serial number the file cannot keep (more than 8 hex digits, or not hex)
 // refuses the save naming the device, whether it is in the editor or in a
 // row the editor has left; nothing is written until it is mended.

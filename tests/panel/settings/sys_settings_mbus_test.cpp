@@ -43,6 +43,12 @@ class MbusPage : public DevicePageTest<Page> {
     DevicePageTest::SetUp();
     ReadMbus(g_config.BaseDir, g_config.PathConfig, g_config.m_mbus_config, nullptr);
   }
+  // The page shown with M-Bus saved as in use: the daemon takes the
+  // service commands.
+  void ShowPageInUse() {
+    g_config.m_mbus_config.m_fuse_it = 1;
+    ShowPage();
+  }
   QString Cell(int row, int column) const { return m_page->m_table->text(row, column); }
   // quarzel_mbus.ini comes from the daemon as the main window hands it on.
   void Arrive() {
@@ -212,8 +218,7 @@ TEST_F(MbusPage, TableMenuEditsTheCurrentRow) {
 }
 
 TEST_F(MbusPage, ServiceCommandsSendTheirFourBytes) {
-  ShowPage();
-  g_config.m_mbus_config.m_fuse_it = 1;  // in use: the daemon takes the commands
+  ShowPageInUse();
   SelectCell(m_page->m_table, 3, 0);
   m_page->m_dump_in->setText("old");
   m_page->m_dump_out->setText("old");
@@ -257,14 +262,21 @@ TEST_F(MbusPage, ServiceCommandsSendTheirFourBytes) {
 
 TEST_F(MbusPage, SearchProbesEveryAddressOnePer215AndFillsRows) {
   ShowPage();
+  m_page->m_use_it->click();
+  QTest::keyClicks(m_page->m_comm_port, "/dev/ttyS0");
   m_page->m_table->setCellText(0, Page::COL_NAME, "Alt");
-  m_page->m_table->setCellText(0, Page::COL_IP, "gw");
+  m_page->m_table->setCellText(1, Page::COL_NAME, "Z1");
+  m_page->m_table->setCellText(1, Page::COL_ID, "5");
+  m_page->m_table->setCellText(1, Page::COL_IP, "gw");
   m_page->m_button_search->click();
   EXPECT_EQ(m_rec.ids(),
             (std::vector<int>{MSG_FILE, MSG_MBUS_RELOAD, MSG_MBUS_RELOAD, MSG_MBUS_INIT_NODE}));
   EXPECT_EQ(Cell(0, Page::COL_NAME), "");
   EXPECT_EQ(Cell(0, Page::COL_ID), "0");
-  EXPECT_EQ(Cell(0, Page::COL_IP), "gw");
+  // A meter behind a gateway is no serial meter: the search leaves its row.
+  EXPECT_EQ(Cell(1, Page::COL_NAME), "Z1");
+  EXPECT_EQ(Cell(1, Page::COL_ID), "5");
+  EXPECT_EQ(Cell(1, Page::COL_IP), "gw");
   EXPECT_TRUE(m_progress->isVisible());
   EXPECT_EQ(m_progress->text1(), "Suche");
   EXPECT_EQ(m_progress->text2(), "Adresse: 0");
@@ -276,8 +288,10 @@ TEST_F(MbusPage, SearchProbesEveryAddressOnePer215AndFillsRows) {
   EXPECT_EQ(Cell(0, Page::COL_ID), "1");
   EXPECT_EQ(m_page->m_table->cellColor(0, Page::COL_ID), QColor(Qt::green));
   Frame(MSG_MBUS_FRAME_IN, CMBus_Frames::build_long(0x08, 0x2A, 0x72, nullptr, 0));
-  EXPECT_EQ(Cell(1, Page::COL_ID), "42");
+  EXPECT_EQ(Cell(1, Page::COL_ID), "5");
+  EXPECT_EQ(Cell(2, Page::COL_ID), "42");
   for (int i = 0; i < 40; ++i) Frame(MSG_MBUS_FRAME_IN, Ack());  // 32 rows at most
+  EXPECT_EQ(Cell(1, Page::COL_ID), "5");
   EXPECT_EQ(m_page->m_search_row, 32);
 
   for (int i = 0; i < 260; ++i) Msg(MSG_MBUS_SERVICE_DONE, QByteArray());
@@ -291,6 +305,8 @@ TEST_F(MbusPage, SearchProbesEveryAddressOnePer215AndFillsRows) {
 TEST_F(MbusPage, SearchProbeWithoutAnswerTimesOutAndCancelEndsIt) {
   m_prompt.set_time_divisor(1000);
   ShowPage();
+  m_page->m_use_it->click();
+  QTest::keyClicks(m_page->m_comm_port, "/dev/ttyS0");
   m_page->slot_mbus_button_auto_search();
   ASSERT_TRUE(QTest::qWaitFor([&] { return Payloads(MSG_MBUS_INIT_NODE).size() >= 3; },
                               test_support::kWaitMs));
@@ -307,12 +323,59 @@ TEST_F(MbusPage, SearchProbeWithoutAnswerTimesOutAndCancelEndsIt) {
   EXPECT_EQ(Payloads(MSG_MBUS_INIT_NODE).size(), sent);
 }
 
+// The search probes over the serial master only: without a serial port it
+// is refused and touches nothing; a search cancelled puts the rows back as
+// they were, and Speichern then stores them unchanged.
+TEST_F(MbusPage, SearchNeedsASerialPortAndACancelledSearchRestoresTheRows) {
+  ShowPage();
+  TypeIntoCell(m_page->m_table, 0, Page::COL_NAME, "Z1");
+  TypeIntoCell(m_page->m_table, 0, Page::COL_ID, "7");
+  TypeIntoCell(m_page->m_table, 1, Page::COL_NAME, "P1");
+  TypeIntoCell(m_page->m_table, 1, Page::COL_ID, "3");
+  TypeIntoCell(m_page->m_table, 1, Page::COL_IP, "127.0.0.1:48110");
+  m_page->m_save->click();
+  m_rec.order.clear();
+  m_page->m_button_search->click();
+  ASSERT_FALSE(Asked().empty());
+  EXPECT_EQ(Asked().back(), "Automatisch suchen: keine serielle Schnittstelle eingestellt");
+  EXPECT_TRUE(m_rec.order.empty());
+  EXPECT_FALSE(m_page->m_search_active);
+  EXPECT_EQ(Cell(0, Page::COL_NAME), "Z1");
+  EXPECT_FALSE(m_page->HasUnsavedEdits());
+
+  m_page->m_use_it->click();
+  QTest::keyClicks(m_page->m_comm_port, "/dev/ttyS0");
+  m_page->m_button_search->click();
+  ASSERT_TRUE(m_page->m_search_active);
+  EXPECT_EQ(Cell(0, Page::COL_NAME), "");
+  EXPECT_EQ(Cell(1, Page::COL_NAME), "P1");
+  Msg(MSG_MBUS_SERVICE_DONE, QByteArray());
+  Frame(MSG_MBUS_FRAME_IN, Ack());
+  EXPECT_EQ(Cell(0, Page::COL_ID), "1");
+  m_progress->slot_cancel();
+  Msg(MSG_MBUS_SERVICE_DONE, QByteArray());
+  EXPECT_FALSE(m_page->m_search_active);
+  EXPECT_EQ(Cell(0, Page::COL_NAME), "Z1");
+  EXPECT_EQ(Cell(0, Page::COL_ID), "7");
+  EXPECT_EQ(Cell(1, Page::COL_NAME), "P1");
+  EXPECT_EQ(Cell(1, Page::COL_ID), "3");
+  EXPECT_FALSE(m_page->HasUnsavedEdits());
+  m_page->m_save->click();
+  const _mbus_config stored = DaemonReads();
+  EXPECT_STREQ(stored.Name[0], "Z1");
+  EXPECT_EQ(stored.Id[0], 7);
+  EXPECT_STREQ(stored.Name[1], "P1");
+  EXPECT_EQ(stored.Id[1], 3);
+}
+
 // A save that cannot write its file neither reloads the daemon's M-Bus part
 // nor starts a search on what was not saved.
 TEST_F(MbusPage, AFailedSaveSendsNothingAndStartsNoSearch) {
   ShowPage();
   ASSERT_TRUE(QDir().mkpath(ConfigPath("quarzel_mbus.ini")));
   EXPECT_FALSE(m_page->slot_save());
+  m_page->m_use_it->click();
+  QTest::keyClicks(m_page->m_comm_port, "/dev/ttyS0");
   m_page->m_button_search->click();
   // Only the page's ask for the file this panel does not have.
   EXPECT_EQ(m_rec.order, std::vector<int>{MSG_FILE});
@@ -360,11 +423,86 @@ TEST_F(MbusPage, InitialisationWithoutAnAnswerEndsItsWait) {
             std::vector<QString>{"Keine Antwort vom Server auf die M-Bus Initialisierung."});
 }
 
+// The daemon addresses a service command by the row's stored ID and gateway:
+// a row shown with unsaved edits is saved before its command goes, so that
+// the command reaches the meter the installer sees; a row whose save is
+// refused sends nothing.
+TEST_F(MbusPage, ServiceCommandsGoToTheMeterTheRowShows) {
+  ShowPageInUse();
+  const auto action = [this](int id) {
+    for (QAction* a : m_page->m_menu->actions())
+      if (a->data().toInt() == id && !a->menu()) return a;
+    return static_cast<QAction*>(nullptr);
+  };
+  const struct {
+    int menu;
+    int msg;
+  } commands[] = {{Page::MENU_INIT, MSG_MBUS_INIT_UNIT},
+                  {Page::MENU_REQUEST, MSG_MBUS_REQUEST_DATA},
+                  {Page::MENU_SET_ADDRESS, MSG_MBUS_SET_ADDRESS},
+                  {Page::MENU_SET_BAUDRATE, MSG_MBUS_SET_BAUDRATE}};
+  int id = 1;
+  for (const auto& c : commands) {
+    SCOPED_TRACE(c.menu);
+    TypeIntoCell(m_page->m_table, 0, Page::COL_ID, "1");
+    TypeIntoCell(m_page->m_table, 0, Page::COL_IP, "127.0.0.1:48110");
+    m_page->m_save->click();
+    ASSERT_FALSE(m_page->HasUnsavedEdits());
+    ++id;
+    TypeIntoCell(m_page->m_table, 0, Page::COL_ID, QString::number(id));
+    TypeIntoCell(m_page->m_table, 0, Page::COL_IP, "127.0.0.1:48111");
+    m_rec.order.clear();
+    if (c.menu == Page::MENU_SET_ADDRESS) {
+      m_prompt.push_fn([id](QDialog* dlg) {
+        auto* addr = static_cast<CDlg_Config_MBUS_Src_Dst_Addr*>(dlg);
+        addr->m_old_addr->setValue(id);
+        addr->m_new_addr->setValue(9);
+        addr->m_button_ok->click();
+        return 1;
+      });
+    }
+    QAction* entry = action(c.menu);
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_EQ(m_rec.order, (std::vector<int>{MSG_FILE_PUT, MSG_MBUS_RELOAD, c.msg}));
+    const _mbus_config stored = DaemonReads();
+    EXPECT_EQ(stored.Id[0], id);
+    EXPECT_STREQ(stored.IPAddress[0], "127.0.0.1:48111");
+    EXPECT_FALSE(m_page->HasUnsavedEdits());
+    Msg(MSG_MBUS_SERVICE_DONE, QByteArray());
+  }
+
+  // A row whose save is refused (no primary address) sends no command.
+  TypeIntoCell(m_page->m_table, 0, Page::COL_ID, "300");
+  m_rec.order.clear();
+  action(Page::MENU_REQUEST)->trigger();
+  EXPECT_TRUE(m_rec.order.empty());
+  ASSERT_FALSE(Asked().empty());
+  EXPECT_EQ(Asked().back(), "Ungültige Primäradresse (0-250) in Zeile 1: 300");
+  EXPECT_EQ(DaemonReads().Id[0], id);
+}
+
+// A service command that cannot go out (the link is down) gets no answer:
+// the page says so at once and waits for none.
+TEST_F(MbusPage, AServiceCommandThatIsNotSentIsSaidAndNotWaitedFor) {
+  ShowPageInUse();
+  SelectCell(m_page->m_table, 2, 0);
+  m_rec.offline = true;
+  for (const int command : {Page::MENU_INIT, Page::MENU_REQUEST}) {
+    SCOPED_TRACE(command);
+    m_prompt.clear();
+    for (QAction* a : m_page->m_menu->actions())
+      if (a->data().toInt() == command && !a->menu()) a->trigger();
+    EXPECT_FALSE(m_progress->isVisible());
+    EXPECT_EQ(Asked(), std::vector<QString>{"Keine Verbindung zum Server"});
+  }
+  m_rec.offline = false;
+}
+
 // Service commands and the frames they bring change no setting: leaving the
 // page afterwards asks nothing.
 TEST_F(MbusPage, ServiceCommandsAloneLeaveNothingToSave) {
-  ShowPage();
-  g_config.m_mbus_config.m_fuse_it = 1;  // in use: the daemon takes the commands
+  ShowPageInUse();
   SelectCell(m_page->m_table, 2, 0);
   for (const int command : {Page::MENU_REQUEST, Page::MENU_INIT, Page::MENU_SET_BAUDRATE}) {
     SCOPED_TRACE(command);
@@ -702,8 +840,7 @@ TEST_F(MbusDialogs, ACodeThatIsNoCodeIsRefusedNamingTheRow) {
 // never reaches the meters, where 254 would reach every meter of the line
 // and 255 is no address a meter may take.
 TEST_F(MbusPage, SetAddressTakesPrimaryAddressesOnly) {
-  ShowPage();
-  g_config.m_mbus_config.m_fuse_it = 1;  // in use: the daemon takes the commands
+  ShowPageInUse();
   SelectCell(m_page->m_table, 0, 0);
   m_prompt.push_fn([](QDialog* dlg) {
     auto* addr = dynamic_cast<CDlg_Config_MBUS_Src_Dst_Addr*>(dlg);

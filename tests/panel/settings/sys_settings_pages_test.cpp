@@ -488,6 +488,54 @@ TEST_F(UserPage, ShowsRootFixedAndSavesLowerCaseWhatTheDaemonReads) {
   EXPECT_EQ(m_main.sent_files, std::vector<std::string>{"quarzel_users.ini"});
 }
 
+// Names are stored in lower case and the logon takes the first user of a
+// name: names alike but for the case, and a password without a name, refuse
+// the save with the rows named; a save shows the names as stored.
+TEST_F(UserPage, NamesAlikeButForTheCaseOrAPasswordWithoutANameRefuseTheSave) {
+  ShowPage();
+  const QByteArray before = ReadConfig("quarzel_users.ini");
+  const struct {
+    int user;
+    const char* name;
+    const char* password;
+    const char* refused;
+  } cases[] = {
+      {2, "Hans", "2", nullptr},
+      {3, "hans", "3", "Benutzername doppelt in Zeile 3 und 4: Hans und hans"},
+      {3, "ANNA", "", "Benutzername doppelt in Zeile 2 und 4: Anna und ANNA"},
+      {3, "", "3", "Passwort ohne Benutzername in Zeile 4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (QLineEdit* field : {m_page->m_name[c.user], m_page->m_password[c.user]}) {
+      field->setFocus();
+      field->selectAll();
+      QTest::keyClick(field, Qt::Key_Backspace);
+    }
+    QTest::keyClicks(m_page->m_name[c.user], c.name);
+    QTest::keyClicks(m_page->m_password[c.user], c.password);
+    m_prompt.clear();
+    if (c.refused == nullptr) continue;
+    m_page->m_save->click();
+    EXPECT_EQ(Asked(), std::vector<QString>{QString::fromUtf8(c.refused)});
+    EXPECT_EQ(ReadConfig("quarzel_users.ini"), before);
+    EXPECT_TRUE(m_main.sent_files.empty());
+  }
+  m_page->m_name[3]->setFocus();
+  QTest::keyClicks(m_page->m_name[3], "Grete");
+  m_prompt.clear();
+  m_page->m_save->click();
+  EXPECT_TRUE(Asked().empty());
+  CConfig daemon;
+  DaemonConfig(daemon);
+  daemon.ReadUsers();
+  EXPECT_STREQ(daemon.m_users_config.UserName[2], "hans");
+  EXPECT_STREQ(daemon.m_users_config.UserName[3], "grete");
+  EXPECT_EQ(m_page->m_name[2]->text(), QString("hans"));
+  EXPECT_EQ(m_page->m_name[1]->text(), QString("anna"));
+  EXPECT_FALSE(m_page->HasUnsavedEdits());
+}
+
 // What was typed stays when the page is shown again, and only a save puts
 // it where the logon looks; the file coming back from the daemon keeps it,
 // unasked.
