@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -129,15 +130,25 @@ bool CQuarzel_EIBD::open_device() {
   bool opened = false;
   if (cfg.UartMode == UART_MODE_TPUART || cfg.UartMode == UART_MODE_PEER) {
     close_device();
-    // The reader is stopped before its port closes, so it never reads a
-    // descriptor number that is handed out again.
-    m_uart.stop_reader();
-    m_port.close();
-    sleep_ms(kReopenDelayMs);
-    if (!m_port.is_open() && m_port.open(cfg.CommPort, EIB_TP_UART_BAUD)) {
-      m_uart.set_mode(cfg.UartMode);
-      m_uart.send_reset();
-      m_uart.start_reader();
+    // A re-initialisation that leaves the link's own settings as they were
+    // keeps the port open and its reader running: what the bus brings
+    // meanwhile (in the cutter, in the port) is routed once the settings
+    // may be read again, and the coupler is not reset.
+    const bool same_link = m_port.is_open() && m_uart.reader_running() &&
+                           m_link_mode == cfg.UartMode && m_link_port == cfg.CommPort;
+    if (!same_link) {
+      // The reader is stopped before its port closes, so it never reads a
+      // descriptor number that is handed out again.
+      m_uart.stop_reader();
+      m_port.close();
+      sleep_ms(kReopenDelayMs);
+      if (!m_port.is_open() && m_port.open(cfg.CommPort, EIB_TP_UART_BAUD)) {
+        m_uart.set_mode(cfg.UartMode);
+        m_uart.send_reset();
+        m_uart.start_reader();
+        m_link_mode = cfg.UartMode;
+        m_link_port = cfg.CommPort;
+      }
     }
     opened = m_port.is_open();
     std::lock_guard<std::mutex> guard(m_link_lock);
@@ -520,8 +531,17 @@ void CQuarzel_EIBD::decode_uart_state(uint8_t b) {
 void CQuarzel_EIBD::on_uart_message(const CEibMessage_Uart& msg, int count, int accept) {
   if (count >= 1) device_answered(kCouplerDevice);  // the coupler speaks
   if (count == 1) decode_uart_state(msg.frame()[0]);
-  CSettingsTurn settings;
-  if (!settings || !usable() || count == 0 || accept != 1) return;
+  if (count == 0 || accept != 1) return;
+  // A frame that comes while the settings are reloaded waits here for the
+  // reload's end, and what follows it waits in the port: the port stays
+  // open through a re-initialisation, and nothing it carried is lost.
+  std::optional<CSettingsTurn> settings(std::in_place);
+  while (!*settings && !m_closing.load() && !m_uart.reader_asked_to_leave()) {
+    settings.reset();
+    sleep_ms(kReloadPollMs);
+    settings.emplace();
+  }
+  if (!*settings || !usable()) return;
   _eib_telegram t;
   const KnxFrameInfo received = msg.to_telegram(t);
   bool changed = false;

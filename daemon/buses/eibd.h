@@ -17,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <set>
+#include <string>
 
 #include "buses/knxnetip.h"
 #include "buses/serial_eib.h"
@@ -71,6 +72,10 @@ struct CEibPartDevices {
 
   CSerial_Eib m_port;
   CEibMessage_Uart_Local m_uart;
+  // The link settings the port was opened with (mode, port name): a start
+  // with the same keeps it open. Start only.
+  int m_link_mode = -1;
+  std::string m_link_port;
   CKnxNetIp_Network m_tunnels[EIBD_TUNNEL_COUNT];
 };
 
@@ -80,6 +85,9 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   bool holds_senders() const override { return true; }
 
   static constexpr int kReopenDelayMs = 500;
+  // How often a frame read during a reload of the settings looks whether
+  // the reload has ended.
+  static constexpr int kReloadPollMs = 2;
   static constexpr int kSendAttempts = 4;
   // The read poller runs every 11th turn of the part thread, the clock
   // test (the tunnels' regular step every two seconds) every 101st.

@@ -196,6 +196,9 @@ class CEibMessage_Uart_Local : public CEibMessage_Uart {
   // True while the reader thread is inside its loop (it leaves by itself
   // when the port is closed).
   bool reader_running() const { return m_reader_alive.load(); }
+  // True on the reader thread once stop_reader asked it to leave: a
+  // handler that waits gives up then.
+  bool reader_asked_to_leave() const { return !m_thread.IsRunning(); }
 
   // Sends frame: mode 1 as plain octets, mode 0 as the transmit encoding
   // with a wait of up to about 200 ms for a confirmation or state

@@ -12,6 +12,7 @@
 #include "daemon_flags.h"
 #include "log.h"
 #include "parts.h"
+#include "settings_gate.h"
 #include "test_support/units.h"
 #include "test_support/part_test.h"
 
@@ -876,6 +877,54 @@ TEST_F(EibPart, TheTpUartRoutesEveryFrameBehindACutOneAndTheFrameInsideABrokenOn
   EXPECT_EQ(whole, kFrames);
   EXPECT_EQ(LogCapture::count("not routed"), 0);
   EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE"), 0);
+  part->stop();
+}
+
+// The data-point file is saved while the coupler streams frames at the
+// line's pace: the daemon re-initialises (the re-initialisation flag set,
+// the settings held, the part started again) with the link's settings
+// unchanged. The port stays open and its reader runs on: every frame is
+// routed, in order, once, and the coupler is not reset. Another port is a
+// change of the link: that one is opened and its coupler reset.
+TEST_F(EibPart, AReinitialisationWithTheSameLinkKeepsThePortAndLosesNoFrame) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_NO_FATAL_FAILURE(start_on_coupler(pty));
+  constexpr int kFrames = 300;
+  constexpr int kRestartAt = 100;
+  constexpr int kLineGapMs = 6;  // a frame and the line's pause
+  std::thread coupler([&] {
+    for (int i = 0; i < kFrames; i++) {
+      pty.write(tp_frame(0xE0, kHigh413, static_cast<uint8_t>(i % 200), 0x00,
+                         {0x80, static_cast<uint8_t>(i % 50)}));
+      std::this_thread::sleep_for(std::chrono::milliseconds(kLineGapMs));
+    }
+  });
+  EXPECT_TRUE(wait_until([&] { return recorder.size() >= static_cast<size_t>(kRestartAt); }));
+  config.EibUnits().Replace({make_unit("a", 1, 2, 3, 0)});
+  g_reinit.store(true);
+  {
+    CSettingsReload reload;
+    EXPECT_TRUE(static_cast<bool>(reload));
+    EXPECT_EQ(part->Init_EIB_Communication(), 1);
+  }
+  g_reinit.store(false);
+  coupler.join();
+  ASSERT_TRUE(wait_until([&] { return recorder.size() >= static_cast<size_t>(kFrames); }, 10000))
+      << recorder.size() << " of " << kFrames;
+  ASSERT_EQ(recorder.size(), static_cast<size_t>(kFrames));
+  for (int i = 0; i < kFrames; i++) {
+    const _eib_telegram t = recorder.at(i).t;
+    EXPECT_EQ(t.dest[2], i % 200) << i;
+    EXPECT_EQ(t.data[0], i % 50) << i;
+  }
+  EXPECT_TRUE(pty.silent(300)) << "the coupler was written to";
+
+  PtyPair other;
+  ASSERT_TRUE(other.ok());
+  use_tpuart(other);
+  EXPECT_EQ(part->Init_EIB_Communication(), 1);
+  EXPECT_EQ(other.read(1), std::vector<uint8_t>{TPUART_RESET_REQUEST});
   part->stop();
 }
 
