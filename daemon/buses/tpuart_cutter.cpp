@@ -201,6 +201,17 @@ bool TpUartFrameCutter::take_frame(int p, int size, int& edge, bool& undecided) 
         undecided = true;
         return false;
       }
+      // Of two readings as good, read without a pause: a frame inside it
+      // with a frame start right behind it (a frame cut short, as the line
+      // leaves them) is taken where the octets behind it start none.
+      if (w == Whole::Yes && !over && tie_breaks && !paused(p) && IsTpUartFrameStart(m_octets[q]) &&
+          q + first < m_len && IsTpUartFrameStart(m_octets[q + first])) {
+        bool inner_open = false;
+        if (whole_frames(q, inner_open) == head && !inner_open && !head_open) {
+          edge = q;
+          return false;
+        }
+      }
       if (!over) continue;
     }
     // A whole frame ending at the pause is the reading's too.

@@ -225,11 +225,41 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
   const Bytes tail_noise = {checksum(read_on, read_on.size()), 0x55, 0x55};
   const std::vector<std::string> tail_noise_out = {byte(tail_noise[0]), byte(0x55), byte(0x55)};
 
+  // Two frames, each behind a frame cut short, in one read (a reader woken
+  // late): the first cut header reads on over the first frame and the
+  // second cut frame's first octet with its checksum right, as a write of
+  // length 14 to 6/4/78; the frame inside it has a frame start right
+  // behind it, the reading on ends in octets that start none. And the same
+  // with a cut header whose reading on has no room.
+  const Bytes cut_reads_on = {0xBC, 0x11, 0x05, 0x34, 0x4E, 0xEE, 0x00};
+  const Bytes to_6_0_254 = {0xBC, 0x11, 0x05, 0x30, 0xFE, 0xE6, 0x00,
+                            0x80, 0x04, 0x00, 0xFE, 0x5A, 0x5A, 0x05};
+  const Bytes cut_ext = {0x3C, 0xE0, 0x11, 0x05};
+  Bytes to_6_0_255 = {0x3C, 0xE0, 0x11, 0x05, 0x30, 0xFF, 0x0F, 0x00, 0x80, 0x04, 0x00, 0xFF};
+  to_6_0_255.resize(23, 0x5A);
+  to_6_0_255.push_back(0xD6);
+  const Bytes cut_short = {0xBC, 0x11, 0x05, 0x37, 0xE2, 0xE6};
+  Bytes to_6_4_146 = {0xBC, 0x11, 0x05, 0x34, 0x92, 0xEA, 0x00, 0x80, 0x04, 0x04, 0x92};
+  to_6_4_146.resize(17, 0x5A);
+  to_6_4_146.push_back(0x09);
+  const Bytes cut_ext5 = {0x3C, 0xE0, 0x11, 0x05, 0x37};
+  Bytes to_6_4_147 = {0x3C, 0xE0, 0x11, 0x05, 0x34, 0x93, 0x0F, 0x00, 0x80, 0x04, 0x04, 0x93};
+  to_6_4_147.resize(23, 0x5A);
+  to_6_4_147.push_back(0xD6);
+
   struct Row {
     const char* what;
     std::vector<Step> steps;
   };
   const Row rows[] = {
+      {"two cut frames and frames in one read, the first cut one reading on with its checksum "
+       "right",
+       {push(cat({cut_reads_on, to_6_0_254, cut_ext, to_6_0_255}),
+             {cut(7, 22), frame(to_6_0_254), wrong(cat({cut_ext, head(to_6_0_255, 22)})),
+              frame(to_6_0_255)})}},
+      {"two cut frames and frames in one read, the first cut one too short to read on",
+       {push(cat({cut_short, to_6_4_146, cut_ext5, to_6_4_147})), silence(),
+        expire({cut(6, 14), frame(to_6_4_146), cut(5, 233), frame(to_6_4_147)})}},
       {"frames back to back in one read",
        {push(cat({F1, F2, F3}), {frame(F1), frame(F2), frame(F3)})}},
       {"a frame in three pieces with pauses between them",
