@@ -152,8 +152,11 @@ constexpr int kDefaultServerPort = 19001;
 constexpr int kSocketRetryMs = 1000;
 constexpr int kDefaultPauseFirstMs = 1000;
 constexpr int kDefaultPauseMaxMs = 30000;
-// Whether a message goes before the program logged on: the logon itself.
-bool SentBeforeLogon(int id) { return id == MSG_PASSWORD || id == MSG_CLOSE; }
+// Whether a message goes before the program logged on: the logon itself,
+// and what only keeps the link alive while the logon waits.
+bool SentBeforeLogon(int id) {
+  return id == MSG_PASSWORD || id == MSG_KEEP_ALIVE || id == MSG_CLOSE;
+}
 // The most messages handed over at once.
 constexpr size_t kBatchMax = 256;
 

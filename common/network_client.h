@@ -188,8 +188,8 @@ class CNetwork_Client {
   // 1 when the whole message went out, else 0. Safe from every thread;
   // messages of different threads never interleave. Before the program
   // logged on on the connection (logon_succeeded), only the logon's own
-  // messages go (the password and the farewell): every other is refused,
-  // since the peer may be no server that takes it.
+  // messages go (the password, the keep-alive and the farewell): every
+  // other is refused, since the peer may be no server that takes it.
   int send_msg(int id, uint32_t size, const void* payload);
   int send_int(int id, int32_t value);
   int send_cmd(int id);

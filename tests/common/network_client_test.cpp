@@ -242,7 +242,7 @@ TEST_F(NetworkClientTest, BeforeLogonOnlyTheLogonGoesAndNothingElseCountsAsSent)
   // A peer that took the connection but never answered the logon: only
   // the password goes, everything else is refused and not written.
   EXPECT_FALSE(client.is_logged_on());
-  EXPECT_EQ(client.send_cmd(MSG_KEEP_ALIVE), 0);
+  EXPECT_EQ(client.send_int(MSG_NETVAR, 1), 0);
   const char file[] = "file";
   EXPECT_EQ(client.send_msg(MSG_FILE_PUT, sizeof(file), file), 0);
   const char password[] = "secret";
@@ -268,7 +268,7 @@ TEST_F(NetworkClientTest, BeforeLogonOnlyTheLogonGoesAndNothingElseCountsAsSent)
   ASSERT_GE(peer.fd, 0);
   ASSERT_TRUE(wait_until([&] { return connected == 2 && client.is_connected(); }));
   EXPECT_FALSE(client.is_logged_on());
-  EXPECT_EQ(client.send_cmd(MSG_KEEP_ALIVE), 0);
+  EXPECT_EQ(client.send_int(MSG_NETVAR, 1), 0);
 }
 
 TEST_F(NetworkClientTest, CloseSendsCloseMessageAndCannotBeRestarted) {
@@ -590,7 +590,6 @@ TEST_F(NetworkClientTest, OwnerReadsHoldsAFloodBackInTheSocket) {
   EXPECT_GT(sent, 10u);
   EXPECT_LT(sent, 100000u) << "the socket bounds what waits";
   EXPECT_EQ(CNetwork_Client::m_nrx_bytes.load(), rx_before) << "nothing was read ahead";
-  client.logon_succeeded();
   EXPECT_EQ(client.send_cmd(MSG_KEEP_ALIVE), 1);
   _msg_header h;
   std::vector<uint8_t> p;
