@@ -19,6 +19,7 @@
 #include "descriptor.h"
 #include "ipv4_text.h"
 #include "log.h"
+#include "msg_ids.h"
 #include "thread.h"
 
 // ---------------------------------------------------------------------------
@@ -151,6 +152,11 @@ constexpr int kDefaultServerPort = 19001;
 constexpr int kSocketRetryMs = 1000;
 constexpr int kDefaultPauseFirstMs = 1000;
 constexpr int kDefaultPauseMaxMs = 30000;
+// Whether a message goes before the program logged on: the logon itself,
+// and what only keeps the link alive while the logon waits.
+bool SentBeforeLogon(int id) {
+  return id == MSG_PASSWORD || id == MSG_KEEP_ALIVE || id == MSG_CLOSE;
+}
 // The most messages handed over at once.
 constexpr size_t kBatchMax = 256;
 
@@ -306,6 +312,10 @@ void CNetwork_Client::close() {
 
 int CNetwork_Client::send_msg(int id, uint32_t size, const void* payload) {
   if (m_stop.load() || !m_connected.load()) return 0;
+  if (!m_logged_on.load() && !SentBeforeLogon(id)) {
+    write_log("CNetwork_Client::send_msg - not logged on, not sent: ID: %d\n", id);
+    return 0;
+  }
   std::shared_ptr<CLinkSocket> sock = current_socket();
   if (!sock) return 0;
   if (size > MSG_MAX_PAYLOAD) {

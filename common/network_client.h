@@ -186,7 +186,10 @@ class CNetwork_Client {
   // returns 1.
   int start();
   // 1 when the whole message went out, else 0. Safe from every thread;
-  // messages of different threads never interleave.
+  // messages of different threads never interleave. Before the program
+  // logged on on the connection (logon_succeeded), only the logon's own
+  // messages go (the password, the keep-alive and the farewell): every
+  // other is refused, since the peer may be no server that takes it.
   int send_msg(int id, uint32_t size, const void* payload);
   int send_int(int id, int32_t value);
   int send_cmd(int id);
@@ -200,7 +203,11 @@ class CNetwork_Client {
   // end. Only for a client that is not started.
   void read_memory(const uint8_t* bytes, size_t count);
 
+  // The socket is connected (the program may not have logged on yet).
   bool is_connected() const { return m_connected.load(); }
+  // Connected, and the program logged on on this connection: the server
+  // takes its messages.
+  bool is_logged_on() const { return m_connected.load() && m_logged_on.load(); }
   bool is_reader_running() const { return m_reader_running.load(); }
   // The connected socket number, -1 while there is none.
   int get_socket() const;
@@ -252,7 +259,9 @@ class CNetwork_Client {
   int m_pause_ms;            // the length of the pause after the next connection
   int m_pause_wait_ms = 0;   // the pause due now
   bool m_pause_due = false;  // a connection ended since the last pause
-  bool m_logged_on = false;  // the program logged on on the current connection
+  // The program logged on on the current connection (written under
+  // m_state_lock, read by send_msg without it).
+  std::atomic<bool> m_logged_on{false};
   bool m_connect_now = false;
 
   std::mutex m_send_lock;  // one message at a time on the wire

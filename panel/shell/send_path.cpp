@@ -251,7 +251,7 @@ FileTransfer CUnsentFiles::send(const char* name) {
   load();
   QByteArray content;
   const QString file = QString::fromLocal8Bit(name);
-  if (PanelLink().is_connected() && DaemonAskOpen(g_config.PathConfig, name)) {
+  if (PanelLink().is_logged_on() && DaemonAskOpen(g_config.PathConfig, name)) {
     write_log("holding %s until the server's copy asked for comes\n", name);
     keep(file, false, false);
     Kept* held = find(OpenConfig(), file);
@@ -666,7 +666,7 @@ int CDlg_Quarzel_Main::send(int id, uint32_t size, const void* payload) {
   return PanelLink().send_msg(id, size, payload);
 }
 
-bool CDlg_Quarzel_Main::link_connected() { return PanelLink().is_connected(); }
+bool CDlg_Quarzel_Main::link_connected() { return PanelLink().is_logged_on(); }
 
 void CDlg_Quarzel_Main::relink() {
   ConfigureLinkServer(PanelLink());

@@ -229,7 +229,7 @@ void CQFrame_Menue_Top::OnSecond() {
       m_button_user->setText(QString("%1 s").arg(left));
     }
   }
-  const bool connected = PanelLink().is_connected();
+  const bool connected = PanelLink().is_logged_on();
   if (connected != m_online) {
     m_online = connected;
     // Connected again: the reason of the last stop is history.

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -134,6 +135,7 @@ TEST_F(NetworkClientTest, BytesFromMemoryAreFramedAsOnTheSocket) {
 
 TEST_F(NetworkClientTest, SendsWholeMessagesWithoutInterleavingAndRefusesOversized) {
   connect_raw();
+  client.logon_succeeded();
   constexpr int kThreads = 4;
   constexpr int kPerThread = 20;
   constexpr uint32_t kSize = 100000;
@@ -227,11 +229,46 @@ TEST_F(NetworkClientTest, RetriesUntilServerComesUpAndReconnectsAfterServerClose
   ASSERT_GE(peer.fd, 0);
   ASSERT_TRUE(wait_until([&] { return connected == 2 && client.is_connected(); }));
   EXPECT_GE(LogCapture::count("CNetwork_Client::rc 0\n"), 1);
+  client.logon_succeeded();
   EXPECT_EQ(client.send_cmd(1000), 1);
   _msg_header h;
   std::vector<uint8_t> p;
   ASSERT_TRUE(recv_msg_raw(peer.fd, &h, &p));
   EXPECT_EQ(h.id, 1000);
+}
+
+TEST_F(NetworkClientTest, BeforeLogonOnlyTheLogonGoesAndNothingElseCountsAsSent) {
+  connect_raw();
+  // A peer that took the connection but never answered the logon: only
+  // the password goes, everything else is refused and not written.
+  EXPECT_FALSE(client.is_logged_on());
+  EXPECT_EQ(client.send_int(MSG_NETVAR, 1), 0);
+  const char file[] = "file";
+  EXPECT_EQ(client.send_msg(MSG_FILE_PUT, sizeof(file), file), 0);
+  const char password[] = "secret";
+  EXPECT_EQ(client.send_msg(MSG_PASSWORD, sizeof(password), password), 1);
+  _msg_header h;
+  std::vector<uint8_t> p;
+  ASSERT_TRUE(recv_msg_raw(peer.fd, &h, &p));
+  EXPECT_EQ(h.id, MSG_PASSWORD) << "nothing refused went ahead of the password";
+  EXPECT_EQ(LogCapture::count("CNetwork_Client::send_msg - not logged on, not sent: ID: " +
+                              std::to_string(MSG_FILE_PUT) + "\n"),
+            1);
+
+  // Logged on: the messages go.
+  client.logon_succeeded();
+  EXPECT_TRUE(client.is_logged_on());
+  EXPECT_EQ(client.send_msg(MSG_FILE_PUT, sizeof(file), file), 1);
+  ASSERT_TRUE(recv_msg_raw(peer.fd, &h, &p));
+  EXPECT_EQ(h.id, MSG_FILE_PUT);
+
+  // The next connection starts without a logon again.
+  peer.reset();
+  peer.reset(tcp_accept(listener.fd));
+  ASSERT_GE(peer.fd, 0);
+  ASSERT_TRUE(wait_until([&] { return connected == 2 && client.is_connected(); }));
+  EXPECT_FALSE(client.is_logged_on());
+  EXPECT_EQ(client.send_int(MSG_NETVAR, 1), 0);
 }
 
 TEST_F(NetworkClientTest, CloseSendsCloseMessageAndCannotBeRestarted) {
@@ -253,6 +290,7 @@ TEST_F(NetworkClientTest, CloseSendsCloseMessageAndCannotBeRestarted) {
 TEST_F(NetworkClientTest, ServerThatStopsReadingEndsInSendTimeoutAndReconnect) {
   client.set_send_timeout_ms(200);
   connect_raw();
+  client.logon_succeeded();
   std::vector<char> chunk(1 << 20);
   int ok = 0;
   while (ok < 64 && client.send_msg(500, static_cast<uint32_t>(chunk.size()), chunk.data()) == 1)

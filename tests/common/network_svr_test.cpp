@@ -512,6 +512,7 @@ TEST_F(NetworkSvrTest, ClientAndServerCarryTheLargestMessage) {
     conn = conns.back();
   }
   svr.set_logged_on(conn, true);
+  client.logon_succeeded();
 
   std::vector<char> big(MSG_MAX_PAYLOAD);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i % 251);

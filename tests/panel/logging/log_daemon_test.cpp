@@ -112,7 +112,10 @@ class LogDaemon : public LogTest {
       }
       for (const auto& [id, payload] : batch) {
         m_received.push_back(id);
-        if (id == MSG_PASSWORD_OK) m_client.send_cmd(MSG_VERSION_GET);
+        if (id == MSG_PASSWORD_OK) {
+          m_client.logon_succeeded();
+          m_client.send_cmd(MSG_VERSION_GET);
+        }
         if (id == MSG_VERSION && payload.size() >= 2 * kVersionField)
           g_server_version = QString::fromLatin1(payload.c_str() + kVersionField);
         if (m_page) {

@@ -104,7 +104,10 @@ class PanelConnection {
     };
     handlers.network_client_received = [this](int id, uint32_t size, const char* payload) {
       std::lock_guard<std::mutex> lock(m_lock);
-      if (id == MSG_PASSWORD_OK) m_logged_on = true;
+      if (id == MSG_PASSWORD_OK) {
+        m_logged_on = true;
+        m_client.logon_succeeded();
+      }
       m_ids.push_back(id);
       if (id == MSG_FILE && size >= FILE_HEADER_SIZE) {
         const char* name = payload + FILE_FIELD_SIZE;

@@ -192,8 +192,16 @@ class MainWindowTest : public ::testing::Test {
     InstallLinkHandlers(*m_client);
     SetPanelLink(m_client.get());
   }
-  // Connects the test's link client to a fake daemon.
+  // Connects the test's link client to a fake daemon, which takes the
+  // panel's messages as after an accepted logon (the panel's own answer to
+  // the logon is not run: see a test's LogOn for that).
   void Connect(FakeDaemon& daemon) {
+    ConnectWithoutLogon(daemon);
+    m_client->logon_succeeded();
+  }
+  // Connects the test's link client to a fake daemon that has not accepted
+  // a logon.
+  void ConnectWithoutLogon(FakeDaemon& daemon) {
     m_client->set_server("127.0.0.1", daemon.port());
     m_client->start();
     ASSERT_TRUE(WaitFor([&] { return daemon.connected() && m_client->is_connected(); }));

@@ -21,6 +21,7 @@
 #include "shell/base/msgbox.h"
 #include "shell/panel_messages.h"
 #include "shell/send_path.h"
+#include "shell/top_bar.h"
 #include "visu/qframe_eib_control_container.h"
 
 namespace {
@@ -291,6 +292,36 @@ TEST_F(PanelSendPath, FilesSavedWithoutALinkAreSaidOncePerPeriodAndSentWhenItIsB
   delete ShownNote();
   EXPECT_EQ(LinkSendFile("quarzel_eib_names.ini"), 0);
   ASSERT_TRUE(WaitFor([&] { return ShownNote() != nullptr; }));
+}
+
+// A program that took the panel's connection but never answers its logon
+// (another program on the server's port) is no daemon: a save is kept
+// unsent and said as without a link, the panel shows itself offline, and
+// the file goes once a daemon takes the logon.
+TEST_F(PanelSendPath, ASaveToAPeerThatNeverAnswersTheLogonIsKeptAndThePanelIsOffline) {
+  WriteFile("config_test/quarzel_eib_names.ini", "[Global]\n");
+  Show();
+  FakeDaemon holder;
+  ConnectWithoutLogon(holder);
+  ASSERT_TRUE(holder.wait_msg(MSG_PASSWORD));
+  EXPECT_EQ(LinkSendFile("quarzel_eib_names.ini"), 0);
+  EXPECT_EQ(m_window->m_unsent_files.names(), QStringList({"quarzel_eib_names.ini"}));
+  ASSERT_TRUE(WaitFor([&] { return ShownNote() != nullptr; }));
+  const QString offline =
+      QString("Quarzel\n(offline %1, verbinde...)").arg(g_config.IpAdressServer);
+  EXPECT_TRUE(WaitFor([&] { return m_window->top_bar()->m_title->text() == offline; }))
+      << m_window->top_bar()->m_title->text().toStdString();
+  WaitFor([] { return false; }, 100);
+  for (int id : holder.ids()) EXPECT_NE(id, MSG_FILE_PUT) << "nothing but the logon went";
+
+  // The daemon takes the logon: the kept file goes, the panel is online.
+  holder.send(MSG_PASSWORD_OK);
+  AnswerRequests(holder, 1, [](const std::string&) { return nullptr; });
+  ASSERT_TRUE(WaitFor([&] { return m_window->m_unsent_files.names().isEmpty(); }));
+  ASSERT_TRUE(Delivered(holder));
+  ASSERT_EQ(Puts(holder).size(), 1u);
+  EXPECT_EQ(Puts(holder)[0].payload, FileHead("quarzel_eib_names.ini") + "[Global]\n");
+  EXPECT_TRUE(WaitFor([&] { return m_window->top_bar()->m_title->text() != offline; }));
 }
 
 // The note that a save went nowhere goes once the kept files were sent when
