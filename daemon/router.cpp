@@ -175,11 +175,11 @@ void CDaemon::RouteOutsideTelegram(_eib_telegram tel, bool carried) {
     if (panel && !carried && fit == Fit::WrongLength) OfferToBusLinks(tel);
     return;
   }
-  // A write (or a panel's read) that a bus link will show once its bus
-  // carried it waits for that: a write the bus loses is no value of the
-  // data point, the logic, the script or any panel.
+  // A write or response (or a panel's read) that a bus link will show
+  // once its bus carried it waits for that: one the bus loses is no value
+  // of the data point, the logic, the script or any panel.
   const bool left_to_bus = !carried && LeftToBusLink(tel, 0);
-  if (left_to_bus && (panel || tel.cmd == CMD_WRITE)) {
+  if (left_to_bus) {
     OfferToBusLinks(tel);
     return;
   }

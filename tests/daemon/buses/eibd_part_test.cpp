@@ -333,6 +333,8 @@ TEST_F(EibPart, TpUartGivesAConfirmedWriteBackToThePanels) {
       {FROM_DAEMON, CMD_READ, TPUART_CONFIRM_POSITIVE, false, 0x00},
       // A panel's response (the bus monitor's) is a group response on the bus.
       {FROM_QZL, CMD_RESPONSE, TPUART_CONFIRM_POSITIVE, true, 0x41},
+      // So is another daemon's, as its write goes to the bus.
+      {FROM_BROADCAST, CMD_RESPONSE, TPUART_CONFIRM_POSITIVE, true, 0x41},
   };
   uint8_t sub = 0;
   for (const Case& c : cases) {
