@@ -112,6 +112,16 @@ void CDaemon::LogRefusal(const std::string& key, const char* fmt, ...) {
 
 CDaemon::Fit CDaemon::FitsDataPoints(_eib_telegram& tel, EisLengthFrom from, int channel) {
   if (tel.cmd == CMD_READ) return Fit::Fits;
+  // A write or a response carries a value: one of no bytes fits no type,
+  // whether or not a data point has the address.
+  if (tel.len == 0) {
+    const std::string source = GateSourceName(tel.from, channel);
+    LogRefusal("UpdateEibUnits - telegrams from " + source + " of length 0",
+               "UpdateEibUnits - telegram from %s to %u/%u/%u of length 0 fits no EIS type, not "
+               "taken\n",
+               source.c_str(), tel.dest[0], tel.dest[1], tel.dest[2]);
+    return Fit::NoNumber;
+  }
   uint8_t refused_eis = EIS_NONE;
   bool fits = true;
   bool number = true;
@@ -175,11 +185,11 @@ void CDaemon::RouteOutsideTelegram(_eib_telegram tel, bool carried) {
     if (panel && !carried && fit == Fit::WrongLength) OfferToBusLinks(tel);
     return;
   }
-  // A write (or a panel's read) that a bus link will show once its bus
-  // carried it waits for that: a write the bus loses is no value of the
-  // data point, the logic, the script or any panel.
+  // A write or response (or a panel's read) that a bus link will show
+  // once its bus carried it waits for that: one the bus loses is no value
+  // of the data point, the logic, the script or any panel.
   const bool left_to_bus = !carried && LeftToBusLink(tel, 0);
-  if (left_to_bus && (panel || tel.cmd == CMD_WRITE)) {
+  if (left_to_bus) {
     OfferToBusLinks(tel);
     return;
   }

@@ -213,19 +213,26 @@ class CQuarzel_EIBD : private CEibPartDevices, public CDaemonPart {
   void put_tunnels(const _eib_telegram& t);
   void await_tunnels();
   void send_state_message(const uint8_t bytes[4]);
-  // What reaches the panels as the bus carries it: every write the part
-  // sends (the router left it to the part, shows_when_carried), and
-  // whatever else a panel sent (the router gives a panel's telegram to a
-  // bus address to no panel); a panel's telegram is told by its origin
-  // FROM_QZL, which the router gives every telegram of a panel.
-  static bool owed_to_panels(const _eib_telegram& t) {
-    return t.cmd == CMD_WRITE || t.from == FROM_QZL;
+  // A response that goes the way a write goes: one a panel (the bus
+  // monitor answers for a data point) or another daemon sends, as the
+  // router leaves their writes to the bus (origins FROM_QZL and
+  // FROM_BROADCAST). The daemon's own responses (a device's reading) are
+  // values inside it, not the bus's.
+  static bool bus_response(const _eib_telegram& t) {
+    return t.cmd == CMD_RESPONSE && (t.from == FROM_QZL || t.from == FROM_BROADCAST);
   }
-  // What the part puts on the bus: every write and read, and a panel's
-  // response (the bus monitor answers for a data point); the daemon's own
-  // responses (a device's reading) are values inside it, not the bus's.
+  // What reaches the panels as the bus carries it: every write the part
+  // sends (the router left it to the part, shows_when_carried), such a
+  // response, and whatever else a panel sent (the router gives a panel's
+  // telegram to a bus address to no panel); a panel's telegram is told by
+  // its origin FROM_QZL, which the router gives every telegram of a panel.
+  static bool owed_to_panels(const _eib_telegram& t) {
+    return t.cmd == CMD_WRITE || t.from == FROM_QZL || bus_response(t);
+  }
+  // What the part puts on the bus: every write and read, and such a
+  // response.
   static bool goes_to_bus(const _eib_telegram& t) {
-    return t.cmd == CMD_WRITE || t.cmd == CMD_READ || (t.cmd == CMD_RESPONSE && t.from == FROM_QZL);
+    return t.cmd == CMD_WRITE || t.cmd == CMD_READ || bus_response(t);
   }
   // Through the tunnels, each owed telegram waits for the confirmation of
   // a tunnel it was given to (kPendingEchoes at most, oldest first); the

@@ -514,6 +514,7 @@ void CKnxNetIp_Network::check_connection() {
     drop_stale_locked(now);
   }
   expire_unconfirmed(now);
+  expire_late(false);
   if (m_gateway_left.exchange(false)) {
     // The reader has answered the gateway's DISCONNECT_REQUEST: a new
     // connection at once.
@@ -769,6 +770,10 @@ void CKnxNetIp_Network::drop_waiting() {
     std::lock_guard<std::mutex> lock(m_confirm_lock);
     m_unconfirmed.clear();
   }
+  {
+    std::lock_guard<std::mutex> lock(m_ack_lock);
+    m_has_late = false;
+  }
   if (dropped > 0) {
     write_log("CKnxNetIp_Network::%s%s%zu waiting telegrams lost: the bus link stopped\n",
               m_name.c_str(), m_name.empty() ? "" : ": ", dropped);
@@ -828,6 +833,9 @@ bool CKnxNetIp_Network::write_request(const Waiting& w) {
     write_log("CKnxNetIp_Network::send - data length %d too long, dropped\n", w.t.len);
     return false;
   }
+  // The one sent without waiting before it can no longer be acknowledged:
+  // the gateway's next acknowledgement is this request's.
+  expire_late(true);
   {
     // The reader takes the telegram of the request it has the
     // acknowledgement of.
@@ -853,6 +861,18 @@ bool CKnxNetIp_Network::await_ack() {
 void CKnxNetIp_Network::settle_unacknowledged(bool carried_elsewhere) {
   if (!m_has_unacknowledged) return;
   m_has_unacknowledged = false;
+  if (!carried_elsewhere && m_unacknowledged_unwaited) {
+    // Sent to a silent gateway without waiting: it is lost only when its
+    // acknowledgement has not come by the end of the wait a sender would
+    // have given it (or the next request replaces it). One the gateway
+    // acknowledges late is confirmed and shown as any other.
+    std::lock_guard<std::mutex> lock(m_ack_lock);
+    if (m_ack_channel.load() != 0) return;
+    m_late = m_unacknowledged;
+    m_late_until_ms = now_ms() + m_timings.ack_wait_ms;
+    m_has_late = true;
+    return;
+  }
   if (!carried_elsewhere) {
     log_lost(m_unacknowledged, "not acknowledged");
   } else if (m_on_lost) {
@@ -875,6 +895,7 @@ bool CKnxNetIp_Network::await_ack_kept() {
     if (!m_gateway_left.load()) {
       m_unacknowledged = m_in_flight.t;
       m_has_unacknowledged = true;
+      m_unacknowledged_unwaited = true;
       return false;
     }
   }
@@ -903,6 +924,7 @@ bool CKnxNetIp_Network::await_ack_kept() {
       }
       m_unacknowledged = m_in_flight.t;
       m_has_unacknowledged = true;
+      m_unacknowledged_unwaited = false;
       if (m_connection_state.load() >= 2 && m_connected.load()) {
         Send_DisConnectRequest();
         m_connect_channel.store(0);
@@ -928,6 +950,17 @@ bool CKnxNetIp_Network::await_ack_kept() {
   // connected again in time.
   hold_locked({m_in_flight.t, true, m_in_flight.put_ms}, true);
   return false;
+}
+
+void CKnxNetIp_Network::expire_late(bool replaced) {
+  _eib_telegram lost;
+  {
+    std::lock_guard<std::mutex> lock(m_ack_lock);
+    if (!m_has_late || (!replaced && now_ms() < m_late_until_ms)) return;
+    m_has_late = false;
+    lost = m_late;
+  }
+  log_lost(lost, "not acknowledged");
 }
 
 bool CKnxNetIp_Network::wait_for_ack(std::chrono::steady_clock::time_point deadline) {
@@ -1177,6 +1210,8 @@ void CKnxNetIp_Network::handle_datagram(const uint8_t* frame, int size, const so
         std::lock_guard<std::mutex> lock(m_ack_lock);
         first = m_ack_channel.exchange(ack.connection.channel) == 0;
         acked = m_in_flight.t;
+        // Sent without waiting and acknowledged late: carried, not lost.
+        m_has_late = false;
       }
       // The telegram waits for its confirmation from its acknowledgement on,
       // before its sender goes on.

@@ -429,6 +429,10 @@ class CKnxNetIp_Network {
   bool take_confirmed(const _eib_telegram& t, _eib_telegram& confirmed);
   // Those whose confirmation time has passed are lost (any thread).
   void expire_unconfirmed(int64_t now);
+  // The telegram sent to a silent gateway and not acknowledged is lost
+  // once its wait has passed, or at once when replaced (the next request
+  // is written).
+  void expire_late(bool replaced);
 
   // ---- Send side: bounded log lines, connect timing and reconnect pause.
   // Clock seam's monotonic milliseconds.
@@ -512,6 +516,14 @@ class CKnxNetIp_Network {
   // until settle_unacknowledged.
   bool m_has_unacknowledged = false;
   _eib_telegram m_unacknowledged;
+  // It was sent to a silent gateway and not waited for.
+  bool m_unacknowledged_unwaited = false;
+  // Under m_ack_lock: the telegram sent to a silent gateway whose
+  // acknowledgement may still come until m_late_until_ms (clock seam);
+  // the reader takes it as carried, expire_late as lost.
+  bool m_has_late = false;
+  _eib_telegram m_late;
+  int64_t m_late_until_ms = 0;
   // When the last confirmation came (monotonic ms), under m_confirm_lock.
   int64_t m_last_confirmation_ms = INT64_MIN;
   std::atomic<uint32_t> m_confirmations{0};

@@ -278,21 +278,22 @@ void AwaitGateway(const Started& s, const test_support::TunnelGateway& gateway) 
   ASSERT_TRUE(test_support::wait_until([&] { return gateway.connected(); })) << s.daemon.Log();
 }
 
-// The writes to group 5/0 that a panel receives until the answer to its
-// keep-alive: the destinations' sub groups in order, with each value.
-std::vector<std::pair<int, int>> WritesTo50(TestClient& c) {
+// The telegrams of command cmd to group 5/0 that a panel receives until the
+// answer to its keep-alive: the destinations' sub groups in order, with
+// each value.
+std::vector<std::pair<int, int>> TelegramsTo50(TestClient& c, uint8_t cmd) {
   std::vector<std::pair<int, int>> seen;
   if (!c.Send(MSG_KEEP_ALIVE)) return {{-1, -1}};
   Message m;
   while (c.Receive(m) && m.id != MSG_KEEP_ALIVE) {
     if (m.id != MSG_NETVAR) continue;
     const _eib_telegram t = AsTelegram(m);
-    if (t.dest[0] == 5 && t.dest[1] == 0 && t.cmd == CMD_WRITE)
-      seen.push_back({t.dest[2], t.data[0]});
+    if (t.dest[0] == 5 && t.dest[1] == 0 && t.cmd == cmd) seen.push_back({t.dest[2], t.data[0]});
   }
   if (m.id != MSG_KEEP_ALIVE) seen.push_back({-1, -1});
   return seen;
 }
+std::vector<std::pair<int, int>> WritesTo50(TestClient& c) { return TelegramsTo50(c, CMD_WRITE); }
 
 // The writes to group 5/0 but the probes to 5/0/200 that a panel receives
 // until count have come, and those that come with them.
@@ -685,6 +686,29 @@ struct OtherDaemon {
   }
 };
 
+// The noting daemon on gateway, with peer another daemon of its network.
+Prepare NotingWithPeer(const test_support::TunnelGateway& gateway, const OtherDaemon& peer) {
+  return [&gateway, &peer](const TempWorkDir& dir) {
+    PrepareNoting(dir, TunnelIni(gateway));
+    dir.WriteFile("cfg/quarzel_network.ini", peer.NetworkIni());
+  };
+}
+
+// The noting daemon on a gateway, another daemon of its network, and two
+// panels; Up says whether all are there.
+struct NotingPeerPanels {
+  test_support::TunnelGateway gateway{7};
+  OtherDaemon peer;
+  bool opened = peer.Open();
+  Started s{{}, NotingWithPeer(gateway, peer)};
+  TwoPanels panels;
+  void Up() {
+    ASSERT_TRUE(opened);
+    ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
+    ASSERT_TRUE(panels.LogOn(s.port));
+  }
+};
+
 // The EIB part's settings for tunnel 1 to first and tunnel 2 to second.
 std::string TwoTunnelsIni(const test_support::TunnelGateway& first,
                           const test_support::TunnelGateway& second) {
@@ -714,16 +738,66 @@ TEST(DaemonProcess, AnotherDaemonsWriteTheGatewayDoesNotAcknowledgeIsNoValue) {
   test_support::TunnelGateway gateway(7);
   OtherDaemon peer;
   ASSERT_TRUE(peer.Open());
-  Started s({}, [&](const TempWorkDir& dir) {
-    PrepareNoting(dir, TunnelIni(gateway));
-    dir.WriteFile("cfg/quarzel_network.ini", peer.NetworkIni());
-  });
+  Started s({}, NotingWithPeer(gateway, peer));
   ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
   OnlyTheCarriedWriteIsAValue(
       s, kCarriedWrite, [] {}, kLostWrite, [&] { gateway.set_acknowledge(false); }, [] {},
       "CKnxNetIp_Network::tunnel 1: telegram to 5/0/6 lost: not acknowledged\n", kSeenPanelsWrite,
       [&](const _eib_telegram& t) { return peer.Send(t); });
   EXPECT_TRUE(peer.Writes506().empty());
+}
+
+// Another daemon's response to a bus address goes the way its write goes:
+// to the bus as a group response, and a value for the data point and the
+// panels once the bus carried it. The one a silent gateway never
+// acknowledges reaches no panel and no data point.
+TEST(DaemonProcess, AnotherDaemonsResponseGoesToTheBusAndIsAValueWhenCarried) {
+  NotingPeerPanels n;
+  ASSERT_NO_FATAL_FAILURE(n.Up());
+  test_support::TunnelGateway& gateway = n.gateway;
+  Started& s = n.s;
+  TwoPanels& panels = n.panels;
+  const auto response = [](uint8_t byte) {
+    _eib_telegram t = PercentWrite(6, byte);
+    t.cmd = CMD_RESPONSE;
+    return t;
+  };
+  const auto responses = [](TestClient& c) { return TelegramsTo50(c, CMD_RESPONSE); };
+  const auto responses_to_506 = [&] {
+    std::vector<std::vector<uint8_t>> sent;
+    for (const std::vector<uint8_t>& r : gateway.requests()) {
+      // Group 5/0/6 at 16, 17; the response service at 20, the value at 21.
+      if (r.size() >= 22 && r[16] == (5 << 3) && r[17] == 6 && r[20] == 0x40) sent.push_back(r);
+    }
+    return sent;
+  };
+
+  gateway.set_acknowledge(false);
+  ASSERT_TRUE(n.peer.Send(response(51)));
+  ASSERT_TRUE(
+      s.daemon.WaitLog("CKnxNetIp_Network::tunnel 1: telegram to 5/0/6 lost: not acknowledged\n"))
+      << s.daemon.Log();
+  EXPECT_FALSE(responses_to_506().empty()) << "the silent gateway was sent it";
+  for (TestClient* panel : {&panels.other, &panels.monitor}) EXPECT_TRUE(responses(*panel).empty());
+  EXPECT_NE(HeldAt506(s.port), std::vector<int>{51});
+
+  gateway.set_acknowledge(true);
+  const size_t before = responses_to_506().size();
+  ASSERT_TRUE(n.peer.Send(response(204)));
+  ASSERT_TRUE(test_support::wait_until([&] { return responses_to_506().size() == before + 1; }))
+      << s.daemon.Log();
+  EXPECT_EQ(responses_to_506().back()[21], 204);
+  for (TestClient* panel : {&panels.other, &panels.monitor}) {
+    std::vector<std::pair<int, int>> seen;
+    ASSERT_TRUE(test_support::wait_until([&] {
+      const std::vector<std::pair<int, int>> more = responses(*panel);
+      seen.insert(seen.end(), more.begin(), more.end());
+      return !seen.empty();
+    })) << s.daemon.Log();
+    EXPECT_EQ(seen, (std::vector<std::pair<int, int>>{{6, 204}}));
+  }
+  EXPECT_EQ(HeldAt506(s.port), std::vector<int>{204});
+  EXPECT_TRUE(n.peer.Writes506().empty());
 }
 
 // A write the gateway acknowledges but never confirms is lost, logged once,
@@ -744,16 +818,12 @@ TEST(DaemonProcess, AWriteTheGatewayNeverConfirmsIsLostAndNoOtherWritesConfirmat
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    test_support::TunnelGateway gateway(7);
-    OtherDaemon peer;
-    ASSERT_TRUE(peer.Open());
-    Started s({}, [&](const TempWorkDir& dir) {
-      PrepareNoting(dir, TunnelIni(gateway));
-      dir.WriteFile("cfg/quarzel_network.ini", peer.NetworkIni());
-    });
-    ASSERT_NO_FATAL_FAILURE(AwaitGateway(s, gateway));
-    TwoPanels panels;
-    ASSERT_TRUE(panels.LogOn(s.port));
+    NotingPeerPanels n;
+    ASSERT_NO_FATAL_FAILURE(n.Up());
+    test_support::TunnelGateway& gateway = n.gateway;
+    OtherDaemon& peer = n.peer;
+    Started& s = n.s;
+    TwoPanels& panels = n.panels;
     gateway.set_confirm(false);
     const _eib_telegram lost = c.script_first ? kTriggerLost : kLostWrite;
     ASSERT_TRUE(panels.monitor.Send(MSG_NETVAR, &lost, sizeof(lost)));

@@ -290,6 +290,7 @@ class DaemonBusHold : public DaemonLinkBurst {
     if (id == MSG_NETVAR) {
       _eib_telegram t(CMD_WRITE);
       t.set_group_addr(kInternalMain, 2, sub);
+      t.len = 1;  // a write carries a value
       m = link_io::build_message(MSG_NETVAR, sizeof(t), &t);
     } else {
       m = link_io::build_message(id, 0, nullptr);
@@ -456,6 +457,7 @@ TEST_F(DaemonSilentController, ItHoldsNeitherPanelsNorTheTelegramsToIt) {
     for (int i = 0; logic_on.load(); ++i) {
       _eib_telegram t(CMD_WRITE);
       t.set_group_addr(kCsysMain, 0, static_cast<uint8_t>(i));
+      t.len = 1;  // a write carries a value
       daemon->SendNetvar(t, CHANNEL_LOGIC);
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -823,6 +823,7 @@ TEST_F(RouterRules, EveryRefusalBeforeTheDataPointsLeavesALine) {
     uint8_t cmd;
     uint32_t size;  // of the panel's message
     const char* line;
+    bool no_bytes = false;  // a value of length 0
   };
   constexpr uint32_t kWhole = sizeof(_eib_telegram);
   const Case cases[] = {
@@ -846,6 +847,14 @@ TEST_F(RouterRules, EveryRefusalBeforeTheDataPointsLeavesALine) {
       {"a panel's message 1 of 10 bytes", 1, Sender::Panel, kFeedbackBus, W, 10,
        "CNetwork_Svr::Msg::NetVar - message from a panel of 10 bytes is no telegram, not "
        "taken\n"},
+      {"a panel's write of no bytes", 1, Sender::Panel, kFeedbackBus, W, kWhole,
+       "UpdateEibUnits - telegram from a panel to 1/1/1 of length 0 fits no EIS type, not taken\n",
+       true},
+      {"another daemon's response of no bytes", 1, Sender::OtherDaemon, kFeedbackBus, CMD_RESPONSE,
+       kWhole,
+       "UpdateEibUnits - telegram from another daemon to 1/1/1 of length 0 fits no EIS type, not "
+       "taken\n",
+       true},
   };
   double probe = 100;
   for (const Case& c : cases) {
@@ -860,6 +869,7 @@ TEST_F(RouterRules, EveryRefusalBeforeTheDataPointsLeavesALine) {
     ASSERT_EQ(PanelMessages().size(), 1u);
 
     _eib_telegram tel = MakeTelegram(c.dest, c.cmd, 30);
+    if (c.no_bytes) tel.len = 0;
     if (c.sender == Sender::OtherDaemon) {
       daemon->ReceiveNetvar(tel);
     } else {

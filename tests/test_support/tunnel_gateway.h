@@ -128,6 +128,9 @@ class TunnelGateway {
   void set_disconnect_at_once(bool on) { m_disconnect_at_once.store(on); }
   // Whether the client's requests are acknowledged (they are at first).
   void set_acknowledge(bool on) { m_acknowledge.store(on); }
+  // A slow gateway: each tunnelling request is taken (and acknowledged)
+  // only after this many milliseconds.
+  void set_ack_delay_ms(int ms) { m_ack_delay_ms.store(ms); }
   // Whether the requests it acknowledges are confirmed (they are at
   // first): without, the bus never carried them.
   void set_confirm(bool on) { m_confirm.store(on); }
@@ -198,6 +201,8 @@ class TunnelGateway {
 
   void handle(const std::vector<uint8_t>& d, const sockaddr_in& from) {
     const uint16_t service = service_of(d);
+    if (service == KNX_TUNNELLING_REQUEST && m_ack_delay_ms.load() > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(m_ack_delay_ms.load()));
     std::lock_guard<std::mutex> g(m_mutex);
     m_client = from;
     if (service == KNX_CONNECT_REQUEST && m_full.load()) {
@@ -286,6 +291,7 @@ class TunnelGateway {
   int m_fd = -1;
   std::atomic<bool> m_confirm{true};
   std::atomic<bool> m_acknowledge{true};
+  std::atomic<int> m_ack_delay_ms{0};
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_connected{false};
   std::atomic<int> m_disconnects{0};

@@ -334,6 +334,8 @@ TEST_F(EibPart, TpUartGivesAConfirmedWriteBackToThePanels) {
       {FROM_DAEMON, CMD_READ, TPUART_CONFIRM_POSITIVE, false, 0x00},
       // A panel's response (the bus monitor's) is a group response on the bus.
       {FROM_QZL, CMD_RESPONSE, TPUART_CONFIRM_POSITIVE, true, 0x41},
+      // So is another daemon's, as its write goes to the bus.
+      {FROM_BROADCAST, CMD_RESPONSE, TPUART_CONFIRM_POSITIVE, true, 0x41},
   };
   uint8_t sub = 0;
   for (const Case& c : cases) {
@@ -1005,6 +1007,64 @@ TEST_F(EibPart, AnUnacknowledgedTelegramIsRepeatedOnceAndNotSentAgainOnTheNextCo
   EXPECT_EQ(gateway.requests()[2][8], 0) << "the first of the new connection";
   EXPECT_EQ(LogCapture::count("tunnel_request timeout, try again 0 from 1\n"), 1);
   part->stop();
+}
+
+// A gateway back from an outage is not waited for until it acknowledges
+// again. A telegram it then acknowledges a little late was carried: the
+// panels are shown it at its confirmation and it is not lost. One it never
+// acknowledges is lost with one line once its wait has passed, and holds
+// the sender no longer than one the gateway takes.
+TEST_F(EibPart, ATelegramASilentGatewayAcknowledgesLateIsShownAndNotLost) {
+  SetClock(&clock);
+  TunnelGateway gateway(7);
+  KnxTunnelTimings timings;
+  timings.log_period_ms = 1;  // each loss has its own line
+  ASSERT_NO_FATAL_FAILURE(start_on_gateway(clock, gateway, &timings));
+  LogCapture log;
+  const auto panel_write = [](uint8_t sub) {
+    _eib_telegram t = write_to(1, 2, sub);
+    t.from = FROM_QZL;
+    return t;
+  };
+  const auto echoed_to = [&](uint8_t sub) {
+    std::lock_guard<std::mutex> g(mutex);
+    return std::count_if(echoed.begin(), echoed.end(),
+                         [&](const _eib_telegram& t) { return t.dest[2] == sub; });
+  };
+  const auto lost_line = [](uint8_t sub) {
+    return "CKnxNetIp_Network::tunnel 1: telegram to 1/2/" + std::to_string(sub) +
+           " lost: not acknowledged\n";
+  };
+  gateway.set_acknowledge(false);
+  part->OnNetvar(panel_write(3));
+  ASSERT_TRUE(LogCapture::wait_for(lost_line(3), 1, 4 * test_support::kWaitMs));
+  ASSERT_TRUE(bustest::tick_seconds_until(clock, [&] { return part->tunnel(0).connected(); }));
+  ASSERT_TRUE(part->tunnel(0).ack_silent());
+
+  // Never acknowledged: not waited for, lost once its wait has passed.
+  const size_t requests = gateway.request_count();
+  part->OnNetvar(panel_write(4));
+  ASSERT_TRUE(wait_until([&] { return gateway.request_count() == requests + 1; }));
+  EXPECT_TRUE(wait_until([&] { return !part->working(); }, KnxTunnelTimings().ack_wait_ms / 2));
+  ASSERT_TRUE(
+      bustest::tick_seconds_until(clock, [&] { return LogCapture::count(lost_line(4)) > 0; }));
+
+  // Acknowledged late: shown once, not lost, and the gateway is waited for
+  // again.
+  gateway.set_ack_delay_ms(200);
+  gateway.set_acknowledge(true);
+  part->OnNetvar(panel_write(5));
+  ASSERT_TRUE(wait_until([&] { return echoed_to(5) == 1; }));
+  EXPECT_TRUE(wait_until([&] { return !part->tunnel(0).ack_silent(); }));
+  // Its wait passes on the clock: still not lost.
+  EXPECT_FALSE(bustest::tick_seconds_until(
+      clock, [] { return false; }, 600));
+  part->stop();
+  EXPECT_EQ(echoed_to(3), 0);
+  EXPECT_EQ(echoed_to(4), 0);
+  EXPECT_EQ(echoed_to(5), 1);
+  EXPECT_EQ(LogCapture::count(lost_line(4)), 1);
+  EXPECT_EQ(LogCapture::count(lost_line(5)), 0);
 }
 
 // A gateway that accepts each connection and ends it at once is connected
