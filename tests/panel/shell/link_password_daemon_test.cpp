@@ -156,6 +156,9 @@ TEST_F(PanelLinkPassword, APasswordSavedHereIsThePasswordThisPanelLogsOnWith) {
         .contains("PasswordServer=geheim\n");
   })) << DaemonOutput();
 
+  // The test's second connection knows only the empty password: ended
+  // here, its reconnects cannot put a refused logon into the daemon's log.
+  m_other.reset();
   m_daemon->Stop();
   g_server_version.clear();
   ASSERT_TRUE(m_daemon->Start("config_test")) << DaemonOutput();
