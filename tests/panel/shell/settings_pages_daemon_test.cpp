@@ -16,6 +16,7 @@
 #include "msg_ids.h"
 #include "real_daemon_test.h"
 #include "settings/sys_main.h"
+#include "shell/base/editor_file.h"
 #include "shell/base/msgbox.h"
 #include "settings/sys_settings.h"
 #include "settings/sys_settings_aw_sim.h"
@@ -57,6 +58,14 @@ TEST_F(SettingsPagesDaemon, LampsDebugMailFiasAndPresenceReset) {
     return m_settings->m_lamp[2]->styleSheet() == "background-color: rgb(0,255,0);";
   })) << DaemonLog();
 
+  // Panel and daemon share the folder here: the daemon's answer to a page's
+  // ask for a file it lacks would otherwise read what the page saved into
+  // that folder, and the panel, finding it the same, rightly sends nothing.
+  for (const char* file :
+       {"quarzel_daemon.ini", "quarzel_mail.ini", "quarzel_fias.ini", "quarzel_users.ini"}) {
+    ASSERT_TRUE(WaitFor([file] { return !DaemonAskOpen(g_config.PathConfig, file); }))
+        << file << DaemonLog();
+  }
   ShowTab("Debug");
   auto* debug = m_settings->page<CQFrame_Sys_Settings_Daemon>();
   debug->m_switch[2]->setChecked(true);
