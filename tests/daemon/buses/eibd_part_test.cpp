@@ -903,11 +903,13 @@ TEST_F(EibPart, AReinitialisationWithTheSameLinkKeepsThePortAndLosesNoFrame) {
     }
   });
   EXPECT_TRUE(wait_until([&] { return recorder.size() >= static_cast<size_t>(kRestartAt); }));
-  config.EibUnits().Replace({make_unit("a", 1, 2, 3, 0)});
+  // As the daemon does: the settings are rewritten while a reload holds
+  // the part's turns out.
   g_reinit.store(true);
   {
     CSettingsReload reload;
     EXPECT_TRUE(static_cast<bool>(reload));
+    config.EibUnits().Replace({make_unit("a", 1, 2, 3, 0)});
     EXPECT_EQ(part->Init_EIB_Communication(), 1);
   }
   g_reinit.store(false);
@@ -924,8 +926,12 @@ TEST_F(EibPart, AReinitialisationWithTheSameLinkKeepsThePortAndLosesNoFrame) {
 
   PtyPair other;
   ASSERT_TRUE(other.ok());
-  use_tpuart(other);
-  EXPECT_EQ(part->Init_EIB_Communication(), 1);
+  {
+    CSettingsReload reload;
+    EXPECT_TRUE(static_cast<bool>(reload));
+    use_tpuart(other);
+    EXPECT_EQ(part->Init_EIB_Communication(), 1);
+  }
   EXPECT_EQ(other.read(1), std::vector<uint8_t>{TPUART_RESET_REQUEST});
   part->stop();
 }
