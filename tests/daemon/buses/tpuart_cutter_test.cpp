@@ -400,52 +400,34 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
 }
 
 // A cut frame read on into the frame behind it with its checksum right, as
-// a frame the daemon does not route (its transport control or its address
-// type read from the frame's octets), the run read late and handed on in
-// two reads parted anywhere: whatever the first read ends in, the frames
-// come out as from one read, none lost and none made up.
+// a frame the daemon does not route, the run read late and handed on in two
+// reads parted anywhere: whatever the first read ends in, the frames come
+// out as from one read, none lost and none made up.
 TEST(TpUartCutter, ACutFrameAndFramesInTwoReadsPartedAnywhereAreCutAsInOne) {
-  // A cut header of length 14 and the frame behind it: read on, a frame
-  // whose transport control is the frame's control field.
-  const Bytes cut_header = {0x9C, 0xA8, 0x1A, 0x13, 0x04, 0xEE};
-  const Bytes from_1_11_134 = standard(0x1B86, {0xB4, 0x39, 0xC9, 0x28, 0xB7});
-  const Bytes cut_seven = {0xB8, 0x6F, 0x11, 0x13, 0x04, 0xE8, 0x00};
-  const Bytes from_1_11_135 = standard(0x1B87, {0x28, 0xC4, 0x52, 0x1E, 0x4C, 0x4C, 0x95, 0x91});
-  // Three octets of a frame cut short, a frame of length 1, a cut frame and
-  // a frame: the cut octets, the first frame and the cut frame's first two
-  // octets read as a frame of length 6 to an individual address.
-  const Bytes cut_three = {0x94, 0x63, 0x87};
-  const Bytes from_1_7_70 = standard(0x1746, {});
-  const Bytes cut_to_2_3_4 = {0x98, 0xE8, 0x3A, 0x13, 0x04, 0xE1, 0x00};
-  const Bytes from_1_7_71 = standard(0x1747, {0xB2, 0xE4, 0x81});
-  struct Run {
-    const char* what;
-    Bytes octets;
-    std::vector<std::string> out;
-  };
-  const Run runs[] = {
-      {"a cut header reads on into the middle of the frame behind it",
-       cat({cut_header, from_1_11_134, cut_seven, from_1_11_135}),
-       {cut(6, 22), frame(from_1_11_134), wrong(cat({cut_seven, head(from_1_11_135, 9)})),
-        frame(from_1_11_135)}},
-      {"three cut octets read on over a frame of length 1 into the next cut one",
-       cat({cut_three, from_1_7_70, cut_to_2_3_4, from_1_7_71}),
-       {cut(3, 14), frame(from_1_7_70), wrong(cat({cut_to_2_3_4, head(from_1_7_71, 2)})),
-        frame(from_1_7_71)}},
-  };
-  for (const Run& run : runs) {
-    for (size_t split = 0; split < run.octets.size(); split++) {
+  for (const tpuart_streams::CutPair& pair : tpuart_streams::cut_pairs_reading_on()) {
+    const Bytes octets = cat({pair.cut, pair.first, pair.cut_again, pair.second});
+    // The cut octets claim the size they read on to; the cut frame behind
+    // the first frame reads on into the second with a wrong checksum.
+    const Bytes reading_on = cat({pair.cut, pair.first});
+    const Bytes again = cat({pair.cut_again, pair.second});
+    const int again_size =
+        TpUartFrameCutter::frame_size(again.data(), static_cast<int>(again.size()));
+    const std::vector<std::string> expected = {
+        cut(static_cast<int>(pair.cut.size()),
+            TpUartFrameCutter::frame_size(reading_on.data(), static_cast<int>(reading_on.size()))),
+        frame(pair.first), wrong(head(again, static_cast<size_t>(again_size))), frame(pair.second)};
+    for (size_t split = 0; split < octets.size(); split++) {
       TpUartFrameCutter cutter;
-      cutter.push(run.octets.data(), static_cast<int>(split));
+      cutter.push(octets.data(), static_cast<int>(split));
       std::vector<std::string> out = drain(cutter);
-      cutter.push(run.octets.data() + split, static_cast<int>(run.octets.size() - split));
+      cutter.push(octets.data() + split, static_cast<int>(octets.size() - split));
       for (const std::string& piece : drain(cutter)) out.push_back(piece);
       cutter.pause();
       for (const std::string& piece : drain(cutter)) out.push_back(piece);
       cutter.expire();
       for (const std::string& piece : drain(cutter)) out.push_back(piece);
-      EXPECT_EQ(out, run.out) << run.what << ", the first read " << split << " octets";
-      EXPECT_TRUE(cutter.empty()) << run.what;
+      EXPECT_EQ(out, expected) << pair.name << ", the first read " << split << " octets";
+      EXPECT_TRUE(cutter.empty()) << pair.name;
     }
   }
 }
