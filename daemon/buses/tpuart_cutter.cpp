@@ -204,10 +204,14 @@ bool TpUartFrameCutter::take_frame(int p, int size, int& edge, bool& undecided) 
     int first = 0;
     const Whole w = whole_at(q, first);
     const bool over = w == Whole::Yes && q + first > end;
-    // A frame the daemon routes in a frame it does not route, or reaching
-    // over its end: of two readings as good, losing the one it does not
-    // route costs nothing routed.
-    const bool routes_inside = w == Whole::Yes && !paused(q) && !routed(p) && routed(q);
+    // A frame the daemon routes in a frame it does not route, ending where
+    // that one ends, reaching over its end, or with a frame start right
+    // behind it where the octets behind that one start none: of two
+    // readings as good, losing the one it does not route costs nothing
+    // routed.
+    const bool routes_inside = w == Whole::Yes && !routed(p) && routed(q) &&
+                               (q + first >= end || (tie_breaks && q + first < m_len &&
+                                                     IsTpUartFrameStart(m_octets[q + first])));
     // A reading whose first frame reaches over a pause behind its end into
     // the whole frame there is none.
     if (over && into_next(end, q + first)) continue;
@@ -221,15 +225,16 @@ bool TpUartFrameCutter::take_frame(int p, int size, int& edge, bool& undecided) 
       }
       // Of two readings as good, read without a pause: a frame inside it
       // with a frame start right behind it (a frame cut short, as the line
-      // leaves them) is taken where the octets behind it start none.
-      // Where a frame behind it is still coming in (a reader that gets the
-      // run in two reads), the tie is not told yet: a frame the daemon
-      // routes stands against one that holds it and is none it routes.
-      if (w == Whole::Yes && !over && tie_breaks && !paused(p) && IsTpUartFrameStart(m_octets[q]) &&
+      // leaves them) is taken where the octets behind it start none, once
+      // no frame behind is still coming in. One the daemon routes inside one
+      // it does not route is taken so, a pause before it or not, also while
+      // a frame behind is still coming in (a reader that gets the run in
+      // two reads).
+      if (w == Whole::Yes && !over && tie_breaks && IsTpUartFrameStart(m_octets[q]) &&
           q + first < m_len && IsTpUartFrameStart(m_octets[q + first])) {
         bool inner_open = false;
         const int inner = whole_frames(q, inner_open);
-        const bool told = !inner_open && !head_open;
+        const bool told = !inner_open && !head_open && !paused(p);
         if (inner == head && (told || routes_inside)) {
           edge = q;
           return false;

@@ -27,8 +27,11 @@
 //   line going on as from a frame is taken.
 //   Of two readings as good, where the frame at the head is none the daemon
 //   routes (no group value telegram) and the first frame of the other one
-//   is, the other one is taken, also while a frame behind is still coming
-//   in: losing the frame it does not route costs nothing routed.
+//   is, ending where it ends, reaching over its end, or with a frame start
+//   right behind it where the octets behind the head frame start none, the
+//   other one is taken, a pause seen before either or not, and also while
+//   a frame behind is still coming in (a run that comes in two reads):
+//   losing the frame it does not route costs nothing routed.
 //   Before all that, a reading that starts with a whole frame inside its
 //   header (the addresses and the length) and meets it again at its end
 //   with two or more whole frames, more than its own data hold, is taken
