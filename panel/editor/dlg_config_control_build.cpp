@@ -3,7 +3,6 @@
 // the arrangement frame) and its wiring.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QBoxLayout>
@@ -12,14 +11,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
-#include <QAbstractSpinBox>
 #include <QStyleOptionComboBox>
-#include <QStyleOptionSpinBox>
 #include <QStylePainter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -97,50 +93,7 @@ CQDoubleSpinBox* ValueField(QWidget* parent, int decimals) {
   return box;
 }
 
-// The width a value row needs for what it shows. A number field asks for
-// room for the widest number of its range (some 200 pixels for +-1e12);
-// here it gets room for the number it holds, and a longer one typed in
-// scrolls within the field.
-int ShownWidth(QWidget* w) {
-  auto* spin = qobject_cast<QAbstractSpinBox*>(w);
-  if (!spin) return w->minimumSizeHint().width();
-  QStyleOptionSpinBox option;
-  option.initFrom(spin);
-  option.frame = spin->hasFrame();
-  option.buttonSymbols = spin->buttonSymbols();
-  const QSize text(spin->fontMetrics().horizontalAdvance(spin->text() + QLatin1Char(' ')) + 2,
-                   spin->minimumSizeHint().height());
-  return std::min(spin->style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, spin).width(),
-                  spin->minimumSizeHint().width());
-}
-
 }  // namespace
-
-void CDlg_Config_Control_Tree::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                                       const QModelIndex& index) const {
-  QTreeWidget::drawRow(painter, option, index);
-  painter->setPen(Qt::SolidLine);
-}
-
-bool CDlg_Config_Control_Tree::viewportEvent(QEvent* event) {
-  // The view also narrows when its scroll bar appears.
-  if (event->type() == QEvent::Resize) fit_label_column();
-  return QTreeWidget::viewportEvent(event);
-}
-
-void CDlg_Config_Control_Tree::fit_label_column() {
-  // The widest value a row shows; a row wider than the whole tree (the
-  // address pair) scrolls sideways instead.
-  const int room = viewport()->width();
-  int values = 0;
-  for (QTreeWidgetItemIterator it(this); *it; ++it) {
-    if (QWidget* w = itemWidget(*it, 1)) {
-      const int need = ShownWidth(w);
-      if (need < room) values = std::max(values, need);
-    }
-  }
-  setColumnWidth(0, std::clamp(room - values, room / 4, kLabelWidth));
-}
 
 // --- rows ------------------------------------------------------------------------------
 
@@ -308,6 +261,8 @@ void CDlg_Config_Control::build_tab_format() {
   }
   build_page_tree();
   build_control_tree();
+  m_tree_page->fit_minimum_width();
+  m_tree_control->fit_minimum_width();
   build_arrange_frame();
   splitter->addWidget(m_frame_arrange);
   splitter->setStretchFactor(0, 2);
