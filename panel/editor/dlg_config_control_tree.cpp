@@ -66,6 +66,10 @@ class RowDelegate : public QStyledItemDelegate {
 
 CDlg_Config_Control_Tree::CDlg_Config_Control_Tree(QWidget* parent) : QTreeWidget(parent) {
   setItemDelegate(new RowDelegate(this));
+  // Rows differ in height once stacked; scrolled by item, the view would
+  // reckon how many fit from the last rows and leave a taller row half out
+  // of sight when it is scrolled to.
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
 }
 
 void CDlg_Config_Control_Tree::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
