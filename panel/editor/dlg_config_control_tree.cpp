@@ -159,7 +159,8 @@ void CDlg_Config_Control_Tree::fit_minimum_width() {
     for (const QString& w : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
       word = std::max(word, metrics.horizontalAdvance(w));
     }
-    widest = std::max(widest, indent_of(index) + one_line_width(index) - metrics.horizontalAdvance(name) + word);
+    widest = std::max(
+        widest, indent_of(index) + one_line_width(index) - metrics.horizontalAdvance(name) + word);
   }
   setMinimumWidth(widest + 2 * frameWidth() +
                   style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this));
