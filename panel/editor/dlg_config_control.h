@@ -27,6 +27,7 @@
 // GUI thread only.
 #pragma once
 
+#include <QComboBox>
 #include <QDialog>
 #include <QPointer>
 #include <QRect>
@@ -55,6 +56,17 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QBoxLayout;
+
+// A list of the property trees whose chosen entry is cut with "..." where
+// its row is narrower than the entry; the whole entry is its tooltip. It
+// takes the room the other values leave.
+class CDlg_Config_Control_Eliding_Combo : public QComboBox {
+ public:
+  explicit CDlg_Config_Control_Eliding_Combo(QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
 
 // The two property trees: a tree widget that sets a solid pen after the
 // standard row painting. Each row shows a property's name and its value

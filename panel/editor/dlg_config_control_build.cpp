@@ -15,8 +15,6 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
-#include <QStyleOptionComboBox>
-#include <QStylePainter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -32,28 +30,6 @@
 #include "visu/group_address_text.h"
 
 namespace {
-
-// A list whose chosen entry is cut with "..." where the value column is
-// narrower than the entry; the whole entry is its tooltip.
-class ElidingComboBox : public QComboBox {
- public:
-  explicit ElidingComboBox(QWidget* parent) : QComboBox(parent) {
-    connect(this, &QComboBox::currentTextChanged, this, &QWidget::setToolTip);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QStylePainter painter(this);
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    const QRect field =
-        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    option.currentText =
-        fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
-    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
-  }
-};
 
 QString StateStyle(int r, int g, int b) {
   return QStringLiteral("background: rgb(%1, %2, %3); ").arg(r).arg(g).arg(b);
@@ -323,7 +299,7 @@ void CDlg_Config_Control::build_control_tree() {
   add_tree_row(t, nullptr, tr("Optionen"), m_button_widget_option, clicked,
                &D::slot_widget_option_clicked, &m_item_options);
 
-  m_combo_toggle = new ElidingComboBox(t);
+  m_combo_toggle = new CDlg_Config_Control_Eliding_Combo(t);
   m_combo_toggle->setStyleSheet(Yellow());
   m_combo_toggle->setMaximumHeight(25);
   m_combo_toggle->addItems(

@@ -6,7 +6,9 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionSpinBox>
+#include <QStylePainter>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -15,10 +17,22 @@
 namespace {
 
 // The width a value row needs for what it shows. A number field asks for
-// room for the widest number of its range (some 200 pixels for +-1e12);
-// here it gets room for the number it holds, and a longer one typed in
-// scrolls within the field.
+// room for the widest number of its range (some 200 pixels for +-1e12),
+// a list for its longest entry (which its drop-down shows whole); here
+// each gets room for the number or entry it holds, and a longer one typed
+// in scrolls within the field. A list that elides its entry needs none.
 int ShownWidth(QWidget* w) {
+  if (dynamic_cast<CDlg_Config_Control_Eliding_Combo*>(w)) return 0;
+  if (auto* box = qobject_cast<QComboBox*>(w)) {
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    option.frame = box->hasFrame();
+    const QSize text(box->fontMetrics().horizontalAdvance(box->currentText() + QLatin1Char(' ')),
+                     box->minimumSizeHint().height());
+    return std::min(box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, box).width(),
+                    box->minimumSizeHint().width());
+  }
   auto* spin = qobject_cast<QAbstractSpinBox*>(w);
   if (!spin) return w->minimumSizeHint().width();
   QStyleOptionSpinBox option;
@@ -30,6 +44,26 @@ int ShownWidth(QWidget* w) {
   return std::min(spin->style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, spin).width(),
                   spin->minimumSizeHint().width());
 }
+
+}  // namespace
+
+CDlg_Config_Control_Eliding_Combo::CDlg_Config_Control_Eliding_Combo(QWidget* parent)
+    : QComboBox(parent) {
+  connect(this, &QComboBox::currentTextChanged, this, &QWidget::setToolTip);
+}
+
+void CDlg_Config_Control_Eliding_Combo::paintEvent(QPaintEvent*) {
+  QStylePainter painter(this);
+  QStyleOptionComboBox option;
+  initStyleOption(&option);
+  painter.drawComplexControl(QStyle::CC_ComboBox, option);
+  const QRect field =
+      style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+  option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
+  painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+}
+
+namespace {
 
 // Paints and measures a stacked row's name: wrapped at its blanks, at the
 // top of the row, with the value widget's height below it.

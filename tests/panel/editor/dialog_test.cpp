@@ -479,16 +479,20 @@ int LinesOf(const QFontMetrics& metrics, const QString& name, int width) {
 }
 
 // In German and English, on a screen of the page's own size and beside the
-// page on 1280x1024, every name on "Format" reads whole where it stands:
+// page on 1280x1024 (and beside a small page, where the editor is wide),
+// every name on "Format" reads whole where it stands:
 // each word within its row and every line above the row's value.
 TEST_F(EditorPlacement, EveryPropertyNameReadsWholeAtBothSizes) {
   const struct {
     const char* table;
     QRect screen;
-  } cases[] = {{"deutsch.txt", {0, 0, 1024, 768}},
-               {"deutsch.txt", {0, 0, 1280, 1024}},
-               {"english.txt", {0, 0, 1024, 768}},
-               {"english.txt", {0, 0, 1280, 1024}}};
+    QSize page;
+  } cases[] = {{"deutsch.txt", {0, 0, 1024, 768}, {1024, 768}},
+               {"deutsch.txt", {0, 0, 1280, 1024}, {1024, 768}},
+               {"english.txt", {0, 0, 1024, 768}, {1024, 768}},
+               {"english.txt", {0, 0, 1280, 1024}, {1024, 768}},
+               // A wide editor beside a small page: names and values side by side.
+               {"deutsch.txt", {0, 0, 1280, 1024}, {640, 480}}};
   for (const auto& c : cases) {
     const ShippedLanguage language(c.table);
     ASSERT_TRUE(language.loaded());
@@ -496,7 +500,7 @@ TEST_F(EditorPlacement, EveryPropertyNameReadsWholeAtBothSizes) {
     m_dlg = std::make_unique<CDlg_Config_Control>(&m_main);
     SetPageEditor(m_dlg.get());
     CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 5, 5)});
-    m_main.resize(1024, 768);
+    m_main.resize(c.page);
     m_main.move(0, 0);
     m_dlg->show();
     m_dlg->open_beside(c.screen);
@@ -504,7 +508,8 @@ TEST_F(EditorPlacement, EveryPropertyNameReadsWholeAtBothSizes) {
     Select(page->m_controls[0]);
     m_dlg->m_tree_control->expandAll();
     QApplication::processEvents();
-    const std::string what = std::string(c.table) + " " + std::to_string(c.screen.width());
+    const std::string what = std::string(c.table) + " " + std::to_string(c.screen.width()) +
+                             " beside " + std::to_string(c.page.width());
     for (QTreeWidget* tree : {m_dlg->m_tree_page, m_dlg->m_tree_control}) {
       const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
       const int icon = tree->style()->pixelMetric(QStyle::PM_SmallIconSize);
@@ -530,7 +535,8 @@ TEST_F(EditorPlacement, EveryPropertyNameReadsWholeAtBothSizes) {
         for (const QString& word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
           EXPECT_LE(metrics.horizontalAdvance(word), width) << what << ": " << name.toStdString();
         }
-        EXPECT_LE(LinesOf(metrics, name, width) * metrics.height(), place.height())
+        // Within a pixel: the row's text layout rounds its line height.
+        EXPECT_LE(LinesOf(metrics, name, width) * metrics.height(), place.height() + 1)
             << what << ": " << name.toStdString();
       }
     }
