@@ -170,7 +170,8 @@ void CDlg_Config_Control_Tree::fit_label_column() {
   }
   const int names = longest_name(false);
   const bool stacked = names + values > steady || longest_name(true) > steady;
-  if (stacked != m_stacked) {
+  const bool switched = stacked != m_stacked;
+  if (switched) {
     m_stacked = stacked;
     // Stacked, a row shows name and value one below the other: no columns
     // to head.
@@ -179,7 +180,7 @@ void CDlg_Config_Control_Tree::fit_label_column() {
   }
   setColumnWidth(0, stacked ? room : std::max(names, std::min(kLabelWidth, room - values)));
   // A stacked row's height follows the width its name wraps in.
-  scheduleDelayedItemsLayout();
+  if (switched || stacked) scheduleDelayedItemsLayout();
 }
 
 void CDlg_Config_Control_Tree::fit_minimum_width() {
