@@ -145,6 +145,7 @@ void CQFrame_Logic_GUI::read_config() {
   ProgressShow(0, 100, "Logic GUI Read Config...", QString());
   CIniFile ini(g_config.BaseDir, g_config.PathConfig, LOGIC_FILE_NAME);
   m_file.take();
+  m_daemons_sheet = true;
   _logic_gui_sheet sheet;
   read_logic_sheet(ini, sheet);
   m_page_count = cap(sheet.Logic_Pages, LOGIC_MAX_PAGES, "Logic_Pages");
@@ -232,7 +233,10 @@ bool CQFrame_Logic_GUI::save_config(SaveSend send) {
   // An unchanged file may still be missing on the daemon (saved while the
   // link was down, or drawn in edit mode): the installer's save sends it.
   const bool hand_on = written && (changed || send == SaveSend::Always);
-  if (hand_on) LinkSendFile(LOGIC_FILE_NAME);
+  if (hand_on) {
+    LinkSendFile(LOGIC_FILE_NAME);
+    m_daemons_sheet = true;
+  }
   m_loading = false;
   m_insert_offset = 0;
   m_next_id = static_cast<int>(m_controls.size());
@@ -273,12 +277,17 @@ void CQFrame_Logic_GUI::OnLinkMsg(int id, uint32_t size, const char* data) {
         const QRect shown = block->visibleRegion().boundingRect();
         blocks.emplace_back(block->mapToGlobal(shown.topLeft()), shown.size());
       }
-      if (!TakeArrivingFile(m_edits, name.c_str(), this, blocks)) return;
+      if (!TakeArrivingFile(m_edits, name.c_str(), this, blocks)) {
+        // The daemon runs the sheet that came: its live values name its
+        // blocks, not these.
+        m_daemons_sheet = false;
+        return;
+      }
       read_config();
       return;
     }
     case MSG_LOGIC_DEBUG_BLOCK: {
-      if (!m_loaded || size != sizeof(_logic_debug_state) || !data) return;
+      if (!m_loaded || !m_daemons_sheet || size != sizeof(_logic_debug_state) || !data) return;
       _logic_debug_state state;
       std::memcpy(&state, data, sizeof(state));
       CQFrame_Logic_GUI_Control* block = find_control(state.ID);

@@ -261,6 +261,11 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
 
   bool m_loading = false;  // the busy flag
   bool m_loaded = false;
+  // Whether the sheet on screen is the one the daemon runs, whose block IDs
+  // its live values name: read from the file, or handed on by a save. An
+  // arriving sheet the installer does not take (he keeps his own, drawn
+  // here) clears it until his sheet goes to the daemon.
+  bool m_daemons_sheet = true;
   int m_pin_mode = LOGIC_DEFAULT_PIN_MODE;
   int m_next_id = 0;
   QString m_io_clipboard;

@@ -988,6 +988,40 @@ TEST_F(LogicGuiTest, LiveValuesPaintTheWireAndOddSizesAreIgnored) {
   EXPECT_EQ(ReadConfigFile(LOGIC_FILE_NAME), file);
 }
 
+// The installer keeps his own sheet when the daemon's comes: the daemon's
+// live values name the blocks of the sheet it runs, so none lands on his
+// blocks until his sheet has gone to the daemon.
+TEST_F(LogicGuiTest, LiveValuesShowOnlyOnTheSheetTheDaemonRuns) {
+  WriteConfigFile(LOGIC_FILE_NAME, "[Control_0]\nUseIt=1\nTyp=27\nX=20\nY=20\nW=200\nH=50\n\n");
+  CQFrame_Logic_GUI* gui = MakeGui();
+  CQFrame_Logic_GUI_Control* block = gui->controls()[0].get();
+  _logic_debug_state state = make_logic_debug_state(block->m_control);
+  state.ID = 0;
+  auto send_value = [&](double value) {
+    state.OutputValue[0] = value;
+    m_main_logic.dispatch(MSG_LOGIC_DEBUG_BLOCK, sizeof(state),
+                          reinterpret_cast<const char*>(&state));
+  };
+  send_value(1.5);
+  EXPECT_EQ(block->m_control.OutputValue[0], 1.5) << "the sheet read is the daemon's";
+
+  gui->slot_button_add("slot_button_add_or_2n");
+  WriteConfigFile(LOGIC_FILE_NAME, "[Control_0]\nUseIt=1\nTyp=0\nX=500\nY=20\n\n");
+  const QByteArray msg = FileMessage(LOGIC_FILE_NAME);
+  m_prompt.push(QMessageBox::No);
+  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
+  ASSERT_EQ(gui->controls().size(), 2u) << "his sheet stays";
+  send_value(7);
+  EXPECT_EQ(block->m_control.OutputValue[0], 1.5) << "the daemon's block 0 is another";
+
+  // His save goes over the daemon's sheet: the values are his blocks' again.
+  m_prompt.push(QMessageBox::Yes);
+  gui->OnFKey(LOGIC_KEY_SAVE);
+  ASSERT_EQ(m_main_logic.files.back(), LOGIC_FILE_NAME);
+  send_value(7);
+  EXPECT_EQ(block->m_control.OutputValue[0], 7.0);
+}
+
 TEST_F(LogicGuiTest, DebugDisableIsAnsweredOnlyWhileShown) {
   CQFrame_Logic_GUI* gui = MakeGui();
   m_main_logic.dispatch(MSG_LOGIC_DEBUG_DISABLE, 0, nullptr);
