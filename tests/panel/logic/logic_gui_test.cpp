@@ -1280,6 +1280,57 @@ TEST_F(LogicGuiTest, AnArrivingBookIsReadUnderTheSheetWithoutSavingIt) {
   EXPECT_FALSE(gui->has_unsaved_changes());
 }
 
+// A data point the sheet names is renamed in the book and saved while the
+// sheet holds an edit: the book carries the rename into the logic file,
+// and the sheet takes it as its own without a question: its blocks show
+// the new name, the edit stays, and its save goes over the renamed file
+// unasked.
+TEST_F(LogicGuiTest, ARenameInTheBookReachesTheSheetWithoutAQuestion) {
+  g_config.EibUnits().Replace({test_support::Unit("Licht", 1, 2, 3, EIS_SWITCH)});
+  WriteConfigFile(LOGIC_FILE_NAME,
+                  "[Control_0]\nUseIt=1\nTyp=0\nName=Eins\nEibUnitIn_0=Licht\n\n"
+                  "[Control_1]\nUseIt=1\nTyp=0\nName=Zwei\nEibUnitSperre=Licht\n\n");
+  CQFrame_Logic_GUI* gui = MakeGui();
+  ASSERT_EQ(gui->controls().size(), 2u);
+  const auto questions = [this] {
+    return std::count_if(m_prompt.asked().begin(), m_prompt.asked().end(),
+                         [](const PromptRecord& r) { return r.kind == PromptKind::Question; });
+  };
+  gui->slot_button_add("slot_button_add_or_2n");
+  ASSERT_TRUE(gui->has_unsaved_changes());
+  {
+    CDlg_Select_Eib_Unit_Table book(nullptr);
+    book.show();
+    book.set_select_mode(false);
+    book.reload_units();
+    int row = 0;
+    while (row < book.m_table->rowCount() &&
+           book.m_table->cell_text(row, CDlg_Select_Eib_Unit_Table::COL_NAME) != "Licht")
+      ++row;
+    ASSERT_LT(row, book.m_table->rowCount());
+    book.m_table->setCurrentCell(row, CDlg_Select_Eib_Unit_Table::COL_NAME);
+    m_prompt.push_text(QStringLiteral("Licht_Flur"));
+    QTest::keyClick(book.m_table, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(book.save_units());
+  }
+  ASSERT_TRUE(ReadConfigFile(LOGIC_FILE_NAME).contains("EibUnitIn_0=Licht_Flur"));
+  EXPECT_EQ(questions(), 0);
+  ASSERT_EQ(gui->controls().size(), 3u) << "the edit stays";
+  EXPECT_STREQ(gui->controls()[0]->m_control.EibUnitIn[0].Name, "Licht_Flur");
+  EXPECT_STREQ(gui->controls()[1]->m_control.EibUnitSperre.Name, "Licht_Flur");
+  EXPECT_TRUE(gui->has_unsaved_changes());
+
+  m_main_logic.files.clear();
+  QTest::mouseClick(gui->m_fkey[LOGIC_KEY_SAVE], Qt::LeftButton);
+  EXPECT_EQ(questions(), 0);
+  EXPECT_EQ(m_main_logic.files, std::vector<std::string>({LOGIC_FILE_NAME}));
+  const QByteArray saved = ReadConfigFile(LOGIC_FILE_NAME);
+  EXPECT_TRUE(saved.contains("EibUnitIn_0=Licht_Flur")) << saved.constData();
+  EXPECT_TRUE(saved.contains("EibUnitSperre=Licht_Flur")) << saved.constData();
+  EXPECT_TRUE(saved.contains("[Control_2]")) << saved.constData();
+  EXPECT_FALSE(gui->has_unsaved_changes());
+}
+
 TEST_F(LogicGuiTest, ExportWritesThePageInALowerCaseFileAndClearsIt) {
   WriteConfigFile(LOGIC_FILE_NAME,
                   "[Control_0]\nUseIt=1\nTyp=0\nName=A\n\n[Control_1]\nUseIt=1\nTyp=0\nPage=1\n\n"
