@@ -290,6 +290,29 @@ TEST_F(TimerPage, ResetAsksAndClearsTheWidgetsOfTheChannel) {
   EXPECT_TRUE(FileHas("Eib_Unit_0="));
 }
 
+// Channels whose off time is not in use, with an off time of their own
+// in the file: the page only shows them, the installer goes through every
+// program and leaves. Nothing counts as changed: the file is not written
+// or sent, and leaving asks nothing.
+TEST_F(TimerPage, ProgramsOnlyShownKeepTheirUnusedOffTimesAndAskNothing) {
+  WriteTimers(
+      "[Timer_0]\nUseIt=1\nCaption=Haus\nTime_On_0=06:05:00\nTime_Off_0=22:00:00\n"
+      "Use_Off_Value_0=0\nOn_Off_Enable_0=1\nWeekDays_0=127\n\n"
+      "[Timer_3]\nUseIt=1\nCaption=Keller\nTime_On_4=07:00:00\nTime_Off_4=23:30:00\n"
+      "Use_Off_Value_4=0\nOn_Off_Enable_4=1\n\n");
+  m_page->ReloadTimers();
+  m_page->ShowTimer(0, false);
+  const std::string before = FileText();
+  EXPECT_EQ(Ch(0).off_hour->value(), 6) << "the unused off time follows the on time on screen";
+  for (int n = 0; n < TIMER_COUNT; ++n)
+    QTest::mouseClick(m_page->m_fkey[CQFrame_Timer::KEY_NEXT], Qt::LeftButton);
+  EXPECT_FALSE(m_page->HasUnsavedEdits());
+  QTest::mouseClick(m_page->m_fkey[CQFrame_Timer::KEY_BACK], Qt::LeftButton);
+  EXPECT_TRUE(m_prompt.asked().empty());
+  EXPECT_EQ(Transfers(), 0u);
+  EXPECT_EQ(FileText(), before);
+}
+
 TEST_F(TimerPage, OffTimeCheckboxAndSwitchesShowAndHide) {
   EXPECT_FALSE(Ch(0).off_hour->isHidden());
   Ch(0).use_off_value->click();  // off
@@ -650,6 +673,41 @@ TEST_F(TimerPage, AnotherPanelsSaveOfTheProgramOnDisplayStaysUnderTheEditsHere) 
   EXPECT_TRUE(FileHas("Caption_On_Off_1=Fremd")) << FileText();
 }
 
+// An edit of program 1 kept over another panel's save of the same field,
+// which also named channel 2: the tab and field of channel 2 show the
+// other panel's name as soon as its save comes and after "Speichern"
+// kept both copies of the field; the edit stays on display.
+TEST_F(TimerPage, AnEditKeptOverAnotherPanelsSaveShowsItsOtherChannelsAsTheFileHasThem) {
+  const std::string payload = TimersFileMessage();
+  auto other_panel_saves = [&](const std::function<void(TimerTable&)>& change) {
+    ASSERT_TRUE(OtherPanelSavesTimers(change));
+    m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
+  };
+  other_panel_saves([](TimerTable&) {});  // the file as the panels write it
+  ASSERT_EQ(m_page->m_tab->tabText(1), QString("2: Zeit"));
+  Ch(0).on_hour->setFocus();
+  Ch(0).on_hour->selectAll();
+  QTest::keyClicks(Ch(0).on_hour, QStringLiteral("9"));
+  QTest::keyClick(Ch(0).on_hour, Qt::Key_Return);
+  other_panel_saves([](TimerTable& t) {
+    std::strcpy(t[0].Caption_On_Off[1], "Fremd");
+    t[0].Time_On[0] = _timer_time{7, 0, 0};
+  });
+  EXPECT_EQ(m_page->m_tab->tabText(1), QString("2: Fremd"));
+  EXPECT_EQ(Ch(1).caption->text(), QString("Fremd"));
+  EXPECT_EQ(Ch(0).on_hour->value(), 9);
+
+  m_prompt.push(QMessageBox::No);
+  QTest::mouseClick(m_page->m_fkey[CQFrame_Timer::KEY_SAVE], Qt::LeftButton);
+  ASSERT_EQ(Asked(PromptKind::Question).size(), 1u);
+  EXPECT_TRUE(FileHas("Time_On_0=07:00:00")) << FileText();
+  EXPECT_TRUE(FileHas("Caption_On_Off_1=Fremd")) << FileText();
+  EXPECT_EQ(m_page->m_tab->tabText(1), QString("2: Fremd"));
+  EXPECT_EQ(Ch(1).caption->text(), QString("Fremd"));
+  EXPECT_EQ(Ch(0).on_hour->value(), 9) << "the edit stays on display";
+  EXPECT_TRUE(m_page->HasUnsavedEdits());
+}
+
 // Another panel saved the time programs; then a data point the programs
 // name is renamed in this panel's data-point book and saved: the file keeps
 // the other panel's change with the new name, the page shows the new name
@@ -682,6 +740,40 @@ TEST_F(TimerPage, ARenameSavedInTheBookIsTakenByThePage) {
   EXPECT_TRUE(FileHas("Caption_On_Off_2=Bad oben")) << FileText();
   EXPECT_TRUE(FileHas("Eib_Unit_0=Licht_Flur")) << FileText();
   EXPECT_TRUE(FileHas("Caption=Fremd")) << FileText();
+}
+
+// A rename in the book rewrites the time programs file as it lies now:
+// a save in it that this panel's programs were not read from yet keeps
+// its change, the programs read the renamed file.
+TEST_F(TimerPage, ARenameInTheBookRewritesTheTimersFileAsItLiesNow) {
+  std::string text = FileText();
+  const std::string garden = "Caption=Garten\n";
+  const size_t at = text.find(garden);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, garden.size(), "Caption=Fremd\n");
+  {
+    QFile file(base_path("config_default/quarzel_timers.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.c_str());
+  }
+  CDlg_Select_Eib_Unit_Table book(&m_canvas);
+  book.show();
+  book.set_select_mode(false);
+  book.reload_units();
+  int row = 0;
+  while (row < book.m_table->rowCount() &&
+         book.m_table->cell_text(row, CDlg_Select_Eib_Unit_Table::COL_NAME) != "Licht")
+    ++row;
+  ASSERT_LT(row, book.m_table->rowCount());
+  book.m_table->setCurrentCell(row, CDlg_Select_Eib_Unit_Table::COL_NAME);
+  m_prompt.push_text(QStringLiteral("Licht_Flur"));
+  QTest::keyClick(book.m_table, Qt::Key_R, Qt::ControlModifier);
+  ASSERT_TRUE(book.save_units());
+  EXPECT_TRUE(FileHas("Eib_Unit_0=Licht_Flur")) << FileText();
+  EXPECT_TRUE(FileHas("Caption=Fremd")) << FileText();
+  _timer garden;
+  g_config.ReadTimer(6, garden);
+  EXPECT_STREQ(garden.Caption, "Fremd") << "the programs read the renamed file";
 }
 
 // The time-switch remote control (type 17) keeps a change over another
