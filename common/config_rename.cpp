@@ -104,10 +104,11 @@ bool RenamesOnly(const std::string& before, const std::string& after, const Name
       if (!known) renames.emplace_back(old_value, new_value);
     }
   }
-  // A name that changed in one place and stayed in another is no rename.
+  // A name that changed in one place and stayed in another is no rename,
+  // nor is a name given that another still stands under.
   for (const auto& rename : renames) {
     for (const std::string& kept : kept_names) {
-      if (kept == rename.first) return false;
+      if (kept == rename.first || kept == rename.second) return false;
     }
   }
   return !renames.empty();

@@ -68,6 +68,8 @@ FileTransfer TransferConfigFile(const char* name, QByteArray* sent) {
 
 FileTransfer TransferConfigContent(const char* name, const QByteArray& content) {
   QByteArray payload = QByteArray::fromStdString(MakeFileHeader(g_config.PathConfig, name));
+  // A name that does not fit its field has no head: nothing goes.
+  if (payload.isEmpty()) return FileTransfer::Unreadable;
   payload += content;
   write_log("transver: %s\n", name);
   if (PanelLink().send_msg(MSG_FILE_PUT, static_cast<uint32_t>(payload.size()),

@@ -53,7 +53,8 @@ enum class FileTransfer {
 // with nothing sent. sent, when given, gets the content when it was Sent.
 FileTransfer TransferConfigFile(const char* name, QByteArray* sent = nullptr);
 // Sends content as the file name of the configuration directory, as
-// TransferConfigFile sends what the file holds (the name checked there).
+// TransferConfigFile sends what the file holds; Unreadable, with nothing
+// sent, for a name that does not fit its field.
 FileTransfer TransferConfigContent(const char* name, const QByteArray& content);
 // 1 when TransferConfigFile sent the file, else 0.
 int TransferFile(const char* name);

@@ -771,9 +771,9 @@ TEST_F(TimerPage, ARenameInTheBookRewritesTheTimersFileAsItLiesNow) {
   ASSERT_TRUE(book.save_units());
   EXPECT_TRUE(FileHas("Eib_Unit_0=Licht_Flur")) << FileText();
   EXPECT_TRUE(FileHas("Caption=Fremd")) << FileText();
-  _timer garden;
-  g_config.ReadTimer(6, garden);
-  EXPECT_STREQ(garden.Caption, "Fremd") << "the programs read the renamed file";
+  _timer program;
+  g_config.ReadTimer(6, program);
+  EXPECT_STREQ(program.Caption, "Fremd") << "the programs read the renamed file";
 }
 
 // The time-switch remote control (type 17) keeps a change over another
