@@ -27,6 +27,7 @@
 #include "panel/controls/controls_test_support.h"
 #include "panel/modal_driver.h"
 #include "panel/number_pad.h"
+#include "panel/book_rename.h"
 #include "panel/other_panel_timers.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/line_edit.h"
@@ -97,6 +98,13 @@ class TimerPage : public ControlTest {
     payload.replace(0, 15, "config_default/");
     std::memcpy(&payload[FILE_FIELD_SIZE], "quarzel_timers.ini", 18);
     return payload;
+  }
+  // Another panel saves the time programs with change; the daemon's copy
+  // of the file reaches this panel.
+  void OtherPanelSaves(const std::function<void(TimerTable&)>& change) {
+    ASSERT_TRUE(OtherPanelSavesTimers(change));
+    const std::string payload = TimersFileMessage();
+    m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
   }
   CQFrame_Timer::Channel& Ch(int k) { return m_page->m_channel[k]; }
   _timer& Copy(int n) { return m_page->m_timer_copy[n]; }
@@ -629,11 +637,6 @@ TEST_F(TimerPage, ReceivedTimersFileKeepsTheUnsavedEditsOfTheProgramOnDisplay) {
 // hour typed and not yet confirmed stays in its field when another
 // panel's save comes, and is saved over it once confirmed.
 TEST_F(TimerPage, AnotherPanelsSaveOfTheProgramOnDisplayStaysUnderTheEditsHere) {
-  const std::string payload = TimersFileMessage();
-  auto other_panel_saves = [&](const std::function<void(TimerTable&)>& change) {
-    ASSERT_TRUE(OtherPanelSavesTimers(change));
-    m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
-  };
   auto type_on_hour = [this](const char* typed) {
     Ch(0).on_hour->setFocus();
     Ch(0).on_hour->selectAll();
@@ -642,12 +645,12 @@ TEST_F(TimerPage, AnotherPanelsSaveOfTheProgramOnDisplayStaysUnderTheEditsHere) 
   auto save = [this] {
     QTest::mouseClick(m_page->m_fkey[CQFrame_Timer::KEY_SAVE], Qt::LeftButton);
   };
-  other_panel_saves([](TimerTable&) {});  // the file as the panels write it
+  OtherPanelSaves([](TimerTable&) {});  // the file as the panels write it
 
   type_on_hour("9");
   QTest::keyClick(Ch(0).on_hour, Qt::Key_Return);
   ASSERT_EQ(Ch(0).on_hour->value(), 9);
-  other_panel_saves([](TimerTable& t) {
+  OtherPanelSaves([](TimerTable& t) {
     std::strcpy(t[0].Caption_On_Off[1], "Fremd");
     t[0].Time_On[1] = _timer_time{5, 5, 0};
     t[0].WeekDays[0] = 127 & ~1;
@@ -662,7 +665,7 @@ TEST_F(TimerPage, AnotherPanelsSaveOfTheProgramOnDisplayStaysUnderTheEditsHere) 
   EXPECT_EQ(Ch(1).caption->text(), QString("Fremd")) << "the file shown as saved";
 
   type_on_hour("19");
-  other_panel_saves([](TimerTable& t) { std::strcpy(t[0].Caption_On_Off[2], "Zwei"); });
+  OtherPanelSaves([](TimerTable& t) { std::strcpy(t[0].Caption_On_Off[2], "Zwei"); });
   EXPECT_TRUE(Ch(0).on_hour->text().startsWith("19")) << Ch(0).on_hour->text().toStdString();
   QTest::keyClick(Ch(0).on_hour, Qt::Key_Return);
   EXPECT_EQ(Ch(0).on_hour->value(), 19);
@@ -678,18 +681,13 @@ TEST_F(TimerPage, AnotherPanelsSaveOfTheProgramOnDisplayStaysUnderTheEditsHere) 
 // other panel's name as soon as its save comes and after "Speichern"
 // kept both copies of the field; the edit stays on display.
 TEST_F(TimerPage, AnEditKeptOverAnotherPanelsSaveShowsItsOtherChannelsAsTheFileHasThem) {
-  const std::string payload = TimersFileMessage();
-  auto other_panel_saves = [&](const std::function<void(TimerTable&)>& change) {
-    ASSERT_TRUE(OtherPanelSavesTimers(change));
-    m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
-  };
-  other_panel_saves([](TimerTable&) {});  // the file as the panels write it
+  OtherPanelSaves([](TimerTable&) {});  // the file as the panels write it
   ASSERT_EQ(m_page->m_tab->tabText(1), QString("2: Zeit"));
   Ch(0).on_hour->setFocus();
   Ch(0).on_hour->selectAll();
   QTest::keyClicks(Ch(0).on_hour, QStringLiteral("9"));
   QTest::keyClick(Ch(0).on_hour, Qt::Key_Return);
-  other_panel_saves([](TimerTable& t) {
+  OtherPanelSaves([](TimerTable& t) {
     std::strcpy(t[0].Caption_On_Off[1], "Fremd");
     t[0].Time_On[0] = _timer_time{7, 0, 0};
   });
@@ -716,21 +714,7 @@ TEST_F(TimerPage, ARenameSavedInTheBookIsTakenByThePage) {
   ASSERT_TRUE(OtherPanelSavesTimers([](TimerTable& t) { std::strcpy(t[6].Caption, "Fremd"); }));
   const std::string payload = TimersFileMessage();
   m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
-  {
-    CDlg_Select_Eib_Unit_Table book(&m_canvas);
-    book.show();
-    book.set_select_mode(false);
-    book.reload_units();
-    int row = 0;
-    while (row < book.m_table->rowCount() &&
-           book.m_table->cell_text(row, CDlg_Select_Eib_Unit_Table::COL_NAME) != "Licht")
-      ++row;
-    ASSERT_LT(row, book.m_table->rowCount());
-    book.m_table->setCurrentCell(row, CDlg_Select_Eib_Unit_Table::COL_NAME);
-    m_prompt.push_text(QStringLiteral("Licht_Flur"));
-    QTest::keyClick(book.m_table, Qt::Key_R, Qt::ControlModifier);
-    ASSERT_TRUE(book.save_units());
-  }
+  ASSERT_TRUE(RenameInTheBook(&m_canvas, m_prompt, "Licht", "Licht_Flur"));
   ASSERT_TRUE(FileHas("Eib_Unit_0=Licht_Flur")) << FileText();
   EXPECT_TRUE(FileHas("Caption=Fremd")) << FileText();
   EXPECT_FALSE(m_page->HasUnsavedEdits());
@@ -756,19 +740,7 @@ TEST_F(TimerPage, ARenameInTheBookRewritesTheTimersFileAsItLiesNow) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text.c_str());
   }
-  CDlg_Select_Eib_Unit_Table book(&m_canvas);
-  book.show();
-  book.set_select_mode(false);
-  book.reload_units();
-  int row = 0;
-  while (row < book.m_table->rowCount() &&
-         book.m_table->cell_text(row, CDlg_Select_Eib_Unit_Table::COL_NAME) != "Licht")
-    ++row;
-  ASSERT_LT(row, book.m_table->rowCount());
-  book.m_table->setCurrentCell(row, CDlg_Select_Eib_Unit_Table::COL_NAME);
-  m_prompt.push_text(QStringLiteral("Licht_Flur"));
-  QTest::keyClick(book.m_table, Qt::Key_R, Qt::ControlModifier);
-  ASSERT_TRUE(book.save_units());
+  ASSERT_TRUE(RenameInTheBook(&m_canvas, m_prompt, "Licht", "Licht_Flur"));
   EXPECT_TRUE(FileHas("Eib_Unit_0=Licht_Flur")) << FileText();
   EXPECT_TRUE(FileHas("Caption=Fremd")) << FileText();
   _timer program;
@@ -782,12 +754,7 @@ TEST_F(TimerPage, ARenameInTheBookRewritesTheTimersFileAsItLiesNow) {
 // this page: back on the control, his change is still shown, and its next
 // save asks about it again; it is never dropped without a word.
 TEST_F(TimerPage, AChangeKeptOnTheTimeSwitchControlSurvivesThisPagesSave) {
-  const std::string payload = TimersFileMessage();
-  auto other_panel_saves = [&](const std::function<void(TimerTable&)>& change) {
-    ASSERT_TRUE(OtherPanelSavesTimers(change));
-    m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
-  };
-  other_panel_saves([](TimerTable&) {});  // the file as the panels write it
+  OtherPanelSaves([](TimerTable&) {});  // the file as the panels write it
   _eib_control record = Record(17, 10, 20, 300, 200);
   record.Param_Float[0] = 0;
   record.Param_Float[1] = 0;
@@ -797,7 +764,7 @@ TEST_F(TimerPage, AChangeKeptOnTheTimeSwitchControlSurvivesThisPagesSave) {
   };
   ASSERT_EQ(sw->m_spin_on_m->value(), 5);
   QTest::mouseClick(sw->m_button_on_1_plus, Qt::LeftButton);
-  other_panel_saves([](TimerTable& t) { t[0].Time_On[0] = _timer_time{9, 0, 0}; });
+  OtherPanelSaves([](TimerTable& t) { t[0].Time_On[0] = _timer_time{9, 0, 0}; });
   m_prompt.push(QMessageBox::No);
   tick_to_the_save();
   ASSERT_EQ(Asked(PromptKind::Question).size(), 1u);

@@ -28,6 +28,7 @@
 #include "datapoints/dlg_select_eib_unit.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "panel/arriving_file_question.h"
+#include "panel/book_rename.h"
 #include "panel/shell/logic_editor_support.h"
 #include "ini_file.h"
 #include "logic/block_classes.h"
@@ -1298,21 +1299,7 @@ TEST_F(LogicGuiTest, ARenameInTheBookReachesTheSheetWithoutAQuestion) {
   };
   gui->slot_button_add("slot_button_add_or_2n");
   ASSERT_TRUE(gui->has_unsaved_changes());
-  {
-    CDlg_Select_Eib_Unit_Table book(nullptr);
-    book.show();
-    book.set_select_mode(false);
-    book.reload_units();
-    int row = 0;
-    while (row < book.m_table->rowCount() &&
-           book.m_table->cell_text(row, CDlg_Select_Eib_Unit_Table::COL_NAME) != "Licht")
-      ++row;
-    ASSERT_LT(row, book.m_table->rowCount());
-    book.m_table->setCurrentCell(row, CDlg_Select_Eib_Unit_Table::COL_NAME);
-    m_prompt.push_text(QStringLiteral("Licht_Flur"));
-    QTest::keyClick(book.m_table, Qt::Key_R, Qt::ControlModifier);
-    ASSERT_TRUE(book.save_units());
-  }
+  ASSERT_TRUE(RenameInTheBook(nullptr, m_prompt, "Licht", "Licht_Flur"));
   ASSERT_TRUE(ReadConfigFile(LOGIC_FILE_NAME).contains("EibUnitIn_0=Licht_Flur"));
   EXPECT_EQ(questions(), 0);
   ASSERT_EQ(gui->controls().size(), 3u) << "the edit stays";
