@@ -12,6 +12,7 @@
 #include "block_pins.h"
 #include "block_title.h"
 #include "block_widget.h"
+#include "config.h"
 #include "controls/control_common.h"
 #include "ini_file.h"
 #include "link_path.h"
@@ -133,6 +134,26 @@ void CQFrame_Logic_GUI::resolve_data_points() {
     block->outputs()->update();
     block->update_values();
   }
+}
+
+bool CQFrame_Logic_GUI::take_renames(const std::string& arrived) {
+  DataPointRenames renames;
+  if (!m_loaded || !m_file.has_base() || !LogicFileRenamesOnly(m_file.base(), arrived, renames))
+    return false;
+  const bool edited = has_unsaved_changes();
+  for (const auto& block : m_controls) {
+    _logic_gui_control& rec = block->m_control;
+    for (const auto& [old_name, new_name] : renames) {
+      rename_connection(old_name.c_str(), new_name.c_str(), rec);
+      if (old_name == rec.EibUnitSperre.Name) rec.EibUnitSperre.set_name(new_name.c_str());
+    }
+  }
+  resolve_data_points();
+  update_tree();
+  m_file.take();
+  if (!edited) m_saved_snapshot = sheet_snapshot();
+  write_log("logic sheet took %d renamed data points\n", static_cast<int>(renames.size()));
+  return true;
 }
 
 bool CQFrame_Logic_GUI::has_unsaved_changes() const {
@@ -269,6 +290,10 @@ void CQFrame_Logic_GUI::OnLinkMsg(int id, uint32_t size, const char* data) {
         resolve_data_points();
         return;
       }
+      // A data point renamed in the book (this panel's own save of the
+      // file, or another panel's) changes nothing else: the sheet on
+      // screen takes the new names, its edits stay, nothing is asked.
+      if (take_renames(std::string(data + FILE_HEADER_SIZE, size - FILE_HEADER_SIZE))) return;
       // The installer keeps his edits of the sheet. The question leaves
       // the blocks on screen, the new ones it asks about among them, in view.
       std::vector<QRect> blocks;
