@@ -924,10 +924,12 @@ TEST_F(DaemonDispatcher, BusBurstReachesEveryReceiverWholeAndInOrder) {
 
 TEST_F(DaemonDispatcher, DateIsCheckedAndSetThroughTheCommandLayer) {
   Start();
+  // A refused date sets nothing and is answered with the time the daemon
+  // keeps, as a set one is.
   for (const char* bad : {"0123153020245", "013215302024", "0123;reboot;", "02301530202"}) {
     client.Send(122, bad, static_cast<uint32_t>(strlen(bad) + 1));
   }
-  EXPECT_TRUE(IdsUntilKeepAlive().empty());
+  EXPECT_EQ(IdsUntilKeepAlive(), (std::vector<int>{123, 123, 123, 123}));
   EXPECT_TRUE(recorder.Runs().empty());
 
   const char good[] = "022915302024";
