@@ -1828,6 +1828,38 @@ TEST(DaemonDate, ArgumentForm) {
   EXPECT_FALSE(IsValidDateArgument("022915302024", 11)) << "read within its bound";
 }
 
+// The folder the host files the daemon writes are placed below: "/" is the
+// host itself; a relative name is taken from the working directory; a
+// folder that is not there is logged and still taken, so that the host's
+// own files are not written in its place.
+TEST(DaemonCommandLine, SystemRoot) {
+  const std::string here = GetCurrentDir();
+  const struct {
+    std::string given;
+    std::string taken;
+  } roots[] = {
+      {"/", ""},
+      {"//", ""},
+      {"target", here + "target"},
+      {here + "target/", here + "target"},
+      {"/no/such/dir", "/no/such/dir"},
+  };
+  std::filesystem::create_directories("target");
+  for (const auto& r : roots) {
+    test_support::LogCapture log;
+    const char* a[] = {"quarzel_daemon", "--system-root", r.given.c_str(), "-d"};
+    const DaemonOptions o = ParseCommandLine(4, a);
+    EXPECT_EQ(o.system_root, r.taken) << r.given;
+    EXPECT_TRUE(o.debug);
+    const bool missing = r.given == "/no/such/dir";
+    EXPECT_EQ(log.count_line("--system-root /no/such/dir: no such folder\n"), missing ? 1 : 0);
+  }
+  const char* none[] = {"quarzel_daemon", "--system-root"};
+  EXPECT_EQ(ParseCommandLine(2, none).system_root, "");
+  const char* empty[] = {"quarzel_daemon", "--system-root", ""};
+  EXPECT_EQ(ParseCommandLine(3, empty).system_root, "");
+}
+
 TEST(DaemonCommandLine, Options) {
   // The configuration is found as the working directory followed by the
   // name: an absolute name of its tree is taken relative, one outside it
