@@ -10,13 +10,16 @@
 namespace logic_test {
 namespace {
 
-std::vector<_eib_telegram> Reads(const LogicHarness& h) {
+// The telegrams the logic sent with the command, in order.
+std::vector<_eib_telegram> SentWith(const LogicHarness& h, uint8_t cmd) {
   std::vector<_eib_telegram> out;
   for (const auto& t : h.sent) {
-    if (t.cmd == CMD_READ) out.push_back(t);
+    if (t.cmd == cmd) out.push_back(t);
   }
   return out;
 }
+std::vector<_eib_telegram> Reads(const LogicHarness& h) { return SentWith(h, CMD_READ); }
+std::vector<_eib_telegram> Writes(const LogicHarness& h) { return SentWith(h, CMD_WRITE); }
 
 TEST(BlockTelegram, WatchdogAlarmsAfterSilenceAndRepeats) {
   LogicHarness h;
@@ -237,14 +240,6 @@ _logic_gui_control Watching(int typ) {
   return rec;
 }
 
-std::vector<_eib_telegram> Writes(const LogicHarness& h) {
-  std::vector<_eib_telegram> out;
-  for (const auto& t : h.sent) {
-    if (t.cmd == CMD_WRITE) out.push_back(t);
-  }
-  return out;
-}
-
 // What the watched data points carry becomes the outputs' values, shown
 // and carried on over wires, but the block never writes those data points
 // with them: not when it computes, not by the cyclic re-send.
@@ -275,8 +270,7 @@ TEST(BlockTelegram, WatchingBlocksTakeTheirDataPointsValuesAndNeverWriteThem) {
 // writes nothing, and the outputs keep following their data points; a
 // locked scene block recalls nothing.
 TEST(BlockTelegram, ALockNeitherZeroesNorWritesWhatABlockWatchesOrMirrors) {
-  for (int typ :
-       {LOGIC_TYP_EIBTEST, LOGIC_TYP_TGM_MON, LOGIC_TYP_TGM_READ_16, LOGIC_TYP_SZENE}) {
+  for (int typ : {LOGIC_TYP_EIBTEST, LOGIC_TYP_TGM_MON, LOGIC_TYP_TGM_READ_16, LOGIC_TYP_SZENE}) {
     SCOPED_TRACE(typ);
     BlockFileDir files;
     LogicHarness h;
