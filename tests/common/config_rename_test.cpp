@@ -47,7 +47,9 @@ TEST(LogicFileRenames, OnlyDataPointNamesEachRenamedWherever) {
     SCOPED_TRACE(c.what);
     DataPointRenames renames;
     EXPECT_EQ(LogicFileRenamesOnly(before, c.after, renames), c.renames);
-    if (c.renames) EXPECT_EQ(renames, c.expected);
+    if (c.renames) {
+      EXPECT_EQ(renames, c.expected);
+    }
   }
 }
 
