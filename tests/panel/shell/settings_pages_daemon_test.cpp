@@ -34,6 +34,15 @@ class SettingsPagesDaemon : public RealDaemonTest {
   void SetUp() override {
     RealDaemonTest::SetUp();
     WriteFile("config_test/quarzel_aw_sim.ini", "[Global]\nm_enable=1\nm_record_days=2\n");
+    // Panel and daemon share the folder here. A page that finds no copy of
+    // its file asks the daemon for one when it is first shown, and the
+    // daemon's answer could read what the page has saved meanwhile; the
+    // panel, finding it the same, rightly sends nothing. So every file a
+    // test saves is there from the start.
+    for (const char* file :
+         {"quarzel_daemon.ini", "quarzel_mail.ini", "quarzel_fias.ini", "quarzel_users.ini"}) {
+      WriteFile(QString("config_test/") + file, "[Global]\n");
+    }
     StartDaemon();
     ShowConnected();
     g_config.User = 0;
@@ -58,14 +67,6 @@ TEST_F(SettingsPagesDaemon, LampsDebugMailFiasAndPresenceReset) {
     return m_settings->m_lamp[2]->styleSheet() == "background-color: rgb(0,255,0);";
   })) << DaemonLog();
 
-  // Panel and daemon share the folder here: the daemon's answer to a page's
-  // ask for a file it lacks would otherwise read what the page saved into
-  // that folder, and the panel, finding it the same, rightly sends nothing.
-  for (const char* file :
-       {"quarzel_daemon.ini", "quarzel_mail.ini", "quarzel_fias.ini", "quarzel_users.ini"}) {
-    ASSERT_TRUE(WaitFor([file] { return !DaemonAskOpen(g_config.PathConfig, file); }))
-        << file << DaemonLog();
-  }
   ShowTab("Debug");
   auto* debug = m_settings->page<CQFrame_Sys_Settings_Daemon>();
   debug->m_switch[2]->setChecked(true);
