@@ -317,10 +317,10 @@ class CNetwork_Svr {
   std::mutex m_readers_lock;
   std::list<Reader> m_readers;
 
-  int m_port;                           // acceptor thread once started
-  std::atomic<int> m_asked_port{0};     // start(), listen_on()
-  std::atomic<int> m_handed_fd{-1};     // listen_on(), taken up by the acceptor
-  std::atomic<int> m_handed_port{0};    // the port of m_handed_fd
+  int m_port;                         // acceptor thread once started
+  std::atomic<int> m_asked_port{0};   // start(), listen_on()
+  std::atomic<int> m_handed_fd{-1};   // listen_on(), taken up by the acceptor
+  std::atomic<int> m_handed_port{0};  // the port of m_handed_fd
   std::string m_bind_address;
   int m_listen_fd;                          // owned by the acceptor thread
   CWakeFd m_writer_wake;                    // wakes the writer

@@ -27,8 +27,8 @@ void ServerAddr(uint8_t* dest, const _eib_unit& unit, uint8_t type, const char* 
   memset(dest, 0, 3);
   if (!AddrSet(unit.Addr_Write)) return;
   if (unit.Eis_Typ != type) {
-    write_log("%s %s: a data point of EIS type %d, not %d: nothing is sent to it\n", key,
-              unit.Name, unit.Eis_Typ, type);
+    write_log("%s %s: a data point of EIS type %d, not %d: nothing is sent to it\n", key, unit.Name,
+              unit.Eis_Typ, type);
     return;
   }
   CopyAddr(dest, unit.Addr_Write);

@@ -294,8 +294,7 @@ FieldbusUnitRef CQFrame_Sys_Settings_ModBus::Unit(int n) {
   return UnitOf(unit, &unit.modbus_addr);
 }
 
-bool CQFrame_Sys_Settings_ModBus::NumberRange(int row, int column, int64_t& lo,
-                                              int64_t& hi) const {
+bool CQFrame_Sys_Settings_ModBus::NumberRange(int row, int column, int64_t& lo, int64_t& hi) const {
   if (column == COL_ADDR) {
     // Slave 0 is the broadcast: an entry with a data point asks one slave.
     lo = GetCellText(row, COL_EIB).isEmpty() ? 0 : MODBUS_MIN_SLAVE;

@@ -55,13 +55,13 @@ bool CellInRange(QTableWidget* table, int row, int column, int64_t value, int64_
   if (value >= lo && value <= hi) return true;
   table->setCurrentCell(row, column);
   const QTableWidgetItem* header = table->horizontalHeaderItem(column);
-  ShowInfoBox(QObject::tr("Zeile %1, Spalte \"%2\": %3 liegt nicht zwischen %4 und %5")
-                  .arg(row + 1)
-                  .arg(header ? header->text().replace(QLatin1Char('\n'), QLatin1Char(' '))
-                              : QString(),
-                       CellText(table, row, column).trimmed(), QString::number(lo, base),
-                       QString::number(hi, base)),
-                  60);
+  ShowInfoBox(
+      QObject::tr("Zeile %1, Spalte \"%2\": %3 liegt nicht zwischen %4 und %5")
+          .arg(row + 1)
+          .arg(header ? header->text().replace(QLatin1Char('\n'), QLatin1Char(' ')) : QString(),
+               CellText(table, row, column).trimmed(), QString::number(lo, base),
+               QString::number(hi, base)),
+      60);
   return false;
 }
 
