@@ -1169,7 +1169,6 @@ TEST_F(DaemonDispatcher, ASavedServerPortIsTakenBeforeTheFileIsStored) {
 // holds: the daemon goes on listening where it did, writes that port back
 // into the file and sends the file to the panels.
 TEST_F(DaemonDispatcher, AServerPortTheDaemonCannotHaveIsWrittenBackIntoItsFile) {
-  SetClock(&frozen);
   Start();
   const int port = FreeTcpPort();
   dir->WriteFile(std::string("cfg/") + kNetworkFile, NetworkFileWithPort(port));
@@ -1177,7 +1176,9 @@ TEST_F(DaemonDispatcher, AServerPortTheDaemonCannotHaveIsWrittenBackIntoItsFile)
   ASSERT_TRUE(wait_until([&] { return daemon->server().listen_port() == port; }));
   test_support::HeldTcpPort held;
   ASSERT_NE(held.port(), 0);
-  dir->WriteFile(std::string("cfg/") + kNetworkFile, NetworkFileWithPort(held.port()));
+  // Another size: the watcher sees the change within the same second.
+  dir->WriteFile(std::string("cfg/") + kNetworkFile,
+                 NetworkFileWithPort(held.port()) + "PasswordServer=\n");
   client.Send(MSG_RELOAD);
   std::string sent;
   ASSERT_TRUE(ReceiveFile(client, kNetworkFile, sent));

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -382,7 +383,10 @@ TEST_F(ScenePage, AValueBeyondItsDataPointsTypeIsRefused) {
 
   m_page->slot_tab_scene_name_currentChanged(0, 0);
   CQTable* entries = m_page->m_tab_scene_eib;
-  const int rollo = 1;
+  const std::vector<std::string> names = Entries();
+  const int rollo =
+      static_cast<int>(std::find(names.begin(), names.end(), "Rollo") - names.begin());
+  ASSERT_LT(rollo, entries->numRows());
   struct Case {
     QString typed;
     QString shown;

@@ -751,9 +751,12 @@ TEST_F(BacnetPage, ARowNameTooLongIsRefusedWhenTyped) {
   EXPECT_EQ(QString::fromLatin1(daemon.m_bacnet_config.Name[2]), longest);
 }
 
-// A number cell holding text is never saved as 0: the save is refused with
-// a notice naming the cell, nothing is written or sent; corrected, it saves.
-TEST_F(BacnetPage, TextInANumberCellRefusesTheSaveNamingTheCell) {
+// A number cell holding text is never saved as 0, and a device or object
+// instance, object type or access the daemon cannot put into a request is
+// not saved either: the save is refused with a notice naming the cell and
+// what it takes, nothing is written or sent; corrected (the largest of
+// each), it saves.
+TEST_F(BacnetPage, TextOrANumberTheDaemonCannotUseRefusesTheSaveNamingTheCell) {
   ShowPage();
   ExpectNumberCellsRefuseText(
       [this](int row, int column, const QString& text) { Type(row, column, text); }, 4,
@@ -761,24 +764,8 @@ TEST_F(BacnetPage, TextInANumberCellRefusesTheSaveNamingTheCell) {
         "Keine Zahl in Zeile 5, Spalte \"Device Instance (Address)\": abc"},
        {Bacnet::COL_DEVICE, "-3",
         "Keine Zahl in Zeile 5, Spalte \"Device Instance (Address)\": -3"},
-       {Bacnet::COL_CYCLE, "10s", "Keine Zahl in Zeile 5, Spalte \"Zyklisch lesen [s]\": 10s"}},
-      "quarzel_bacnet.ini", "_4=", "0");
-  Type(4, Bacnet::COL_DEVICE, "1234");
-  m_page->m_save->click();
-  CConfig daemon;
-  DaemonConfig(daemon);
-  daemon.ReadSettingsFile("quarzel_bacnet.ini");
-  EXPECT_EQ(daemon.m_bacnet_config.Device_Address[4], 1234);
-}
-
-// A device or object instance, object type or access the daemon cannot
-// put into a request is refused at the save, naming the cell and what it
-// takes; the largest of each saves.
-TEST_F(BacnetPage, ANumberTheDaemonCannotUseRefusesTheSaveNamingTheCell) {
-  ShowPage();
-  ExpectNumberCellsRefuseText(
-      [this](int row, int column, const QString& text) { Type(row, column, text); }, 4,
-      {{Bacnet::COL_DEVICE, "4194303",
+       {Bacnet::COL_CYCLE, "10s", "Keine Zahl in Zeile 5, Spalte \"Zyklisch lesen [s]\": 10s"},
+       {Bacnet::COL_DEVICE, "4194303",
         "Zeile 5, Spalte \"Device Instance (Address)\": 4194303 liegt nicht zwischen 0 und "
         "4194302"},
        {Bacnet::COL_RW, "3", "Zeile 5, Spalte \"R/W\": 3 liegt nicht zwischen 0 und 2"},

@@ -67,7 +67,8 @@ TEST_F(NetworkPageDaemon, AServerPortAnotherProgramHoldsIsSaidAndEverythingStays
   // the port the daemon listens on.
   EXPECT_TRUE(WaitFor([&] { return net->m_server_port->text() == old_port; }))
       << net->m_server_port->text().toStdString();
-  EXPECT_EQ(g_config.m_network_config.ServerPort, m_daemon->port());
+  EXPECT_EQ(g_config.m_network_config.ServerPort, m_daemon->port())
+      << m_daemon->ConfigFile("config_test", "quarzel_network.ini").toStdString();
   EXPECT_FALSE(m_daemon->ConfigFile("config_test", "quarzel_network.ini")
                    .contains(("ServerPort=" + held_port).toLatin1()));
   EXPECT_TRUE(StillLinked()) << DaemonOutput();
