@@ -263,9 +263,13 @@ void CFileServices::FilePut(uint32_t size, const char* data, int conn) {
     write_log("%s not stored: the server cannot listen on port %d, it stays on port %d\n",
               name.c_str(), port, m_server.listen_port());
     not_stored(FILE_NOT_STORED_PORT_IN_USE);
-    // Without a file of its own the daemon writes the settings it runs
-    // with, so that the panel gets them.
-    if (!FileExists(BaseDir() + dir + name) && m_config.WriteNetwork())
+    // A panel reads a file without the port as its own default: the file
+    // the panel gets names the port the daemon runs with.
+    CIniFile own;
+    own.Read(BaseDir() + dir, name);
+    CIniSection* network = own.FindSection("Network");
+    if ((network == nullptr || network->GetValue("ServerPort", "").empty()) &&
+        m_config.WriteNetwork())
       m_config.FileChanged(kNetworkFile, true);
     SendFile(dir.c_str(), name.c_str(), conn, false);
     return;

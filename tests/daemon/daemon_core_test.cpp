@@ -1126,7 +1126,7 @@ TEST_F(DaemonDispatcher, ASavedServerPortIsTakenBeforeTheFileIsStored) {
   SetClock(&frozen);
   Start();
   const int old_port = daemon->server().listen_port();
-  const std::string kept = "[Network]\nPasswordServer=\n";
+  const std::string kept = NetworkFileWithPort(old_port);
   dir->WriteFile(std::string("cfg/") + kNetworkFile, kept);
   const auto put = [&](int port) {
     const std::string content = NetworkFileWithPort(port);
