@@ -120,7 +120,8 @@ void CDaemon::CheckConfigChanged() {
         if (!m_server.set_port(m_config.m_network_config.ServerPort)) {
           write_log("%s: the server cannot listen on port %d, it stays on port %d\n", file,
                     m_config.m_network_config.ServerPort, m_server.listen_port());
-          m_config.m_network_config.ServerPort = m_server.port();
+          const int listened = m_server.listen_port();
+          m_config.m_network_config.ServerPort = listened > 0 ? listened : m_server.port();
           if (m_config.WriteNetwork()) m_config.FileChanged(file, true);
           m_files.SendFile(m_config.PathConfig, file, 0, false);
         }

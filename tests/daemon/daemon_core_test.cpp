@@ -1170,16 +1170,11 @@ TEST_F(DaemonDispatcher, ASavedServerPortIsTakenBeforeTheFileIsStored) {
 // into the file and sends the file to the panels.
 TEST_F(DaemonDispatcher, AServerPortTheDaemonCannotHaveIsWrittenBackIntoItsFile) {
   Start();
-  const int port = FreeTcpPort();
-  dir->WriteFile(std::string("cfg/") + kNetworkFile, NetworkFileWithPort(port));
-  client.Send(MSG_RELOAD);  // reload at once
-  ASSERT_TRUE(wait_until([&] { return daemon->server().listen_port() == port; }));
+  const int port = daemon->server().listen_port();
   test_support::HeldTcpPort held;
   ASSERT_NE(held.port(), 0);
-  // Another size: the watcher sees the change within the same second.
-  dir->WriteFile(std::string("cfg/") + kNetworkFile,
-                 NetworkFileWithPort(held.port()) + "PasswordServer=\n");
-  client.Send(MSG_RELOAD);
+  dir->WriteFile(std::string("cfg/") + kNetworkFile, NetworkFileWithPort(held.port()));
+  client.Send(MSG_RELOAD);  // reload at once
   std::string sent;
   ASSERT_TRUE(ReceiveFile(client, kNetworkFile, sent));
   const std::string names = "\nServerPort=" + std::to_string(port) + "\n";
