@@ -112,6 +112,9 @@ class CIniFile {
   // 0 when the file cannot be opened (object empty, path kept), else 1.
   // Does not change the modified flag.
   int Read(const std::string& dir, const std::string& name);
+  // The object is cleared and content read as Read reads a file's text
+  // (the path stays).
+  void ReadText(const std::string& content);
   // Drops all sections and the current section.
   void Clear();
   // Writes the whole file: a temporary file in the same folder is written,

@@ -30,6 +30,10 @@ enum FileNotStored : uint32_t {
   FILE_NOT_STORED_REFUSED = 1,       // a name or place the daemon does not serve
   FILE_NOT_STORED_OPEN_FAILED = 2,   // not made: no descriptor left, a folder in the way
   FILE_NOT_STORED_WRITE_FAILED = 3,  // writing it failed (a full disk): the old file stays
+  // A network file naming a server port the daemon cannot listen on
+  // (another program holds it): the daemon keeps its port and its file,
+  // and sends its file (message 62) after this answer.
+  FILE_NOT_STORED_PORT_IN_USE = 4,
 };
 
 // One directory below the base directory: "[A-Za-z0-9_.-]+/", not starting

@@ -34,6 +34,9 @@ std::string LinkLineKey(const char* kind, int conn) {
 constexpr size_t kDefaultMaxQueueBytes = 32u * 1024u * 1024u;
 // The listen backlog when the system's largest cannot be read.
 constexpr int kMinListenBacklog = 128;
+// The port numbers a listener may be moved to.
+constexpr int kFirstPort = 1;
+constexpr int kLastPort = 65535;
 // Connections the acceptor takes from a queue that keeps filling before it
 // joins the readers that ended.
 constexpr int kAcceptsBetweenChores = 256;
@@ -144,6 +147,7 @@ void CNetwork_Svr::set_send_limits(int timeout_ms, size_t max_queue_bytes) {
 int CNetwork_Svr::start(int port, const std::string& bind_address) {
   if (m_started.exchange(true)) return 0;
   m_port = port;
+  m_asked_port.store(port);
   m_bind_address = bind_address;
   m_acceptor = StartThread(&CNetwork_Svr::thread_sock_acceptor, this);
   m_writer = StartThread(&CNetwork_Svr::thread_sock_writer, this);
@@ -158,6 +162,8 @@ void CNetwork_Svr::stop() {
   wake_logon_waiters();
   if (m_acceptor.joinable()) m_acceptor.join();
   if (m_writer.joinable()) m_writer.join();
+  const int handed = m_handed_fd.exchange(-1);
+  if (handed >= 0) ::close(handed);
   {
     std::lock_guard<std::mutex> g(m_lock);
     for (const ConnPtr& c : m_conns) c->sock.shutdown_both();
@@ -234,6 +240,11 @@ int CNetwork_Svr::bind_listen_socket(int port) {
 }
 
 bool CNetwork_Svr::open_listen_socket() {
+  // A port taken since the start's port could not be bound.
+  if (m_handed_fd.load() >= 0) {
+    move_listener();
+    return true;
+  }
   const int fd = bind_listen_socket(m_port);
   if (fd < 0) {
     for (int i = 0; i < 200 && !m_stop.load(); ++i) sleep_ms(10);
@@ -247,21 +258,39 @@ bool CNetwork_Svr::open_listen_socket() {
   return true;
 }
 
-void CNetwork_Svr::set_port(int port) {
-  m_wanted_port.store(port);
+bool CNetwork_Svr::set_port(int port) {
+  if (port == m_asked_port.load() || port == m_bound_port.load()) return true;
+  const int fd = open_port(port);
+  if (fd < 0) return false;
+  listen_on(fd, port);
+  return true;
+}
+
+int CNetwork_Svr::open_port(int port) {
+  if (port < kFirstPort || port > kLastPort) {
+    write_log("CNetwork_Svr::error no port number: %d\n", port);
+    return -1;
+  }
+  return bind_listen_socket(port);
+}
+
+void CNetwork_Svr::listen_on(int fd, int port) {
+  m_handed_port.store(port);
+  const int before = m_handed_fd.exchange(fd);
+  if (before >= 0) ::close(before);  // handed over and not taken up yet
+  m_asked_port.store(port);
   wake_acceptor();
 }
 
 void CNetwork_Svr::move_listener() {
-  const int port = m_wanted_port.exchange(-1);
-  if (port < 0 || port == m_port) return;
-  // A port that cannot be bound leaves the old one listening.
-  const int fd = bind_listen_socket(port);
+  const int fd = m_handed_fd.exchange(-1);
   if (fd < 0) return;
-  ::shutdown(m_listen_fd, SHUT_RDWR);
-  ::close(m_listen_fd);
+  if (m_listen_fd >= 0) {
+    ::shutdown(m_listen_fd, SHUT_RDWR);
+    ::close(m_listen_fd);
+  }
   m_listen_fd = fd;
-  m_port = port;
+  m_port = m_handed_port.load();
   sockaddr_in addr{};
   socklen_t len = sizeof(addr);
   if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0)

@@ -120,10 +120,20 @@ class CNetwork_Svr {
   void stop();
 
   // Moves the listener to another port while connections stay: the new
-  // port is opened first and the old one closed only once it is bound
-  // (a port that cannot be bound leaves the old one listening, with a
-  // line). The same port again changes nothing.
-  void set_port(int port);
+  // port is bound at once, on the caller's thread, and the old one closed
+  // only once the new one listens. False when port is no port number
+  // (1-65535) or cannot be bound (another program holds it; with a line):
+  // the old port stays listening. The port asked for last, or the one
+  // listened on, changes nothing (true).
+  bool set_port(int port);
+  // The two halves of set_port, for a caller that has more to do between
+  // them: a socket listening on port, or -1 as set_port gives false; then
+  // listen_on(fd, port) makes it the listener (the server owns fd from
+  // then on), or the caller closes it.
+  int open_port(int port);
+  void listen_on(int fd, int port);
+  // The port asked for last (start or set_port), 0 before start.
+  int port() const { return m_asked_port.load(); }
 
   bool is_listening() const { return m_listening.load(); }
   // While held (set before start), the acceptor binds its port but accepts
@@ -182,7 +192,7 @@ class CNetwork_Svr {
   bool open_listen_socket();
   // A listening socket on port of the bound address, or -1 (with a line).
   int bind_listen_socket(int port);
-  // Takes up a port that set_port() asked for (acceptor thread).
+  // Takes up the socket listen_on() handed over (acceptor thread).
   void move_listener();
   // Enters every connection that waits in the listen queue, until it is
   // empty (or the server stops).
@@ -307,8 +317,10 @@ class CNetwork_Svr {
   std::mutex m_readers_lock;
   std::list<Reader> m_readers;
 
-  int m_port;                          // acceptor thread once started
-  std::atomic<int> m_wanted_port{-1};  // set_port(), taken up by the acceptor
+  int m_port;                         // acceptor thread once started
+  std::atomic<int> m_asked_port{0};   // start(), listen_on()
+  std::atomic<int> m_handed_fd{-1};   // listen_on(), taken up by the acceptor
+  std::atomic<int> m_handed_port{0};  // the port of m_handed_fd
   std::string m_bind_address;
   int m_listen_fd;                          // owned by the acceptor thread
   CWakeFd m_writer_wake;                    // wakes the writer

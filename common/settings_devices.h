@@ -48,6 +48,15 @@ using _wr_sma_config = _net_device_config<WR_SMA_UNIT_COUNT>;
 using _wr_fronius_config = _net_device_config<WR_FRONIUS_UNIT_COUNT>;
 using _ta_config = _net_device_config<TA_UNIT_COUNT>;
 
+// The numbers a BACnet request carries: instances and property
+// identifiers have 22 bits, object types 10. Instance BACNET_MAX_INSTANCE
+// also stands for "the device that receives this", so a device asked is
+// at most one below it (0: the entry is not used).
+constexpr int32_t BACNET_MAX_INSTANCE = 4194303;
+constexpr int32_t BACNET_MAX_DEVICE = BACNET_MAX_INSTANCE - 1;
+constexpr int32_t BACNET_MAX_OBJECT_TYPE = 1023;
+constexpr int32_t BACNET_MAX_READ_WRITE = 2;
+
 // quarzel_bacnet.ini [Global]: per object entry i.
 struct _bacnet_config {
   int32_t UseIt = 0;

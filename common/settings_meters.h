@@ -81,6 +81,13 @@ using _herz_config = _serial_device_config<HERZ_UNIT_COUNT>;
 using _vbus_config = _serial_device_config<VBUS_UNIT_COUNT>;
 using _serial_config = _serial_device_config<SERIAL_UNIT_COUNT>;
 
+// Slave addresses an entry may name: 0 is the broadcast every slave on the
+// line obeys, 248 and above are reserved.
+constexpr int MODBUS_MIN_SLAVE = 1;
+constexpr int MODBUS_MAX_SLAVE = 247;
+// The highest coil, input or register address a request can carry.
+constexpr int MODBUS_MAX_REGISTER = 0xFFFF;
+
 // One Modbus entry, [Unit_%d].
 struct _modbus_unit {
   char m_name[FIELDBUS_TEXT_SIZE] = {};

@@ -114,8 +114,17 @@ void CDaemon::CheckConfigChanged() {
       RestartAll();
     } else if (id == SETTINGS_FILE_NETWORK) {
       if (m_config.ReadFileAgain(id)) {
-        // Panels that saved a new server port connect to it next.
-        m_server.set_port(m_config.m_network_config.ServerPort);
+        // Panels that saved a new server port connect to it next. A port
+        // the server cannot listen on (put into the file by hand) leaves
+        // it on its port, and the file and the panels are told which.
+        if (!m_server.set_port(m_config.m_network_config.ServerPort)) {
+          write_log("%s: the server cannot listen on port %d, it stays on port %d\n", file,
+                    m_config.m_network_config.ServerPort, m_server.listen_port());
+          const int listened = m_server.listen_port();
+          m_config.m_network_config.ServerPort = listened > 0 ? listened : m_server.port();
+          if (m_config.WriteNetwork()) m_config.FileChanged(file, true);
+          m_files.SendFile(m_config.PathConfig, file, 0, false);
+        }
         RestartAll();
       }
     } else if (m_config.ReadFileAgain(id)) {

@@ -254,6 +254,26 @@ void CFileServices::FilePut(uint32_t size, const char* data, int conn) {
     return;
   }
   if (new_folder) m_made.insert(dir);
+  // A new server port is bound before the file is stored: a port another
+  // program holds leaves the daemon on its port with its file, and the
+  // panel gets that file back with the reason.
+  const int port = NewServerPort(dir, name, data + FILE_HEADER_SIZE, size - FILE_HEADER_SIZE);
+  const int port_fd = port < 0 ? -1 : m_server.open_port(port);
+  if (port >= 0 && port_fd < 0) {
+    write_log("%s not stored: the server cannot listen on port %d, it stays on port %d\n",
+              name.c_str(), port, m_server.listen_port());
+    not_stored(FILE_NOT_STORED_PORT_IN_USE);
+    // A panel reads a file without the port as its own default: the file
+    // the panel gets names the port the daemon runs with.
+    CIniFile own;
+    own.Read(BaseDir() + dir, name);
+    CIniSection* network = own.FindSection("Network");
+    if ((network == nullptr || network->GetValue("ServerPort", "").empty()) &&
+        m_config.WriteNetwork())
+      m_config.FileChanged(kNetworkFile, true);
+    SendFile(dir.c_str(), name.c_str(), conn, false);
+    return;
+  }
   write_log("got remote file: %s\n", name.c_str());
   if (m_hooks.set_watch_countdown) m_hooks.set_watch_countdown(4);
 
@@ -266,6 +286,13 @@ void CFileServices::FilePut(uint32_t size, const char* data, int conn) {
                                     : WriteFileAtomicIn(dir_fd, last, data + FILE_HEADER_SIZE,
                                                         size - FILE_HEADER_SIZE);
   if (dir_fd >= 0) ::close(dir_fd);
+  if (port_fd >= 0) {
+    if (rc == WriteResult::Ok) {
+      m_server.listen_on(port_fd, port);
+    } else {
+      ::close(port_fd);
+    }
+  }
   if (rc == WriteResult::Ok) {
     SendFile(dir.c_str(), name.c_str(), conn, true);
     m_server.send_cmd(MSG_FILE_PUT_ACK, conn);
@@ -277,6 +304,17 @@ void CFileServices::FilePut(uint32_t size, const char* data, int conn) {
     not_stored(FILE_NOT_STORED_WRITE_FAILED);
   }
   if (m_hooks.set_sync_countdown) m_hooks.set_sync_countdown(30);
+}
+
+int CFileServices::NewServerPort(const std::string& dir, const std::string& name,
+                                 const char* content, uint32_t size) const {
+  if (dir != m_config.PathConfig || name != kNetworkFile) return -1;
+  CIniFile ini;
+  ini.ReadText(std::string(content, size));
+  // A file without the key takes the port of the main settings, as the
+  // configuration reads it.
+  const int port = ini.GetInt("Network", "ServerPort", m_config.ServerPort);
+  return port == m_server.port() || port == m_server.listen_port() ? -1 : port;
 }
 
 void CFileServices::FileGet(uint32_t size, const char* data, int conn) {

@@ -81,6 +81,11 @@ class CFileServices {
 
  private:
   void FilePut(uint32_t size, const char* data, int conn);
+  // The server port the network file of the open configuration dir + name
+  // (content of size bytes) names when it is not the one the server was
+  // given or listens on; -1 for another file or the same port.
+  int NewServerPort(const std::string& dir, const std::string& name, const char* content,
+                    uint32_t size) const;
   void FileGet(uint32_t size, const char* data, int conn);
   void ConfigSelect(uint32_t size, const char* data, int conn);
   void NetworkConfigGet(int conn);

@@ -19,6 +19,21 @@ void CopyAddr(uint8_t* dest, const uint8_t* src) { memcpy(dest, src, 3); }
 
 bool AddrSet(const uint8_t* addr) { return _eib_unit::is_addr_set(addr); }
 
+// The group address the time or date telegram (of EIS type) goes to: the
+// write address of unit, the data point key names, when its type is that
+// type; else none (0/0/0), with a line, as a point of another type would
+// read the telegram as a value of its own.
+void ServerAddr(uint8_t* dest, const _eib_unit& unit, uint8_t type, const char* key) {
+  memset(dest, 0, 3);
+  if (!AddrSet(unit.Addr_Write)) return;
+  if (unit.Eis_Typ != type) {
+    write_log("%s %s: a data point of EIS type %d, not %d: nothing is sent to it\n", key, unit.Name,
+              unit.Eis_Typ, type);
+    return;
+  }
+  CopyAddr(dest, unit.Addr_Write);
+}
+
 }  // namespace
 
 CQuarzel_LOGIC::CQuarzel_LOGIC(CConfig& config, bool run_thread)
@@ -72,8 +87,8 @@ void CQuarzel_LOGIC::SetAddresses(const _eibd_config& eibd) {
   {
     std::lock_guard<std::mutex> guard(m_addr_lock);
     CopyAddr(m_addr.sender, eibd.Addr_Sender);
-    CopyAddr(m_addr.time, eibd.TimeserverAddress.Addr_Write);
-    CopyAddr(m_addr.date, eibd.DateserverAddress.Addr_Write);
+    ServerAddr(m_addr.time, eibd.TimeserverAddress, kTimeEis, "TimeserverAddress");
+    ServerAddr(m_addr.date, eibd.DateserverAddress, kDateEis, "DateserverAddress");
   }
   m_gui.SetSenderAddress(eibd.Addr_Sender[0], eibd.Addr_Sender[1], eibd.Addr_Sender[2]);
 }

@@ -435,8 +435,9 @@ int CBacnetClient::ReadValue(uint32_t device, uint32_t object_type, uint32_t ins
     write_log("device-instance=%u - it must be less than %u\r\n", device, kMaxInstance);
     return 1;
   }
-  if (object_type > 1023) {
-    write_log("object-type=%u - it must be less than %u\r\n", object_type, 1024u);
+  if (object_type > BACNET_MAX_OBJECT_TYPE) {
+    write_log("object-type=%u - it must be less than %u\r\n", object_type,
+              BACNET_MAX_OBJECT_TYPE + 1u);
     return 1;
   }
   if (instance > kMaxInstance) {

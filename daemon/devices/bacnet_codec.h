@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "settings_devices.h"
+
 namespace bacnet {
 
-constexpr uint32_t kMaxInstance = 4194303;  // also "no instance" of the local device
-constexpr uint32_t kArrayAll = 0xFFFFFFFF;  // no array index
+constexpr uint32_t kMaxInstance = BACNET_MAX_INSTANCE;  // also "no instance" of the local device
+constexpr uint32_t kArrayAll = 0xFFFFFFFF;              // no array index
 constexpr uint16_t kBroadcastNet = 0xFFFF;
 constexpr size_t kMaxMpdu = 1506;
 constexpr uint16_t kMaxApdu = 1476;

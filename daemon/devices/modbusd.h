@@ -23,13 +23,6 @@
 #include "log_limit.h"
 #include "part_frame.h"
 
-// Slave addresses an entry may name: 0 is the broadcast every slave on the
-// line obeys, 248 and above are reserved.
-constexpr int MODBUS_MIN_SLAVE = 1;
-constexpr int MODBUS_MAX_SLAVE = 247;
-// The highest coil, input or register address a request can carry.
-constexpr int MODBUS_MAX_REGISTER = 0xFFFF;
-
 // Line rate of a baud-rate code of quarzel_modbus.ini (115200 for codes
 // outside the list).
 int ModbusBaudRate(int32_t code);

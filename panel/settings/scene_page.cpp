@@ -13,6 +13,7 @@
 
 #include "controls/control_common.h"
 #include "shell/base/link_port.h"
+#include "eis_codec.h"
 #include "link_path.h"
 #include "msg_ids.h"
 #include "number_text.h"
@@ -308,6 +309,10 @@ bool CQFrame_Scene::SaveScenes() {
   ProgressShow(5, 10, tr("Speichere Daten..."), QString());
   m_tab_scene_name->setFocus(Qt::OtherFocusReason);
   UpdateSceneTable(true);
+  if (!ValuesFitTheirPoints()) {
+    ProgressHide();
+    return false;
+  }
   CEditorSave save(m_file);
   g_config.WriteScene(0, m_scenes.data(), SCENE_COUNT);
   LinkSendFile(SCENE_FILE_NAME);
@@ -322,6 +327,27 @@ bool CQFrame_Scene::SaveScenes() {
   ProgressHide();
   if (save.outcome() == CEditorSave::Outcome::Kept) return false;
   m_stored_form = ShownForm();
+  return true;
+}
+
+bool CQFrame_Scene::ValuesFitTheirPoints() {
+  for (int n = 0; n < SCENE_COUNT; ++n) {
+    for (const _scene_unit& entry : m_scenes[n].Entries) {
+      _eib_unit unit;
+      if (entry.UseIt == 0 || !g_config.EibUnits().Find(entry.EibUnit.Name, unit)) continue;
+      if (EisCarries(unit.Eis_Typ, entry.Value)) continue;
+      // A value beyond the type would reach the bus as another value.
+      if (n != m_current) SelectScene(n);
+      Notice(tr("Szene %1: der Wert %2 passt nicht zum Datenpunkt %3 (EIS %4, erlaubt ist %5). "
+                "Nicht gespeichert.")
+                 .arg(n + 1)
+                 .arg(ValueText(entry.Value))
+                 .arg(Latin1Field(unit.Name, sizeof(unit.Name)))
+                 .arg(unit.Eis_Typ)
+                 .arg(EisRangeText(unit.Eis_Typ)));
+      return false;
+    }
+  }
   return true;
 }
 

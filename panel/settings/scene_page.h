@@ -33,6 +33,10 @@ class CQTable;
 class QLabel;
 class QPushButton;
 
+// The values a data point of EIS type eis carries, as "lo - hi" ("-" for
+// a type that carries no number).
+QString EisRangeText(uint8_t eis);
+
 class CQFrame_Scene : public CQFrame_FKey {
   Q_OBJECT
 
@@ -62,7 +66,9 @@ class CQFrame_Scene : public CQFrame_FKey {
   // Stores the entry table, writes quarzel_scene.ini over another panel's
   // save of it (editor_file.h) and transfers it; the page shows the file
   // then. False when the installer kept both copies of a scene both
-  // changed: his edits stay on the page, unsaved.
+  // changed, or when a value is beyond what its data point's type carries
+  // (said, the first such scene shown): his edits stay on the page,
+  // unsaved.
   bool SaveScenes();
   // store: the entry table into the current scene; else the current scene
   // into the entry table.
@@ -131,6 +137,9 @@ class CQFrame_Scene : public CQFrame_FKey {
   void WidenEntryColumns();
   // The notice of a refused operation.
   void Notice(const QString& text);
+  // False, with a notice naming it, when a scene holds a value its data
+  // point's EIS type cannot carry; that scene is shown.
+  bool ValuesFitTheirPoints();
   void SetEntryValues(const char* text);
   // The entry table into scene (sorted by delay).
   void StoreEntryTable(_scene& scene) const;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "controls/control_common.h"
+#include "eis_codec.h"
 #include "number_text.h"
 #include "scene_page.h"
 
@@ -193,6 +194,14 @@ void CQFrame_Scene::SetEntryValues(const char* text) {
 void CQFrame_Scene::slot_scene_all_on() { SetEntryValues("1.0"); }
 void CQFrame_Scene::slot_scene_all_off() { SetEntryValues("0.0"); }
 
+QString EisRangeText(uint8_t eis) {
+  const EisRange range = GetEisRange(eis);
+  if (range.lo > range.hi) return QStringLiteral("-");  // no number at all
+  const int decimals = range.whole ? 0 : 2;
+  return QString::fromStdString(format_fixed(range.lo, decimals) + " - " +
+                                format_fixed(range.hi, decimals));
+}
+
 void CQFrame_Scene::slot_tab_scene_eib_clicked(int row, int column, int, const QPoint&) {
   if (row < 0 || row >= m_tab_scene_eib->numRows()) return;
   if (column != COL_VALUE && column != COL_DELAY) return;
@@ -217,6 +226,12 @@ void CQFrame_Scene::slot_tab_scene_eib_clicked(int row, int column, int, const Q
     const double value = number.toDouble(&ok);
     if (!ok || !std::isfinite(value)) {
       Notice(tr("Ungültiger Wert: %1").arg(keyboard.m_text));
+      return;
+    }
+    // Beyond the data point's type it would reach the bus as another value.
+    const uint8_t eis = static_cast<uint8_t>(m_tab_scene_eib->text(row, COL_EIS).toUInt());
+    if (!EisCarries(eis, value)) {
+      Notice(tr("Ungültige Eingabe: %1\nErlaubt ist %2").arg(keyboard.m_text, EisRangeText(eis)));
       return;
     }
     m_tab_scene_eib->setText(row, column, number);

@@ -159,11 +159,33 @@ bool CQFrame_Sys_Settings_BacNet::CellNumber(int row, int column, int32_t& value
   return ok;
 }
 
+int64_t CQFrame_Sys_Settings_BacNet::MaxNumber(int column) {
+  switch (column) {
+    case COL_DEVICE:
+      return BACNET_MAX_DEVICE;
+    case COL_RW:
+      return BACNET_MAX_READ_WRITE;
+    case COL_TYPE:
+      return BACNET_MAX_OBJECT_TYPE;
+    case COL_PROPERTY:
+    case COL_INDEX:
+      return BACNET_MAX_INSTANCE;
+    default:
+      return -1;  // the interval: any, -1 never reads
+  }
+}
+
 bool CQFrame_Sys_Settings_BacNet::InputsAccepted() {
   for (int i = 0; i < BACNET_ENTRY_COUNT; ++i) {
     for (int column = COL_DEVICE; column < kColumns; ++column) {
       int32_t value = 0;
-      if (CellNumber(i, column, value)) continue;
+      if (CellNumber(i, column, value)) {
+        // A number the daemon cannot put into a request is refused too.
+        const int64_t hi = MaxNumber(column);
+        if (hi < 0 || CellInRange(m_table, i, column, static_cast<uint32_t>(value), 0, hi))
+          continue;
+        return false;
+      }
       // Never stored as 0: the save is refused, naming the cell.
       m_table->setCurrentCell(i, column);
       const QString header = tr(kHeaders[column]).replace(QLatin1Char('\n'), QLatin1Char(' '));

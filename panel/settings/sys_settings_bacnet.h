@@ -74,6 +74,9 @@ class CQFrame_Sys_Settings_BacNet : public CQFrame_Sys_Settings_Form {
   // The number of a number cell (an empty cell is 0); false when the text
   // is none.
   bool CellNumber(int row, int column, int32_t& value) const;
+  // The largest number a number column takes (the smallest is 0), -1 for
+  // one without a bound.
+  static int64_t MaxNumber(int column);
   // A name typed into the table that its field cannot hold as typed (too
   // long, a character beyond Latin-1) is refused as the cell is confirmed:
   // the installer is told why and the cell shows the stored name again.

@@ -199,7 +199,15 @@ bool CQFrame_Sys_Settings_Fieldbus::InputsAccepted() {
   for (int n = 0; n < FIELDBUS_UNIT_COUNT; ++n) {
     for (int column : {COL_ADDR, COL_REGISTER, COL_FC, COL_INTERVAL}) {
       int32_t value = 0;
-      if (CellNumber(n, column, value)) continue;
+      if (CellNumber(n, column, value)) {
+        int64_t lo = 0;
+        int64_t hi = 0;
+        const int base = column == COL_REGISTER || column == COL_FC ? 16 : 10;
+        if (!NumberRange(n, column, lo, hi) ||
+            CellInRange(m_table, n, column, static_cast<uint32_t>(value), lo, hi, base))
+          continue;
+        return false;
+      }
       m_table->setCurrentCell(n, column);
       const QTableWidgetItem* header = m_table->horizontalHeaderItem(column);
       ShowInfoBox(tr("Keine Zahl in Zeile %1, Spalte \"%2\": %3")
@@ -284,6 +292,21 @@ CQFrame_Sys_Settings_ModBus::CQFrame_Sys_Settings_ModBus(QWidget* parent)
 FieldbusUnitRef CQFrame_Sys_Settings_ModBus::Unit(int n) {
   _modbus_unit& unit = g_config.m_modbus_config.Unit[n];
   return UnitOf(unit, &unit.modbus_addr);
+}
+
+bool CQFrame_Sys_Settings_ModBus::NumberRange(int row, int column, int64_t& lo, int64_t& hi) const {
+  if (column == COL_ADDR) {
+    // Slave 0 is the broadcast: an entry with a data point asks one slave.
+    lo = GetCellText(row, COL_EIB).isEmpty() ? 0 : MODBUS_MIN_SLAVE;
+    hi = MODBUS_MAX_SLAVE;
+    return true;
+  }
+  if (column == COL_REGISTER) {
+    lo = 0;
+    hi = MODBUS_MAX_REGISTER;
+    return true;
+  }
+  return false;
 }
 
 CQFrame_Sys_Settings_DMX::CQFrame_Sys_Settings_DMX(QWidget* parent)

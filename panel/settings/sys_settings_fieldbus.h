@@ -88,6 +88,10 @@ class CQFrame_Sys_Settings_Fieldbus : public CQFrame_Sys_Settings_Form {
   // column: it is never stored as 0 (slave 0 is the broadcast every slave obeys).
   bool InputsAccepted() override;
   void BeforeWrite() override;
+  // The numbers the daemon can use in a number cell of row: true with lo
+  // and hi for a bounded one (a save with another is refused, naming the
+  // cell), false for one without a bound.
+  virtual bool NumberRange(int, int, int64_t&, int64_t&) const { return false; }
   // The unit table and line settings typed stay when the page is left.
   // The chosen data point into the current row.
   void EibUnitSelected(const QString& name);
@@ -109,6 +113,7 @@ class CQFrame_Sys_Settings_ModBus : public CQFrame_Sys_Settings_Fieldbus {
 
  protected:
   FieldbusUnitRef Unit(int n) override;
+  bool NumberRange(int row, int column, int64_t& lo, int64_t& hi) const override;
 };
 
 class CQFrame_Sys_Settings_DMX : public CQFrame_Sys_Settings_Fieldbus {

@@ -4,6 +4,8 @@
 #include <QMenu>
 #include <QTableWidget>
 
+#include "shell/base/msgbox.h"
+
 QTableWidget* NewMenuTable(QWidget* page, int rows, int columns, const QStringList& headers) {
   auto* table = new QTableWidget(rows, columns, page);
   table->setHorizontalHeaderLabels(headers);
@@ -46,6 +48,21 @@ bool SetCurrentRowText(QTableWidget* table, int column, const QString& text) {
   SetCellText(table, current->row(), column, text);
   ResizeToContents(table);
   return true;
+}
+
+bool CellInRange(QTableWidget* table, int row, int column, int64_t value, int64_t lo, int64_t hi,
+                 int base) {
+  if (value >= lo && value <= hi) return true;
+  table->setCurrentCell(row, column);
+  const QTableWidgetItem* header = table->horizontalHeaderItem(column);
+  ShowInfoBox(
+      QObject::tr("Zeile %1, Spalte \"%2\": %3 liegt nicht zwischen %4 und %5")
+          .arg(row + 1)
+          .arg(header ? header->text().replace(QLatin1Char('\n'), QLatin1Char(' ')) : QString(),
+               CellText(table, row, column).trimmed(), QString::number(lo, base),
+               QString::number(hi, base)),
+      60);
+  return false;
 }
 
 int RunMenuAtCursor(QMenu* menu) {

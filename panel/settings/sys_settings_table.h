@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 class QTableWidget;
 class QWidget;
@@ -22,6 +23,14 @@ void ResizeToContents(QTableWidget* table);
 // Sets the text of column in the current item's row and resizes the table;
 // false (nothing changed) when the table has no current item.
 bool SetCurrentRowText(QTableWidget* table, int column, const QString& text);
+
+// Whether a number cell's value (as typed: text, read as value) lies
+// within lo and hi, the numbers the daemon can use there. Else the save
+// is refused: the cell is made current and the installer told "Zeile
+// <row + 1>, Spalte "<header>": <text> liegt nicht zwischen <lo> und <hi>"
+// (the bounds in base).
+bool CellInRange(QTableWidget* table, int row, int column, int64_t value, int64_t lo, int64_t hi,
+                 int base = 10);
 
 class QMenu;
 // Runs a menu modally at the mouse cursor; the chosen entry's data, -1 when

@@ -151,6 +151,8 @@ class CDlg_Quarzel_Main : public QDialog,
   bool link_connected() override;
   void relink() override;
   void update_link_password() override;
+  // Points the link at the server CConfig names now (relink at once).
+  void relink_now();
 
   // Style values of quarzel_style.ini, section GlobalStyle.
   QString m_global_font_name;
@@ -179,6 +181,10 @@ class CDlg_Quarzel_Main : public QDialog,
   // Files saved while the daemon could not take them; sent again once the
   // daemon took the panel's logon. A daemon's copy it lets go is taken as
   // every file that comes.
+  // A relink waits for the daemon's answer to the network file sent on
+  // this link: it moves once the file is stored, and not when the daemon
+  // keeps its own (a port another program holds).
+  bool m_relink_when_stored = false;
   CUnsentFiles m_unsent_files{this, [this](const QByteArray& payload) {
                                 OnLinkMsg(MSG_FILE, static_cast<uint32_t>(payload.size()),
                                           payload.constData());

@@ -158,7 +158,9 @@ const CDlg_Quarzel_Main::MessageRow CDlg_Quarzel_Main::kMessageRows[] = {
      }},
     {MSG_FILE_PUT_ACK,
      [](CDlg_Quarzel_Main& w, uint32_t, const char*) {
-       w.m_unsent_files.stored();
+       const QString name = w.m_unsent_files.stored();
+       if (w.m_relink_when_stored && name == SettingsFileName(SETTINGS_FILE_NETWORK))
+         w.relink_now();
        return true;
      }},
     {MSG_FILE_NOT_STORED,
@@ -166,11 +168,17 @@ const CDlg_Quarzel_Main::MessageRow CDlg_Quarzel_Main::kMessageRows[] = {
        std::string dir;
        std::string name;
        if (ParseFileHeader(data, size, dir, name)) {
-         w.m_unsent_files.not_stored(
-             dir, name,
+         const uint32_t reason =
              size >= FILE_UNAVAILABLE_SIZE
                  ? _msg_header::get32(reinterpret_cast<const uint8_t*>(data + FILE_HEADER_SIZE))
-                 : FILE_NOT_STORED_OPEN_FAILED);
+                 : FILE_NOT_STORED_OPEN_FAILED;
+         w.m_unsent_files.not_stored(dir, name, reason);
+         // A network file the daemon does not take for good leaves it
+         // where it is; one kept here is sent again and moves the link
+         // once stored.
+         if (name == SettingsFileName(SETTINGS_FILE_NETWORK) &&
+             (reason == FILE_NOT_STORED_REFUSED || reason == FILE_NOT_STORED_PORT_IN_USE))
+           w.m_relink_when_stored = false;
        }
        return true;
      }},

@@ -18,6 +18,7 @@
 #include "msg_header.h"
 #include "msg_ids.h"
 #include "main_window.h"
+#include "settings_files.h"
 #include "top_bar.h"
 #include "shell/base/editor_file.h"
 #include "shell/base/link_port.h"
@@ -534,10 +535,19 @@ void CUnsentFiles::sent(const QString& name, const QByteArray& base) {
   m_in_flight << InFlight{OpenConfig(), name, base};
 }
 
-void CUnsentFiles::stored() {
-  if (m_in_flight.isEmpty()) return;
-  m_not_stored_told.removeAll(m_in_flight.first().name);
-  m_in_flight.removeFirst();
+QString CUnsentFiles::stored() {
+  if (m_in_flight.isEmpty()) return QString();
+  const QString name = m_in_flight.takeFirst().name;
+  m_not_stored_told.removeAll(name);
+  return name;
+}
+
+bool CUnsentFiles::in_flight(const QString& name) const {
+  const QString dir = OpenConfig();
+  for (const InFlight& file : m_in_flight) {
+    if (file.dir == dir && file.name == name) return true;
+  }
+  return false;
 }
 
 void CUnsentFiles::not_stored(const std::string& dir, const std::string& name, uint32_t reason) {
@@ -554,6 +564,14 @@ void CUnsentFiles::not_stored(const std::string& dir, const std::string& name, u
   if (qdir != OpenConfig()) return;
   // The daemon still holds the copy the change started from.
   m_daemon_digests[qdir + qname] = base;
+  if (reason == FILE_NOT_STORED_PORT_IN_USE) {
+    ShowInfoBox(QObject::tr("Der Server kann den Port %1 nicht öffnen: ein anderes Programm "
+                            "belegt ihn.\nDer Server bleibt auf seinem bisherigen Port, seine "
+                            "Netzwerkeinstellungen sind unverändert.")
+                    .arg(g_config.m_network_config.ServerPort),
+                60);
+    return;
+  }
   if (reason == FILE_NOT_STORED_REFUSED) {
     ShowInfoBox(QObject::tr("Der Server nimmt die Datei %1 nicht an: sie ist nur hier gespeichert.")
                     .arg(qname),
@@ -711,6 +729,14 @@ int CDlg_Quarzel_Main::send(int id, uint32_t size, const void* payload) {
 bool CDlg_Quarzel_Main::link_connected() { return PanelLink().is_logged_on(); }
 
 void CDlg_Quarzel_Main::relink() {
+  // The daemon answers the network file on this connection.
+  m_relink_when_stored =
+      m_unsent_files.in_flight(QString::fromLatin1(SettingsFileName(SETTINGS_FILE_NETWORK)));
+  if (!m_relink_when_stored) relink_now();
+}
+
+void CDlg_Quarzel_Main::relink_now() {
+  m_relink_when_stored = false;
   ConfigureLinkServer(PanelLink());
   PanelLink().disconnect();
   // Another server: no pause after refusals of the old one.

@@ -155,12 +155,18 @@ class CUnsentFiles {
   // head, reason a FileNotStored). One it could not store now is kept
   // again, from the base its change started from, and the kept files are
   // looked at and sent again after kRetryMs (or at the next logon); one
-  // it does not take at all is not kept. The installer is told once per
-  // file, until it reached the daemon.
+  // it does not take at all is not kept (a network file naming a server
+  // port the daemon cannot listen on is said so; the daemon's own file
+  // follows). The installer is told once per file, until it reached the
+  // daemon.
   void not_stored(const std::string& dir, const std::string& name, uint32_t reason);
   // The daemon stored the oldest file sent and not yet answered (message
-  // 61; the daemon answers each file in the order sent).
-  void stored();
+  // 61; the daemon answers each file in the order sent). Its name, or an
+  // empty text when none was sent.
+  QString stored();
+  // Whether name of the open configuration was sent on this link and its
+  // answer has not come.
+  bool in_flight(const QString& name) const;
   static constexpr int kRetryMs = 60000;
   // The kept files of the open configuration, in the order kept.
   QStringList names();

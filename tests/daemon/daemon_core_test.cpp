@@ -33,7 +33,9 @@
 #include "daemon_test_util.h"
 #include "devices/irtrans.h"
 #include "ini_file.h"
+#include "link_path.h"
 #include "log.h"
+#include "msg_header.h"
 #include "msg_ids.h"
 #include "settings_gate.h"
 #include "test_support/command_recorder.h"
@@ -980,7 +982,7 @@ TEST_F(DaemonDispatcher, RebootSequence) {
 TEST_F(DaemonDispatcher, MessagesOfAPanelThatClosedAreServed) {
   // No main loop runs: the messages wait until the panel has gone.
   ASSERT_NO_FATAL_FAILURE(StartWithoutLoop());
-  const std::string content = "[Network]\nServerPort=19002\n";
+  const std::string content = "[Network]\nServerPort=" + std::to_string(FreeTcpPort()) + "\n";
   std::vector<char> put(128 + content.size(), '\0');
   std::strcpy(put.data(), "cfg/");
   std::strcpy(put.data() + 64, "quarzel_network.ini");
@@ -1087,6 +1089,103 @@ TEST_F(DaemonDispatcher, ANewServerPortIsListenedOnWithoutARestart) {
   ASSERT_TRUE(client.Send(1000));
   Message answer;
   EXPECT_TRUE(client.ReceiveId(1000, answer)) << "the saving panel lost its link";
+}
+
+namespace {
+
+const char* const kNetworkFile = "quarzel_network.ini";
+
+std::string NetworkFileWithPort(int port) {
+  return "[Network]\nServerPort=" + std::to_string(port) + "\n";
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream file(path);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+// The next file message 62 of that name, its content.
+bool ReceiveFile(TestClient& client, const char* name, std::string& content) {
+  Message file;
+  while (client.ReceiveId(MSG_FILE, file)) {
+    if (file.payload.size() < FILE_HEADER_SIZE) continue;
+    const char* field = reinterpret_cast<const char*>(file.payload.data()) + FILE_FIELD_SIZE;
+    if (std::string(field, strnlen(field, FILE_FIELD_SIZE)) != name) continue;
+    content.assign(file.payload.begin() + FILE_HEADER_SIZE, file.payload.end());
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+// The server port of a network file a panel saves is taken before the file
+// is stored. A port another program holds leaves the daemon listening where
+// it did, with its file as it was: the panel is answered that the file was
+// not stored and why, and gets the daemon's file. A free port listens by
+// the time the file is acknowledged.
+TEST_F(DaemonDispatcher, ASavedServerPortIsTakenBeforeTheFileIsStored) {
+  SetClock(&frozen);
+  Start();
+  const int old_port = daemon->server().listen_port();
+  const std::string kept = NetworkFileWithPort(old_port);
+  dir->WriteFile(std::string("cfg/") + kNetworkFile, kept);
+  const auto put = [&](int port) {
+    const std::string content = NetworkFileWithPort(port);
+    std::vector<char> msg(FILE_HEADER_SIZE + content.size(), '\0');
+    std::strcpy(msg.data(), "cfg/");
+    std::strcpy(msg.data() + FILE_FIELD_SIZE, kNetworkFile);
+    std::memcpy(msg.data() + FILE_HEADER_SIZE, content.data(), content.size());
+    return client.Send(MSG_FILE_PUT, msg.data(), static_cast<uint32_t>(msg.size()));
+  };
+  test_support::HeldTcpPort held;
+  ASSERT_NE(held.port(), 0);
+  ASSERT_TRUE(put(held.port()));
+  Message answer;
+  ASSERT_TRUE(client.ReceiveId(MSG_FILE_NOT_STORED, answer));
+  ASSERT_EQ(answer.payload.size(), FILE_UNAVAILABLE_SIZE);
+  EXPECT_EQ(_msg_header::get32(answer.payload.data() + FILE_HEADER_SIZE),
+            static_cast<uint32_t>(FILE_NOT_STORED_PORT_IN_USE));
+  std::string sent;
+  ASSERT_TRUE(ReceiveFile(client, kNetworkFile, sent));
+  EXPECT_EQ(sent, kept);
+  EXPECT_EQ(FileText(dir->cfg() + kNetworkFile), kept);
+  EXPECT_EQ(daemon->server().listen_port(), old_port);
+  TestClient other;
+  ASSERT_TRUE(other.Connect(old_port));
+  EXPECT_EQ(other.Logon(), 109);
+
+  const int new_port = FreeTcpPort();
+  ASSERT_TRUE(put(new_port));
+  ASSERT_TRUE(client.ReceiveId(MSG_FILE_PUT_ACK, answer));
+  EXPECT_EQ(FileText(dir->cfg() + kNetworkFile), NetworkFileWithPort(new_port));
+  ASSERT_TRUE(wait_until([&] { return daemon->server().listen_port() == new_port; }));
+  TestClient next;
+  ASSERT_TRUE(next.Connect(new_port));
+  EXPECT_EQ(next.Logon(), 109);
+  ASSERT_TRUE(client.Send(MSG_KEEP_ALIVE));
+  EXPECT_TRUE(client.ReceiveId(MSG_KEEP_ALIVE, answer)) << "the saving panel lost its link";
+}
+
+// A server port put into the network file by hand that another program
+// holds: the daemon goes on listening where it did, writes that port back
+// into the file and sends the file to the panels.
+TEST_F(DaemonDispatcher, AServerPortTheDaemonCannotHaveIsWrittenBackIntoItsFile) {
+  Start();
+  const int port = daemon->server().listen_port();
+  test_support::HeldTcpPort held;
+  ASSERT_NE(held.port(), 0);
+  dir->WriteFile(std::string("cfg/") + kNetworkFile, NetworkFileWithPort(held.port()));
+  client.Send(MSG_RELOAD);  // reload at once
+  std::string sent;
+  ASSERT_TRUE(ReceiveFile(client, kNetworkFile, sent));
+  const std::string names = "\nServerPort=" + std::to_string(port) + "\n";
+  EXPECT_NE(sent.find(names), std::string::npos) << sent;
+  EXPECT_NE(FileText(dir->cfg() + kNetworkFile).find(names), std::string::npos);
+  EXPECT_EQ(daemon->server().listen_port(), port);
+  Message answer;
+  ASSERT_TRUE(client.Send(MSG_KEEP_ALIVE));
+  EXPECT_TRUE(client.ReceiveId(MSG_KEEP_ALIVE, answer));
 }
 
 // A panel that asks for the pages' reload thousands of times in a row: every

@@ -120,6 +120,8 @@ class LogicServicesTest : public ::testing::Test {
     const uint8_t date_addr[3] = {1, 1, DATE_SUB};
     memcpy(eibd_.TimeserverAddress.Addr_Write, time_addr, 3);
     memcpy(eibd_.DateserverAddress.Addr_Write, date_addr, 3);
+    eibd_.TimeserverAddress.Eis_Typ = EIS_TIME;
+    eibd_.DateserverAddress.Eis_Typ = EIS_DATE;
     clock_.set_weekday_time(1, 7, 59, 40);  // Monday, 2024-01-01
     SetClock(&clock_);
     log_ = std::make_unique<LogCapture>();
@@ -271,6 +273,45 @@ TEST_F(LogicServicesTest, TimeAndDateTelegramBytes) {
   EXPECT_EQ(routed_.size(), before);
   EXPECT_EQ(logic_->queue_size(), 0u);
   EXPECT_EQ(Log(), "");
+}
+
+// A time or date server data point of a type that cannot carry the time or
+// the date (a switch, a float) gets no telegram, which it would read as a
+// value of its own; the log says why.
+TEST_F(LogicServicesTest, ATimeOrDateServerPointOfAnotherTypeGetsNothingAndTheLogSaysWhy) {
+  struct Case {
+    uint8_t time_type;
+    uint8_t date_type;
+    size_t times, dates;
+    const char* line;
+  };
+  const Case cases[] = {
+      {EIS_FLOAT2, EIS_DATE, 0, 1,
+       "TimeserverAddress Zeit: a data point of EIS type 5, not 3: nothing is sent to it\n"},
+      {EIS_TIME, EIS_SWITCH, 1, 0,
+       "DateserverAddress Datum: a data point of EIS type 1, not 4: nothing is sent to it\n"},
+      {EIS_DATE, EIS_TIME, 0, 0,
+       "TimeserverAddress Zeit: a data point of EIS type 4, not 3: nothing is sent to it\n"},
+  };
+  Start();
+  for (const Case& c : cases) {
+    logic_->stop();
+    LogCapture::clear();
+    {
+      std::lock_guard<std::mutex> lock(routed_mutex_);
+      routed_.clear();
+    }
+    _eibd_config eibd = eibd_;
+    eibd.TimeserverAddress.set_name("Zeit");
+    eibd.DateserverAddress.set_name("Datum");
+    eibd.TimeserverAddress.Eis_Typ = c.time_type;
+    eibd.DateserverAddress.Eis_Typ = c.date_type;
+    logic_->SetAddresses(eibd);
+    logic_->send_time_messages();
+    EXPECT_EQ(To(TIME_SUB).size(), c.times) << c.line;
+    EXPECT_EQ(To(DATE_SUB).size(), c.dates) << c.line;
+    EXPECT_NE(Log().find(c.line), std::string::npos) << Log();
+  }
 }
 
 // Monday 07:59:40: the tick engine runs the part for an hour of logic time.

@@ -8,4 +8,20 @@ namespace test_support {
 int FreeTcpPort();
 int FreeUdpPort();
 
+// A port another program holds: a free port (FreeTcpPort) listened on, on
+// every address of the machine, for the object's life. port() is 0 when
+// none could be had.
+class HeldTcpPort {
+ public:
+  HeldTcpPort();
+  ~HeldTcpPort();
+  HeldTcpPort(const HeldTcpPort&) = delete;
+  HeldTcpPort& operator=(const HeldTcpPort&) = delete;
+  int port() const { return m_port; }
+
+ private:
+  int m_fd = -1;
+  int m_port = 0;
+};
+
 }  // namespace test_support

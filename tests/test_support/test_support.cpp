@@ -171,4 +171,20 @@ int FreePort(int type) {
 int FreeTcpPort() { return FreePort(SOCK_STREAM); }
 int FreeUdpPort() { return FreePort(SOCK_DGRAM); }
 
+HeldTcpPort::HeldTcpPort() {
+  const int port = FreeTcpPort();
+  m_fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (m_fd < 0) return;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_ANY);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  if (bind(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof(a)) == 0 && listen(m_fd, 1) == 0)
+    m_port = port;
+}
+
+HeldTcpPort::~HeldTcpPort() {
+  if (m_fd >= 0) close(m_fd);
+}
+
 }  // namespace test_support

@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -19,6 +20,7 @@
 #include "link_path.h"
 #include "panel/arriving_file_question.h"
 #include "panel/test_translator.h"
+#include "eis_codec.h"
 #include "msg_ids.h"
 #include "panel/controls/controls_test_support.h"
 #include "panel/shipped_language.h"
@@ -354,6 +356,58 @@ TEST_F(ScenePage, TypedValuesAndDelaysThatAreNoNumbersAreRefused) {
     EXPECT_EQ(e.Timer, 30);
   }
   EXPECT_TRUE(found);
+}
+
+// A blind's value beyond what its data point's type carries (percent: 0 to
+// 100) would reach the bus as another value: a scene holding one is not
+// saved, and one typed is refused, each said with what the type takes.
+TEST_F(ScenePage, AValueBeyondItsDataPointsTypeIsRefused) {
+  std::vector<_eib_unit> units = g_config.EibUnits().Snapshot();
+  for (_eib_unit& u : units) {
+    if (std::strcmp(u.Name, "Rollo") == 0) u.Eis_Typ = EIS_PERCENT;
+  }
+  g_config.EibUnits().Replace(units);
+  OtherPanelSaves([](std::vector<_scene>& scenes) {
+    _scene_unit& entry = scenes[2].Entries[1];
+    entry.EibUnit.set_name("Rollo");
+    entry.Value = 150;
+    entry.UseIt = 1;
+  });
+  const size_t files = m_page_main.files.size();
+  m_page->OnFKey(CQFrame_Scene::KEY_RECALL);
+  EXPECT_EQ(LastAsked(), QString("Szene 3: der Wert 150.0 passt nicht zum Datenpunkt Rollo (EIS 6, "
+                                 "erlaubt ist 0.00 - 100.00). Nicht gespeichert."));
+  EXPECT_EQ(m_page->m_current, 2) << "the scene that holds it is shown";
+  EXPECT_EQ(m_page_main.files.size(), files);
+  EXPECT_TRUE(m_sent.empty());
+
+  m_page->slot_tab_scene_name_currentChanged(0, 0);
+  CQTable* entries = m_page->m_tab_scene_eib;
+  const std::vector<std::string> names = Entries();
+  const int rollo =
+      static_cast<int>(std::find(names.begin(), names.end(), "Rollo") - names.begin());
+  ASSERT_LT(rollo, entries->numRows());
+  struct Case {
+    QString typed;
+    QString shown;
+    QString notice;  // empty: taken
+  };
+  const Case cases[] = {
+      {"150", "40.0", "Ungültige Eingabe: 150\nErlaubt ist 0.00 - 100.00"},
+      {"-1", "40.0", "Ungültige Eingabe: -1\nErlaubt ist 0.00 - 100.00"},
+      {"100", "100", ""},
+  };
+  for (const Case& c : cases) {
+    const size_t asked = m_prompt.asked().size();
+    m_prompt.push_text(c.typed);
+    m_page->slot_tab_scene_eib_clicked(rollo, CQFrame_Scene::COL_VALUE, 0, QPoint());
+    EXPECT_EQ(entries->text(rollo, CQFrame_Scene::COL_VALUE), c.shown) << c.typed.toStdString();
+    if (c.notice.isEmpty()) {
+      EXPECT_EQ(m_prompt.asked().size(), asked + 1) << c.typed.toStdString();
+    } else {
+      EXPECT_EQ(LastAsked(), c.notice);
+    }
+  }
 }
 
 TEST_F(ScenePage, FindStepsOnFromTheLastHit) {

@@ -570,6 +570,34 @@ TEST_F(ModbusPage, TextInANumberCellRefusesTheSaveNamingTheCell) {
   EXPECT_EQ(daemon.m_modbus_config.Unit[2].register_addr, 1);
 }
 
+// A slave address or register the daemon cannot ask (a reserved slave,
+// slave 0 for an entry with a data point, a register beyond 16 bits) is
+// refused at the save, naming the cell and what it takes.
+TEST_F(ModbusPage, ANumberTheDaemonCannotUseRefusesTheSaveNamingTheCell) {
+  ShowPage();
+  const auto type = [this](int row, int column, const QString& text) {
+    TypeIntoCell(m_page->m_table, row, column, text);
+  };
+  ExpectNumberCellsRefuseText(
+      type, 2,
+      {{Fieldbus::COL_ADDR, "248",
+        "Zeile 3, Spalte \"modbus Adresse\": 248 liegt nicht zwischen 0 und 247"},
+       {Fieldbus::COL_REGISTER, "10000",
+        "Zeile 3, Spalte \"Register Adresse\": 10000 liegt nicht zwischen 0 und ffff"}},
+      "quarzel_modbus.ini", "modbus_addr", "1");
+  type(2, Fieldbus::COL_EIB, "Zaehler");
+  ExpectNumberCellsRefuseText(
+      type, 2,
+      {{Fieldbus::COL_ADDR, "0",
+        "Zeile 3, Spalte \"modbus Adresse\": 0 liegt nicht zwischen 1 und 247"}},
+      "quarzel_modbus.ini", "modbus_addr", "247");
+  m_page->m_save->click();
+  CConfig daemon;
+  DaemonConfig(daemon);
+  daemon.ReadSettingsFile("quarzel_modbus.ini");
+  EXPECT_EQ(daemon.m_modbus_config.Unit[2].modbus_addr, 247);
+}
+
 TEST_F(ModbusPage, TakeOverNamesByProtocolAndLocksTheNameColumn) {
   ShowPage();
   struct Case {
@@ -723,9 +751,12 @@ TEST_F(BacnetPage, ARowNameTooLongIsRefusedWhenTyped) {
   EXPECT_EQ(QString::fromLatin1(daemon.m_bacnet_config.Name[2]), longest);
 }
 
-// A number cell holding text is never saved as 0: the save is refused with
-// a notice naming the cell, nothing is written or sent; corrected, it saves.
-TEST_F(BacnetPage, TextInANumberCellRefusesTheSaveNamingTheCell) {
+// A number cell holding text is never saved as 0, and a device or object
+// instance, object type or access the daemon cannot put into a request is
+// not saved either: the save is refused with a notice naming the cell and
+// what it takes, nothing is written or sent; corrected (the largest of
+// each), it saves.
+TEST_F(BacnetPage, TextOrANumberTheDaemonCannotUseRefusesTheSaveNamingTheCell) {
   ShowPage();
   ExpectNumberCellsRefuseText(
       [this](int row, int column, const QString& text) { Type(row, column, text); }, 4,
@@ -733,14 +764,25 @@ TEST_F(BacnetPage, TextInANumberCellRefusesTheSaveNamingTheCell) {
         "Keine Zahl in Zeile 5, Spalte \"Device Instance (Address)\": abc"},
        {Bacnet::COL_DEVICE, "-3",
         "Keine Zahl in Zeile 5, Spalte \"Device Instance (Address)\": -3"},
-       {Bacnet::COL_CYCLE, "10s", "Keine Zahl in Zeile 5, Spalte \"Zyklisch lesen [s]\": 10s"}},
+       {Bacnet::COL_CYCLE, "10s", "Keine Zahl in Zeile 5, Spalte \"Zyklisch lesen [s]\": 10s"},
+       {Bacnet::COL_DEVICE, "4194303",
+        "Zeile 5, Spalte \"Device Instance (Address)\": 4194303 liegt nicht zwischen 0 und "
+        "4194302"},
+       {Bacnet::COL_RW, "3", "Zeile 5, Spalte \"R/W\": 3 liegt nicht zwischen 0 und 2"},
+       {Bacnet::COL_TYPE, "1024",
+        "Zeile 5, Spalte \"Object_Type\": 1024 liegt nicht zwischen 0 und 1023"},
+       {Bacnet::COL_INDEX, "4294967295",
+        "Zeile 5, Spalte \"Object_Instance (Index)\": 4294967295 liegt nicht zwischen 0 und "
+        "4194303"}},
       "quarzel_bacnet.ini", "_4=", "0");
-  Type(4, Bacnet::COL_DEVICE, "1234");
+  Type(4, Bacnet::COL_DEVICE, "4194302");
+  Type(4, Bacnet::COL_INDEX, "4194303");
   m_page->m_save->click();
   CConfig daemon;
   DaemonConfig(daemon);
   daemon.ReadSettingsFile("quarzel_bacnet.ini");
-  EXPECT_EQ(daemon.m_bacnet_config.Device_Address[4], 1234);
+  EXPECT_EQ(daemon.m_bacnet_config.Device_Address[4], 4194302);
+  EXPECT_EQ(daemon.m_bacnet_config.Object_Index[4], 4194303);
 }
 
 }  // namespace
