@@ -9,6 +9,8 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <cstdint>
+#include <limits>
 
 #include "controls/control_common.h"
 #include "datapoints/dlg_select_eib_unit.h"
@@ -23,6 +25,35 @@ const char* const kSysSettingsBacnetFile = SettingsFileName(SETTINGS_FILE_BACNET
 namespace {
 
 constexpr int kPortMax = 65535;
+
+// The values a number column takes. Device and object instances are 22-bit
+// numbers, the highest standing for no instance; a device instance of 0
+// leaves the entry empty. Read/write is 0, 1 or 2; an object type has 10
+// bits, a property identifier 22. A reading period of -1 never reads.
+struct NumberRange {
+  int64_t min;
+  int64_t max;
+};
+constexpr int64_t kInstanceMax = 4194302;
+constexpr int64_t kPropertyMax = 4194303;
+constexpr int64_t kObjectTypeMax = 1023;
+constexpr int64_t kAccessMax = 2;
+constexpr int64_t kNeverRead = -1;
+NumberRange ColumnRange(int column) {
+  switch (column) {
+    case CQFrame_Sys_Settings_BacNet::COL_DEVICE:
+    case CQFrame_Sys_Settings_BacNet::COL_INDEX:
+      return {0, kInstanceMax};
+    case CQFrame_Sys_Settings_BacNet::COL_RW:
+      return {0, kAccessMax};
+    case CQFrame_Sys_Settings_BacNet::COL_TYPE:
+      return {0, kObjectTypeMax};
+    case CQFrame_Sys_Settings_BacNet::COL_PROPERTY:
+      return {0, kPropertyMax};
+    default:
+      return {kNeverRead, std::numeric_limits<int32_t>::max()};
+  }
+}
 
 struct CodeEntry {
   const char* text;
@@ -143,33 +174,48 @@ QString CQFrame_Sys_Settings_BacNet::CellText(int row, int column) const {
   return item ? item->text() : QString();
 }
 
-bool CQFrame_Sys_Settings_BacNet::CellNumber(int row, int column, int32_t& value) const {
+bool CQFrame_Sys_Settings_BacNet::CellNumber(int row, int column, int32_t& value,
+                                             bool* in_range) const {
   const QString text = CellText(row, column).trimmed();
+  if (in_range) *in_range = true;
   if (text.isEmpty()) {
     value = 0;
     return true;
   }
   bool ok = false;
-  if (column == COL_CYCLE) {
-    // The interval is signed: -1 (never read) stays -1.
-    value = text.toInt(&ok);
-  } else {
-    value = static_cast<int32_t>(text.toUInt(&ok));
-  }
-  return ok;
+  // The interval is signed: -1 (never read) stays -1; the other columns
+  // take no sign.
+  const int64_t wide = column == COL_CYCLE ? text.toLongLong(&ok)
+                                           : static_cast<int64_t>(text.toULongLong(&ok));
+  const NumberRange range = ColumnRange(column);
+  const bool fits = ok && wide >= range.min && wide <= range.max;
+  if (in_range) *in_range = fits;
+  if (!ok || !fits) return ok;
+  value = static_cast<int32_t>(wide);
+  return true;
 }
 
 bool CQFrame_Sys_Settings_BacNet::InputsAccepted() {
   for (int i = 0; i < BACNET_ENTRY_COUNT; ++i) {
     for (int column = COL_DEVICE; column < kColumns; ++column) {
       int32_t value = 0;
-      if (CellNumber(i, column, value)) continue;
-      // Never stored as 0: the save is refused, naming the cell.
+      bool in_range = true;
+      const bool number = CellNumber(i, column, value, &in_range);
+      if (number && in_range) continue;
+      // Never stored as 0 or as another number: the save is refused,
+      // naming the cell.
       m_table->setCurrentCell(i, column);
       const QString header = tr(kHeaders[column]).replace(QLatin1Char('\n'), QLatin1Char(' '));
-      ShowInfoBox(tr("Keine Zahl in Zeile %1, Spalte \"%2\": %3")
-                      .arg(i + 1)
-                      .arg(header, CellText(i, column)),
+      const NumberRange range = ColumnRange(column);
+      ShowInfoBox(number ? tr("Wert außerhalb des Bereichs in Zeile %1, Spalte \"%2\": %3\n"
+                              "Erlaubt sind %4 bis %5")
+                               .arg(i + 1)
+                               .arg(header, CellText(i, column))
+                               .arg(range.min)
+                               .arg(range.max)
+                         : tr("Keine Zahl in Zeile %1, Spalte \"%2\": %3")
+                               .arg(i + 1)
+                               .arg(header, CellText(i, column)),
                   60);
       return false;
     }

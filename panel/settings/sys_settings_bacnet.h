@@ -64,7 +64,8 @@ class CQFrame_Sys_Settings_BacNet : public CQFrame_Sys_Settings_Form {
   void AfterBuild(QGridLayout* grid) override;
   void AfterLoad() override;
   // A number cell holding text that is no number (or a sign where an
-  // unsigned number is due) refuses the save with a notice naming the cell.
+  // unsigned number is due), or a number beyond the column's values, refuses
+  // the save with a notice naming the cell and the values allowed.
   bool InputsAccepted() override;
   void BeforeWrite() override;
   // The object table typed stays when the page is left.
@@ -72,8 +73,9 @@ class CQFrame_Sys_Settings_BacNet : public CQFrame_Sys_Settings_Form {
  private:
   QString CellText(int row, int column) const;
   // The number of a number cell (an empty cell is 0); false when the text
-  // is none.
-  bool CellNumber(int row, int column, int32_t& value) const;
+  // is none. in_range: whether it lies within the column's values (value
+  // is left as it was when not).
+  bool CellNumber(int row, int column, int32_t& value, bool* in_range = nullptr) const;
   // A name typed into the table that its field cannot hold as typed (too
   // long, a character beyond Latin-1) is refused as the cell is confirmed:
   // the installer is told why and the cell shows the stored name again.

@@ -743,4 +743,30 @@ TEST_F(BacnetPage, TextInANumberCellRefusesTheSaveNamingTheCell) {
   EXPECT_EQ(daemon.m_bacnet_config.Device_Address[4], 1234);
 }
 
+// A number its column does not take is never stored as another one (the
+// highest unsigned 32-bit number as -1): the save is refused, naming the
+// cell and the values allowed. A period of -1 (never read) is taken.
+TEST_F(BacnetPage, ANumberBeyondItsColumnRefusesTheSaveNamingTheValuesAllowed) {
+  ShowPage();
+  ExpectNumberCellsRefuseText(
+      [this](int row, int column, const QString& text) { Type(row, column, text); }, 4,
+      {{Bacnet::COL_DEVICE, "4294967295",
+        "Wert außerhalb des Bereichs in Zeile 5, Spalte \"Device Instance (Address)\": "
+        "4294967295\nErlaubt sind 0 bis 4194302"},
+       {Bacnet::COL_RW, "5",
+        "Wert außerhalb des Bereichs in Zeile 5, Spalte \"R/W\": 5\nErlaubt sind 0 bis 2"},
+       {Bacnet::COL_CYCLE, "-2",
+        "Wert außerhalb des Bereichs in Zeile 5, Spalte \"Zyklisch lesen [s]\": -2\nErlaubt "
+        "sind -1 bis 2147483647"}},
+      "quarzel_bacnet.ini", "_4=", "0");
+  Type(4, Bacnet::COL_DEVICE, "4194302");
+  Type(4, Bacnet::COL_CYCLE, "-1");
+  m_page->m_save->click();
+  CConfig daemon;
+  DaemonConfig(daemon);
+  daemon.ReadSettingsFile("quarzel_bacnet.ini");
+  EXPECT_EQ(daemon.m_bacnet_config.Device_Address[4], 4194302);
+  EXPECT_EQ(daemon.m_bacnet_config.Zyklisch[4], -1);
+}
+
 }  // namespace
