@@ -185,8 +185,8 @@ bool CQFrame_Sys_Settings_BacNet::CellNumber(int row, int column, int32_t& value
   bool ok = false;
   // The interval is signed: -1 (never read) stays -1; the other columns
   // take no sign.
-  const int64_t wide = column == COL_CYCLE ? text.toLongLong(&ok)
-                                           : static_cast<int64_t>(text.toULongLong(&ok));
+  const int64_t wide =
+      column == COL_CYCLE ? text.toLongLong(&ok) : static_cast<int64_t>(text.toULongLong(&ok));
   const NumberRange range = ColumnRange(column);
   const bool fits = ok && wide >= range.min && wide <= range.max;
   if (in_range) *in_range = fits;

@@ -347,8 +347,7 @@ void CQFrame_Sys_Settings_Online::slot_filelist_delete() {
 }
 
 void CQFrame_Sys_Settings_Online::slot_set_remote_cfg() {
-  if (SendText(MSG_CONFIG_SELECT, QByteArray(g_config.PathConfig),
-               tr("Konfiguration umschalten")))
+  if (SendText(MSG_CONFIG_SELECT, QByteArray(g_config.PathConfig), tr("Konfiguration umschalten")))
     LinkSend(MSG_SYNC);
 }
 

@@ -106,9 +106,10 @@ bool LinkSendCommand(int id, const QString& what, uint32_t size, const void* pay
 }
 
 void SayNotSent(const QString& what) {
-  ShowInfoBox(QCoreApplication::translate("CLinkPort", "Keine Verbindung zum Server: %1 nicht gesendet")
-                  .arg(what),
-              kNotSentSeconds);
+  ShowInfoBox(
+      QCoreApplication::translate("CLinkPort", "Keine Verbindung zum Server: %1 nicht gesendet")
+          .arg(what),
+      kNotSentSeconds);
 }
 
 int LinkSendFile(const char* name) {

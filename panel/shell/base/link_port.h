@@ -102,8 +102,7 @@ int LinkSend(int id, uint32_t size = 0, const void* payload = nullptr);
 // A command the installer gave (what names it): sent as LinkSend; one
 // that cannot go out (no link to the server) is logged and said
 // (SayNotSent), never dropped unseen. True when it went.
-bool LinkSendCommand(int id, const QString& what, uint32_t size = 0,
-                     const void* payload = nullptr);
+bool LinkSendCommand(int id, const QString& what, uint32_t size = 0, const void* payload = nullptr);
 // Tells the installer that what (a command, a control's write) did not go
 // out for want of a link to the server.
 void SayNotSent(const QString& what);

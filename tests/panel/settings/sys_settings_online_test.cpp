@@ -389,10 +389,10 @@ TEST_F(OnlinePage, AnActionWithoutALinkIsSaidNotSentAndWaitsForNothing) {
       {3, "Konfiguration umschalten"},  // "Konfiguration auf Server setzen und neu laden"
       {5, "Dateiliste laden"},          // "2. Konfiguration vom Server laden"
       {6, "Laden vom Server"},          // "Log Daten vom Server laden"
-      {8, "Server neu starten"},
-      {9, "Zeit setzen"},  // "Zeit mit Host synchronisieren"
+      {8, "Server neu starten"},       {9, "Zeit setzen"},  // "Zeit mit Host synchronisieren"
   };
   Msg(MSG_VERSION, Fields({"LINUX_ARM", "4.251", "09092013", ""}, 32));
+  m_main.sent_ids.clear();
   m_main.connected = false;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.said);

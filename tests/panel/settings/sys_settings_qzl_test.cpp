@@ -231,12 +231,9 @@ TEST_F(QzlPage, ASizeThatIsNoNumberTooLargeOrTooSmallIsRefusedAtOnce) {
     const char* typed;
     const char* stored;
     int minimum;
-  } cases[] = {{m_page->m_width, "abc", "800", 480},
-               {m_page->m_height, "99999", "600", 272},
-               {m_page->m_width, "-5", "800", 480},
-               {m_page->m_width, "0", "800", 480},
-               {m_page->m_height, "0", "600", 272},
-               {m_page->m_height, "271", "600", 272}};
+  } cases[] = {{m_page->m_width, "abc", "800", 480}, {m_page->m_height, "99999", "600", 272},
+               {m_page->m_width, "-5", "800", 480},  {m_page->m_width, "0", "800", 480},
+               {m_page->m_height, "0", "600", 272},  {m_page->m_height, "271", "600", 272}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     m_prompt.clear();

@@ -2,6 +2,7 @@
 // real quarzel_daemon are the daemon's: a panel that was ended while
 // another changed them takes them when it logs on, even when it loads no
 // configuration on connecting. Offline it keeps its own.
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -19,6 +20,8 @@ struct LogonCase {
   const char* typed;
   bool logged_on;
 };
+
+void PrintTo(const LogonCase& c, std::ostream* os) { *os << c.name; }
 
 class UserLogonDaemon : public DaemonWindowTest, public ::testing::WithParamInterface<LogonCase> {
  protected:
@@ -76,11 +79,12 @@ TEST_P(UserLogonDaemon, TheDaemonsUsersAreInForceWhenLinkedAndTheOwnOffline) {
             c.logged_on ? told : std::vector<QString>{"Falsches Passwort"});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, UserLogonDaemon,
-    ::testing::Values(LogonCase{"LinkedNewPassword", true, "neu123", true},
-                      LogonCase{"LinkedOldPassword", true, "geheim", false},
-                      LogonCase{"OfflineOwnPassword", false, "geheim", true}),
-    [](const ::testing::TestParamInfo<LogonCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, UserLogonDaemon,
+                         ::testing::Values(LogonCase{"LinkedNewPassword", true, "neu123", true},
+                                           LogonCase{"LinkedOldPassword", true, "geheim", false},
+                                           LogonCase{"OfflineOwnPassword", false, "geheim", true}),
+                         [](const ::testing::TestParamInfo<LogonCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
