@@ -29,8 +29,6 @@ static void InitControlResourcesOnce() { Q_INIT_RESOURCE(panel_controls); }
 namespace {
 
 CControl_Main_Services* s_main = nullptr;
-// How long the notice of a write that could not go out stays.
-constexpr int kUnsentWriteSeconds = 60;
 
 bool SameAddr(const uint8_t* a, const uint8_t* b) {
   return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
@@ -67,10 +65,7 @@ int SendEibMsg(int command, const uint8_t group[3], int eis, double value) {
               group[2]);
     if (!told) {
       told = true;
-      ShowInfoBox(QCoreApplication::translate("CQFrame_Eib_Control",
-                                              "Keine Verbindung zum Server: %1 nicht gesendet")
-                      .arg(QString::asprintf("%d/%d/%d", group[0], group[1], group[2])),
-                  kUnsentWriteSeconds);
+      SayNotSent(QString::asprintf("%d/%d/%d", group[0], group[1], group[2]));
     }
   }
   return sent;

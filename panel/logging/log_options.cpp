@@ -245,10 +245,11 @@ void CQFrame_Log_Options::slot_delete_log() {
     return;
   }
   if (AskYesNo(tr("Log wirklich löschen?")) != QMessageBox::Yes) return;
+  // The log lies on the server: without a link to it nothing is cleared.
+  if (!LinkSendCommand(MSG_LOG_CLEAR, tr("Log löschen"))) return;
   QFile::remove(CQFrame_Log::ConfigPath(kLogFile));
   m_page->ClearCurves();
   FullRedraw();
-  LinkSend(MSG_LOG_CLEAR);
 }
 
 void CQFrame_Log_Options::ViewSettings(bool write) {

@@ -84,7 +84,7 @@ void CQFrame_Sys_Settings_AW_Sim::BeforeWrite() {
 
 void CQFrame_Sys_Settings_AW_Sim::slot_reset() {
   if (AskYesNo(tr("Aufzeichnung wirklich löschen?")) != QMessageBox::Yes) return;
-  LinkSend(MSG_AW_SIM_CLEAR);
+  LinkSendCommand(MSG_AW_SIM_CLEAR, tr("Aufzeichnung löschen"));
 }
 
 void CQFrame_Sys_Settings_AW_Sim::slot_tab_customContextMenuRequested(const QPoint&) {

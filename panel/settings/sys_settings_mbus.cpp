@@ -520,7 +520,8 @@ void CQFrame_Sys_Settings_MBus::slot_mbus_button_auto_search() {
   }
   // A search runs only on what was saved: a failed save sends nothing.
   if (!SaveEdits()) return;
-  LinkSend(MSG_MBUS_RELOAD);
+  // Without a link no meter answers: the rows stay as they are.
+  if (!LinkSendCommand(MSG_MBUS_RELOAD, tr("Automatisch suchen"))) return;
   m_search_active = true;
   m_search_addr = 0;
   m_search_before.clear();

@@ -34,9 +34,10 @@ const char kFrame[] =
     "border-width: 1px; border-style: solid; border-color: rgb(10,10,10); border-radius: 2px; ";
 constexpr int kNetTextMax = CQFrame_Sys_Settings_Online::kNetFieldSize - 1;
 
-// A NUL-terminated text message (payload = text and its NUL).
-void SendText(int id, const QByteArray& text) {
-  LinkSend(id, static_cast<uint32_t>(text.size() + 1), text.constData());
+// A NUL-terminated text message (payload = text and its NUL) the
+// installer's command what sends; true when it went.
+bool SendText(int id, const QByteArray& text, const QString& what) {
+  return LinkSendCommand(id, what, static_cast<uint32_t>(text.size() + 1), text.constData());
 }
 
 // A fixed-width text field of size bytes.
@@ -231,8 +232,8 @@ void CQFrame_Sys_Settings_Online::OnLinkMsg(int id, uint32_t size, const char* d
       CPromptTurn turn("restart the server");
       if (!turn) return;
       if (AskUnasked(tr("Einstellungen geändert, Server muss neu gestartet werden.\nServer neu "
-                        "starten?")) == QMessageBox::Yes) {
-        LinkSend(MSG_REBOOT);
+                        "starten?")) == QMessageBox::Yes &&
+          LinkSendCommand(MSG_REBOOT, tr("Server neu starten"))) {
         if (CSettings_Main_Services* main = SettingsMainServices()) main->relink();
       }
       return;
@@ -321,11 +322,13 @@ void CQFrame_Sys_Settings_Online::AddFileRow(const QString& entry) {
   m_files->setVerticalHeaderItem(row, new QTableWidgetItem(QString()));
 }
 
-void CQFrame_Sys_Settings_Online::slot_filelist_refresh() {
+void CQFrame_Sys_Settings_Online::slot_filelist_refresh() { RefreshFileList(); }
+
+bool CQFrame_Sys_Settings_Online::RefreshFileList() {
   m_files->clearContents();
   m_files->setRowCount(0);
   m_files->setSortingEnabled(false);
-  LinkSend(MSG_FILE_LIST_GET);
+  return LinkSendCommand(MSG_FILE_LIST_GET, tr("Dateiliste laden"));
 }
 
 void CQFrame_Sys_Settings_Online::slot_filelist_delete() {
@@ -337,13 +340,15 @@ void CQFrame_Sys_Settings_Online::slot_filelist_delete() {
   if (AskYesNo(tr("Datei(en) wirklich löschen?")) != QMessageBox::Yes) return;
   // The list names files of the configuration the daemon runs (message
   // 74): the removal by name alone is of that configuration's file.
-  for (QTableWidgetItem* item : items) SendText(MSG_FILE_REMOVE, item->text().toLatin1());
-  slot_filelist_refresh();
+  for (QTableWidgetItem* item : items) {
+    if (!SendText(MSG_FILE_REMOVE, item->text().toLatin1(), tr("Dateien löschen"))) return;
+  }
+  RefreshFileList();
 }
 
 void CQFrame_Sys_Settings_Online::slot_set_remote_cfg() {
-  SendText(MSG_CONFIG_SELECT, QByteArray(g_config.PathConfig));
-  LinkSend(MSG_SYNC);
+  if (SendText(MSG_CONFIG_SELECT, QByteArray(g_config.PathConfig), tr("Konfiguration umschalten")))
+    LinkSend(MSG_SYNC);
 }
 
 void CQFrame_Sys_Settings_Online::LoadFromServer(int request) {
@@ -351,14 +356,16 @@ void CQFrame_Sys_Settings_Online::LoadFromServer(int request) {
       QMessageBox::Yes) {
     return;
   }
+  // Without a link no answer comes: nothing waits for one.
+  const bool listed = request == MSG_CONFIG_FILES_GET;
+  // The daemon answers in order: its listing comes before the files.
+  if (listed && !RefreshFileList()) return;
+  if (!LinkSendCommand(request, tr("Laden vom Server"))) return;
   ProgressShow(0, 64, tr("Dateitransver..."), tr("Warte auf Daten..."));
   m_loading = true;
   m_not_loaded.clear();
   m_listed.clear();
-  m_only_listed = request == MSG_CONFIG_FILES_GET;
-  // The daemon answers in order: its listing comes before the files.
-  if (m_only_listed) slot_filelist_refresh();
-  LinkSend(request);
+  m_only_listed = listed;
 }
 
 void CQFrame_Sys_Settings_Online::slot_load_config() { LoadFromServer(MSG_CONFIG_FILES_GET); }
@@ -372,7 +379,7 @@ void CQFrame_Sys_Settings_Online::PlatformCheck(const QString& text) {
 void CQFrame_Sys_Settings_Online::slot_reboot() {
   PlatformCheck(tr("Diese Funktion ist nur auf Linux Hosts verfügbar"));
   if (AskYesNo(tr("Server wirklich neu starten?")) != QMessageBox::Yes) return;
-  LinkSend(MSG_REBOOT);
+  if (!LinkSendCommand(MSG_REBOOT, tr("Server neu starten"))) return;
   if (CSettings_Main_Services* main = SettingsMainServices()) main->relink();
 }
 
@@ -388,7 +395,7 @@ void CQFrame_Sys_Settings_Online::SendTime(const QString& argument) {
   char payload[kTimeSetPayloadSize] = {};
   const QByteArray text = argument.toLatin1();
   std::memcpy(payload, text.constData(), static_cast<size_t>(text.size()));
-  LinkSend(MSG_TIME_SET, sizeof(payload), payload);
+  LinkSendCommand(MSG_TIME_SET, tr("Zeit setzen"), sizeof(payload), payload);
 }
 
 void CQFrame_Sys_Settings_Online::slot_sync_date() {
@@ -469,7 +476,8 @@ void CQFrame_Sys_Settings_Online::slot_set_remote_ip() {
     const QByteArray text = typed[i].toLatin1();
     std::memcpy(payload + i * kNetFieldSize, text.constData(), static_cast<size_t>(text.size()));
   }
-  LinkSend(MSG_NETWORK_CONFIG_SET, sizeof(payload), payload);
+  if (!LinkSendCommand(MSG_NETWORK_CONFIG_SET, tr("IP Adresse ändern"), sizeof(payload), payload))
+    return;
   LinkSend(MSG_NETWORK_CONFIG_GET);
   LinkSend(MSG_VERSION_GET);
 }

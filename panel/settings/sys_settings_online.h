@@ -86,6 +86,9 @@ class CQFrame_Sys_Settings_Online : public CQFrame_Sys_Settings_Base {
 
  private:
   void LoadFromServer(int request);
+  // Empties the file list and asks the daemon for it; false (said) when
+  // the ask could not go out.
+  bool RefreshFileList();
   // The files the daemon could not send (its message 64 names each) while
   // a load from the server runs; named on screen once the load is done.
   bool m_loading = false;

@@ -164,11 +164,17 @@ void CQFrame_Sys_Settings_Qzl::CreateWidgets(QWidget*) {
   m_height->setMaximumWidth(100);
   grid->addWidget(m_height, 0, 2);
   // A size that is no number, or too large, is refused as the field is left.
-  const std::pair<QLineEdit*, int32_t _system_config::*> sizes[] = {
-      {m_width, &_system_config::ScreenWidth}, {m_height, &_system_config::ScreenHeight}};
-  for (const auto& size : sizes) {
-    connect(size.first, &QLineEdit::editingFinished, this,
-            [this, size] { TakeSizeEdit(size.first, g_config.m_system_config.*size.second); });
+  struct SizeField {
+    QLineEdit* edit;
+    int32_t _system_config::*stored;
+    int minimum;
+  };
+  const SizeField sizes[] = {{m_width, &_system_config::ScreenWidth, kMinWidth},
+                             {m_height, &_system_config::ScreenHeight, kMinHeight}};
+  for (const SizeField& size : sizes) {
+    connect(size.edit, &QLineEdit::editingFinished, this, [this, size] {
+      TakeSizeEdit(size.edit, g_config.m_system_config.*size.stored, size.minimum);
+    });
   }
 
   grid->addWidget(new QLabel(tr("Sprache"), this), 1, 0);
@@ -251,14 +257,16 @@ void CQFrame_Sys_Settings_Qzl::slot_auto_switch_user() {
 
 void CQFrame_Sys_Settings_Qzl::slot_save_missing_text() { g_language.WriteMissing(); }
 
-bool CQFrame_Sys_Settings_Qzl::TakeSizeEdit(QLineEdit* edit, int32_t stored) {
+bool CQFrame_Sys_Settings_Qzl::TakeSizeEdit(QLineEdit* edit, int32_t stored, int minimum) {
   const QString typed = edit->text();
   bool ok = false;
   const uint value = typed.trimmed().toUInt(&ok, 10);
-  if (ok && value <= kMaxScreenSide) return true;
+  // A window smaller than the least size holds no page to work on.
+  if (ok && value >= static_cast<uint>(minimum) && value <= kMaxScreenSide) return true;
   edit->setText(QString::number(stored));
-  ShowInfoBox(tr("Ungültige Auflösung: %1\nErlaubt sind ganze Zahlen bis %2")
+  ShowInfoBox(tr("Ungültige Auflösung: %1\nErlaubt sind ganze Zahlen von %2 bis %3")
                   .arg(typed)
+                  .arg(minimum)
                   .arg(kMaxScreenSide),
               60);
   return false;
@@ -267,8 +275,8 @@ bool CQFrame_Sys_Settings_Qzl::TakeSizeEdit(QLineEdit* edit, int32_t stored) {
 bool CQFrame_Sys_Settings_Qzl::slot_save() {
   if (!IsCreated()) return false;
   // Nothing is stored while a size is refused.
-  if (!TakeSizeEdit(m_width, m_system_shown.ScreenWidth) ||
-      !TakeSizeEdit(m_height, m_system_shown.ScreenHeight)) {
+  if (!TakeSizeEdit(m_width, m_system_shown.ScreenWidth, kMinWidth) ||
+      !TakeSizeEdit(m_height, m_system_shown.ScreenHeight, kMinHeight)) {
     return false;
   }
   // What the page shows, over what the files hold. A value this run took

@@ -87,7 +87,7 @@ class CQFrame_Sys_Settings_Qzl : public CQFrame_Sys_Settings_Base {
   // A width or height text the page can take (a whole number up to the
   // largest side); otherwise the installer is told why and the field shows
   // the stored value again. False then.
-  bool TakeSizeEdit(QLineEdit* edit, int32_t stored);
+  bool TakeSizeEdit(QLineEdit* edit, int32_t stored, int minimum);
 
   // The settings files as the page showed them when loaded (or last saved):
   // the save writes only the keys the installer changed.

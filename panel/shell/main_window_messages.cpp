@@ -33,6 +33,7 @@
 #include "settings/sys_main.h"
 #include "shell/base/dlg_config_start.h"
 #include "shell/base/dlg_progress.h"
+#include "shell/base/editor_file.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/link_text.h"
 #include "shell/base/msgbox.h"
@@ -305,6 +306,11 @@ void CDlg_Quarzel_Main::OnPasswordOk() {
   // The daemon takes the panel's messages from now on: what was saved
   // while it could not goes first, ahead of every request of this logon.
   m_unsent_files.send_again();
+  // The users, their passwords and rights in force are the daemon's: this
+  // panel may have been ended while another changed them, and the
+  // configuration load may be skipped. Its copy comes as another panel's
+  // save does (a save of it kept here unsent stays and goes over it).
+  AskDaemonForFile(SettingsFileName(SETTINGS_FILE_USERS));
   PanelLink().send_cmd(MSG_VERSION_GET);
   PanelLink().send_cmd(MSG_CONFIG_NAME_GET);
   PanelLink().send_cmd(MSG_SERVICE_STATUS);

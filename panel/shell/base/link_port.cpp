@@ -1,6 +1,7 @@
 #include "link_port.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QString>
 
@@ -10,6 +11,8 @@
 
 #include "editor_file.h"
 #include "link_path.h"
+#include "log.h"
+#include "msgbox.h"
 #include "msg_ids.h"
 #include "shell_globals.h"
 
@@ -87,6 +90,26 @@ void SetLinkPort(CLinkPort* port) { s_port = port; }
 
 int LinkSend(int id, uint32_t size, const void* payload) {
   return s_port ? s_port->send(id, size, payload) : 0;
+}
+
+namespace {
+// How long the notice of something that could not go out stays.
+constexpr int kNotSentSeconds = 60;
+}  // namespace
+
+bool LinkSendCommand(int id, const QString& what, uint32_t size, const void* payload) {
+  if (LinkSend(id, size, payload) != 0) return true;
+  write_log("command %d (%s) not sent: no link to the server\n", id,
+            what.toLocal8Bit().constData());
+  SayNotSent(what);
+  return false;
+}
+
+void SayNotSent(const QString& what) {
+  ShowInfoBox(
+      QCoreApplication::translate("CLinkPort", "Keine Verbindung zum Server: %1 nicht gesendet")
+          .arg(what),
+      kNotSentSeconds);
 }
 
 int LinkSendFile(const char* name) {

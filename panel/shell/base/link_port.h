@@ -99,6 +99,13 @@ void SetLinkPort(CLinkPort* port);
 // editor is saving is merged over another panel's save first
 // (MergeSavedFile); one the installer kept unsent is not sent (0).
 int LinkSend(int id, uint32_t size = 0, const void* payload = nullptr);
+// A command the installer gave (what names it): sent as LinkSend; one
+// that cannot go out (no link to the server) is logged and said
+// (SayNotSent), never dropped unseen. True when it went.
+bool LinkSendCommand(int id, const QString& what, uint32_t size = 0, const void* payload = nullptr);
+// Tells the installer that what (a command, a control's write) did not go
+// out for want of a link to the server.
+void SayNotSent(const QString& what);
 int LinkSendFile(const char* name);
 // LinkSendFile for a file given by its whole path, which lies in the open
 // configuration folder or one of its picture folders (a picture saved

@@ -47,6 +47,7 @@ class FakeSettingsMain : public CMainWindow_Services,
     return 1;
   }
   int send(int id, uint32_t size, const void* payload) override {
+    if (!connected) return 0;  // a link that is down sends nothing
     sent_ids.push_back(id);
     sent_order.push_back("msg " + std::to_string(id));
     sent_msgs.emplace_back(id, std::string(static_cast<const char*>(payload), payload ? size : 0));

@@ -768,6 +768,9 @@ TEST_F(BacnetPage, TextOrANumberTheDaemonCannotUseRefusesTheSaveNamingTheCell) {
        {Bacnet::COL_DEVICE, "4194303",
         "Zeile 5, Spalte \"Device Instance (Address)\": 4194303 liegt nicht zwischen 0 und "
         "4194302"},
+       {Bacnet::COL_DEVICE, "4294967295",
+        "Zeile 5, Spalte \"Device Instance (Address)\": 4294967295 liegt nicht zwischen 0 und "
+        "4194302"},
        {Bacnet::COL_RW, "3", "Zeile 5, Spalte \"R/W\": 3 liegt nicht zwischen 0 und 2"},
        {Bacnet::COL_TYPE, "1024",
         "Zeile 5, Spalte \"Object_Type\": 1024 liegt nicht zwischen 0 und 1023"},
@@ -777,12 +780,14 @@ TEST_F(BacnetPage, TextOrANumberTheDaemonCannotUseRefusesTheSaveNamingTheCell) {
       "quarzel_bacnet.ini", "_4=", "0");
   Type(4, Bacnet::COL_DEVICE, "4194302");
   Type(4, Bacnet::COL_INDEX, "4194303");
+  Type(4, Bacnet::COL_CYCLE, "-1");  // never read
   m_page->m_save->click();
   CConfig daemon;
   DaemonConfig(daemon);
   daemon.ReadSettingsFile("quarzel_bacnet.ini");
   EXPECT_EQ(daemon.m_bacnet_config.Device_Address[4], 4194302);
   EXPECT_EQ(daemon.m_bacnet_config.Object_Index[4], 4194303);
+  EXPECT_EQ(daemon.m_bacnet_config.Zyklisch[4], -1);
 }
 
 }  // namespace

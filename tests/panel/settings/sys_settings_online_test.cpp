@@ -20,6 +20,7 @@
 #include "panel/shipped_language.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/line_edit.h"
+#include "shell/base/msgbox.h"
 #include "test_support/command_recorder.h"
 #include "shell/base/panel_globals.h"
 
@@ -376,3 +377,33 @@ TEST_F(OnlinePage, TheDialogsRunTheirOwnLoop) {
 }
 
 }  // namespace
+
+// Without a link to the server no action of the page goes nowhere unseen:
+// each is said not sent, sends nothing and waits for no answer.
+TEST_F(OnlinePage, AnActionWithoutALinkIsSaidNotSentAndWaitsForNothing) {
+  struct Case {
+    int action;
+    const char* said;
+  };
+  const Case cases[] = {
+      {3, "Konfiguration umschalten"},  // "Konfiguration auf Server setzen und neu laden"
+      {5, "Dateiliste laden"},          // "2. Konfiguration vom Server laden"
+      {6, "Laden vom Server"},          // "Log Daten vom Server laden"
+      {8, "Server neu starten"},       {9, "Zeit setzen"},  // "Zeit mit Host synchronisieren"
+  };
+  Msg(MSG_VERSION, Fields({"LINUX_ARM", "4.251", "09092013", ""}, 32));
+  m_main.sent_ids.clear();
+  m_main.connected = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.said);
+    m_prompt.clear();
+    m_prompt.push(QMessageBox::Yes);
+    m_page->m_action[c.action]->click();
+    ASSERT_FALSE(Asked().empty());
+    EXPECT_EQ(Asked().back(),
+              QString("Keine Verbindung zum Server: %1 nicht gesendet").arg(c.said));
+    EXPECT_FALSE(ProgressIsVisible());
+  }
+  EXPECT_TRUE(Ids().empty());
+  EXPECT_EQ(m_main.relinks, 0);
+}

@@ -105,6 +105,18 @@ TEST_F(AwSimPage, ResetAsksAndOnlyYesSendsTheClear) {
   EXPECT_EQ(m_page->m_table->item(0, 0)->text(), QString("Start"));
 }
 
+// Answered Yes while the daemon is down, the reset is said not sent.
+TEST_F(AwSimPage, AResetWithoutALinkIsSaidNotSent) {
+  ShowPage();
+  m_main.connected = false;
+  m_prompt.push(QMessageBox::Yes);
+  m_page->m_reset->click();
+  EXPECT_TRUE(m_main.sent_ids.empty());
+  EXPECT_EQ(Asked(), (std::vector<QString>{
+                         "Aufzeichnung wirklich löschen?",
+                         "Keine Verbindung zum Server: Aufzeichnung löschen nicht gesendet"}));
+}
+
 TEST_F(AwSimPage, AFailedWriteIsReportedAndNotTransferred) {
   ShowPage();
   ASSERT_TRUE(g_config.SetPathConfig("missing_folder/"));

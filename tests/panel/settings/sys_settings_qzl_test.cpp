@@ -195,12 +195,19 @@ TEST_F(QzlPage, AutomaticSwitchingTakesOnlyUsersAndTimesThatHold) {
   EXPECT_EQ(g_config.AutoSwitchUserNum, 1);
 }
 
-TEST_F(QzlPage, AWidthBelowTheMinimumIsRaisedForWindowAndFile) {
+TEST_F(QzlPage, ASizeBelowTheMinimumIsRefusedAtTheSaveAndTheLeastSizeIsTaken) {
+  const QRect before = m_window.geometry();
   m_page->m_width->setText("100");
   m_page->m_height->setText("200");
   m_page->m_save->click();
-  EXPECT_EQ(m_page->m_width->text(), QString("480"));
-  EXPECT_EQ(m_page->m_height->text(), QString("272"));
+  EXPECT_EQ(Asked(), std::vector<QString>{QString("Ungültige Auflösung: 100\nErlaubt sind ganze "
+                                                  "Zahlen von 480 bis 16384")});
+  EXPECT_EQ(m_page->m_width->text(), QString("800"));
+  EXPECT_EQ(m_window.geometry(), before);
+  EXPECT_EQ(SystemIni("ScreenWidth"), "800");
+  m_page->m_width->setText("480");
+  m_page->m_height->setText("272");
+  m_page->m_save->click();
   EXPECT_EQ(m_window.geometry(), QRect(0, 0, 480, 272));
   EXPECT_EQ(SystemIni("ScreenWidth"), "480");
   EXPECT_EQ(SystemIni("ScreenHeight"), "272");
@@ -213,18 +220,20 @@ TEST_F(QzlPage, AWidthBelowTheMinimumIsRaisedForWindowAndFile) {
   EXPECT_EQ(m_window.geometry(), QRect(10, 10, 700, 500));
 }
 
-// A size that is no number, or one no screen has, is refused as the field
-// is confirmed, with the reason on screen; the field shows the stored size
-// again and neither the window nor the file change.
-TEST_F(QzlPage, ASizeThatIsNoNumberOrTooLargeIsRefusedAtOnce) {
+// A size that is no number, one no screen has, or one below the least
+// window that holds a page, is refused as the field is confirmed, with the
+// reason on screen; the field shows the stored size again and neither the
+// window nor the file change.
+TEST_F(QzlPage, ASizeThatIsNoNumberTooLargeOrTooSmallIsRefusedAtOnce) {
   const QRect before = m_window.geometry();
   const struct {
     QLineEdit* edit;
     const char* typed;
     const char* stored;
-  } cases[] = {{m_page->m_width, "abc", "800"},
-               {m_page->m_height, "99999", "600"},
-               {m_page->m_width, "-5", "800"}};
+    int minimum;
+  } cases[] = {{m_page->m_width, "abc", "800", 480}, {m_page->m_height, "99999", "600", 272},
+               {m_page->m_width, "-5", "800", 480},  {m_page->m_width, "0", "800", 480},
+               {m_page->m_height, "0", "600", 272},  {m_page->m_height, "271", "600", 272}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     m_prompt.clear();
@@ -233,8 +242,9 @@ TEST_F(QzlPage, ASizeThatIsNoNumberOrTooLargeIsRefusedAtOnce) {
     QTest::keyClicks(c.edit, QString::fromLatin1(c.typed));
     QTest::keyClick(c.edit, Qt::Key_Return);
     EXPECT_EQ(Asked(), std::vector<QString>{QString("Ungültige Auflösung: %1\nErlaubt sind ganze "
-                                                    "Zahlen bis 16384")
-                                                .arg(c.typed)});
+                                                    "Zahlen von %2 bis 16384")
+                                                .arg(c.typed)
+                                                .arg(c.minimum)});
     EXPECT_EQ(c.edit->text(), QString::fromLatin1(c.stored));
     EXPECT_EQ(m_window.geometry(), before);
   }

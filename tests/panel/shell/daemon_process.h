@@ -194,8 +194,10 @@ class DaemonWindowTest : public MainWindowTest {
   }
   // Starts the daemon with config_test, shows the main window, connects it
   // and a second panel (m_other), and waits until both are logged on. The
-  // daemon starts with copies of the panel's configuration files shared.
-  void StartConnected(const QStringList& shared = QStringList()) {
+  // daemon starts with copies of the panel's configuration files shared,
+  // and with its own of the files in daemons (name and content).
+  void StartConnected(const QStringList& shared = QStringList(),
+                      const std::vector<std::pair<QString, QByteArray>>& daemons = {}) {
     const int port = test_support::FreeTcpPort();
     m_daemon = std::make_unique<DaemonProcess>(port);
     for (const QString& name : shared) {
@@ -203,6 +205,8 @@ class DaemonWindowTest : public MainWindowTest {
       ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
       ASSERT_TRUE(m_daemon->WriteConfigFile("config_test", name, file.readAll()));
     }
+    for (const auto& [name, text] : daemons)
+      ASSERT_TRUE(m_daemon->WriteConfigFile("config_test", name, text));
     ASSERT_TRUE(m_daemon->Start("config_test")) << DaemonOutput();
     Show();
     g_server_version.clear();

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "clock.h"
+#include "link_path.h"
 #include "controls/control_progress.h"
 #include "eis_codec.h"
 #include "controls/control_note.h"
@@ -91,7 +92,8 @@ class PanelMainMessages : public MainWindowTest {
 
 // The configuration's network password, or, where its key is missing or
 // stored empty, the password given in the start dialog (the main
-// settings'): the panel logs on with it.
+// settings'): the panel logs on with it. Logged on, it asks for the
+// daemon's users file (the users in force) and the daemon's state.
 TEST_F(PanelMainMessages, HandshakeSendsPasswordThenAsksForTheDaemonState) {
   strcpy(g_config.m_network_config.PasswordServer, "geheim");
   strcpy(g_config.PasswordServer, "anders");
@@ -103,8 +105,11 @@ TEST_F(PanelMainMessages, HandshakeSendsPasswordThenAsksForTheDaemonState) {
   ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT));
   std::vector<int> ids = daemon.ids();
   ids.erase(std::remove(ids.begin(), ids.end(), MSG_KEEP_ALIVE), ids.end());
-  EXPECT_EQ(ids, (std::vector<int>{MSG_VERSION_GET, MSG_CONFIG_NAME_GET, MSG_SERVICE_STATUS,
-                                   MSG_PAGE_COUNT}));
+  EXPECT_EQ(ids, (std::vector<int>{MSG_FILE, MSG_VERSION_GET, MSG_CONFIG_NAME_GET,
+                                   MSG_SERVICE_STATUS, MSG_PAGE_COUNT}));
+  std::string asked;
+  ASSERT_TRUE(daemon.wait_msg(MSG_FILE, &asked));
+  EXPECT_STREQ(asked.c_str() + FILE_FIELD_SIZE, "quarzel_users.ini");
 }
 
 TEST_F(PanelMainMessages, AnEmptyConfiguredPasswordLogsOnWithTheStartDialogsPassword) {

@@ -260,9 +260,10 @@ TEST_F(PanelSendPath, FilesSavedWithoutALinkAreSaidOncePerPeriodAndSentWhenItIsB
   ASSERT_TRUE(Delivered(daemon));
   for (int id : daemon.ids()) EXPECT_NE(id, MSG_FILE_PUT);
   daemon.send(MSG_PASSWORD_OK);
-  // The daemon has neither.
-  EXPECT_EQ(AnswerRequests(daemon, 2, [](const std::string&) { return nullptr; }),
-            std::vector<std::string>({"quarzel_eib_units.ini", "quarzel_eib_names.ini"}));
+  // The daemon has neither (nor a users file, which every logon asks for).
+  EXPECT_EQ(AnswerRequests(daemon, 3, [](const std::string&) { return nullptr; }),
+            std::vector<std::string>(
+                {"quarzel_eib_units.ini", "quarzel_eib_names.ini", "quarzel_users.ini"}));
   ASSERT_TRUE(WaitFor([&] { return m_window->m_unsent_files.names().isEmpty(); }));
   ASSERT_TRUE(Delivered(daemon));
   const std::vector<ReceivedMsg> files = Puts(daemon);
@@ -276,14 +277,16 @@ TEST_F(PanelSendPath, FilesSavedWithoutALinkAreSaidOncePerPeriodAndSentWhenItIsB
   EXPECT_TRUE(m_window->m_unsent_files.names().isEmpty());
   EXPECT_FALSE(QFile::exists(m_dir.path() + "/" + UNSENT_FILES_LIST));
 
-  // Sent: a later logon asks for nothing again, a save says nothing.
+  // Sent: a later logon asks for none of them again (only for the users
+  // file, as every logon does), a save says nothing.
   daemon.clear();
   daemon.send(MSG_PASSWORD_OK);
   ASSERT_TRUE(daemon.wait_msg(MSG_PAGE_COUNT));
   EXPECT_EQ(LinkSendFile("quarzel_eib_names.ini"), 1);
   ASSERT_TRUE(Delivered(daemon));
   EXPECT_EQ(Puts(daemon).size(), 1u);
-  for (int id : daemon.ids()) EXPECT_NE(id, MSG_FILE);
+  for (const ReceivedMsg& m : Sent(daemon, MSG_FILE))
+    EXPECT_STREQ(m.payload.c_str() + FILE_FIELD_SIZE, "quarzel_users.ini");
   EXPECT_TRUE(m_prompt.asked().empty());
 
   // The next period without the link is said again.
@@ -336,8 +339,8 @@ TEST_F(PanelSendPath, TheOfflineNoteGoesOnceTheKeptFilesAreSent) {
   FakeDaemon daemon;
   Connect(daemon);
   daemon.send(MSG_PASSWORD_OK);
-  EXPECT_EQ(AnswerRequests(daemon, 1, [](const std::string&) { return nullptr; }),
-            std::vector<std::string>({"quarzel_eib_names.ini"}));
+  EXPECT_EQ(AnswerRequests(daemon, 2, [](const std::string&) { return nullptr; }),
+            std::vector<std::string>({"quarzel_eib_names.ini", "quarzel_users.ini"}));
   ASSERT_TRUE(WaitFor([&] { return m_window->m_unsent_files.names().isEmpty(); }));
   // Closed, and gone with the next turn of the event loop.
   EXPECT_TRUE(WaitFor([&] { return note.isNull() && ShownNote() == nullptr; }));
