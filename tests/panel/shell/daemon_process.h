@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <mutex>
@@ -194,8 +195,11 @@ class DaemonWindowTest : public MainWindowTest {
   }
   // Starts the daemon with config_test, shows the main window, connects it
   // and a second panel (m_other), and waits until both are logged on. The
-  // daemon starts with copies of the panel's configuration files shared.
-  void StartConnected(const QStringList& shared = QStringList()) {
+  // daemon starts with copies of the panel's configuration files shared;
+  // before_show, when given, runs once the daemon listens, before the
+  // panel starts.
+  void StartConnected(const QStringList& shared = QStringList(),
+                      const std::function<void()>& before_show = nullptr) {
     const int port = test_support::FreeTcpPort();
     m_daemon = std::make_unique<DaemonProcess>(port);
     for (const QString& name : shared) {
@@ -204,6 +208,7 @@ class DaemonWindowTest : public MainWindowTest {
       ASSERT_TRUE(m_daemon->WriteConfigFile("config_test", name, file.readAll()));
     }
     ASSERT_TRUE(m_daemon->Start("config_test")) << DaemonOutput();
+    if (before_show) before_show();
     Show();
     g_server_version.clear();
     m_client->set_server("127.0.0.1", port);

@@ -534,6 +534,62 @@ TEST_F(PanelSendPath, AKeptSaveGoesOverAnotherPanelsSaveRecordByRecord) {
   }
 }
 
+// Saves kept by two panels while the daemon was away: this panel's copy
+// goes whole over the daemon's copy it started from, and the other
+// panel's save, of another record, is stored just before it (the daemon
+// hands it on before it answers this one). Once its own is stored, this
+// panel sends its changes over the other's once more; a merge that adds
+// nothing sends nothing, and a record both changed is asked about.
+TEST_F(PanelSendPath, AKeptSaveThatCrossesAnotherPanelsSaveGoesOverItAgain) {
+  const char* const kName = "quarzel_herz.ini";
+  const char* const base = "[A]\nx=1\n\n[B]\ny=1\n";
+  const char* const mine = "[A]\nx=2\n\n[B]\ny=1\n";
+  struct Case {
+    const char* theirs;  // handed on while this panel's save is on its way
+    const char* sent;    // sent after the answer; null: nothing
+    bool asked;
+  };
+  const Case cases[] = {
+      {"[A]\nx=1\n\n[B]\ny=2\n", "[A]\nx=2\n\n[B]\ny=2\n", false},
+      {base, nullptr, false},
+      {"[A]\nx=3\n\n[B]\ny=2\n", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.theirs);
+    m_prompt.clear();
+    ASSERT_NO_FATAL_FAILURE(GetTheDaemonsCopyThenLoseTheLink(kName, base));
+    WriteFile(QString("config_test/") + kName, mine);
+    EXPECT_EQ(LinkSendFile(kName), 0);
+    FakeDaemon daemon;
+    LogCapture log;
+    std::vector<std::string> asked;
+    ASSERT_NO_FATAL_FAILURE(LogOnAgain(daemon, asked, base));
+    ASSERT_TRUE(WaitFor([&] { return Puts(daemon).size() == 1; }));
+    EXPECT_EQ(Puts(daemon)[0].payload, FileHead(kName) + mine);
+    daemon.send(MSG_FILE, FileHead(kName) + c.theirs);
+    daemon.send(MSG_FILE_PUT_ACK);
+    if (c.sent) {
+      ASSERT_TRUE(WaitFor([&] { return Puts(daemon).size() == 2; }));
+      EXPECT_EQ(Puts(daemon)[1].payload, FileHead(kName) + c.sent);
+      EXPECT_EQ(ReadAll(ConfigPath(kName)), c.sent) << "the panel has the file sent";
+      daemon.send(MSG_FILE_PUT_ACK);
+    }
+    if (c.asked) {
+      ASSERT_TRUE(
+          WaitFor([&] { return log.contains(std::string("kept both copies of ") + kName); }));
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_NE(asked[0].find("[A] x"), std::string::npos) << asked[0];
+      EXPECT_EQ(m_window->m_unsent_files.names(), QStringList({kName}));
+    } else {
+      EXPECT_TRUE(asked.empty());
+    }
+    ASSERT_TRUE(Delivered(daemon));
+    EXPECT_EQ(Puts(daemon).size(), c.sent ? 2u : 1u) << "nothing more goes";
+    if (!c.sent) EXPECT_EQ(ReadAll(ConfigPath(kName)), mine);
+    EndWithoutUnsentFiles();
+  }
+}
+
 // A file neither this panel nor the daemon had when it was saved here
 // offline, while another panel saved it too: at the logon the records
 // changed here go over the other panel's, from what the editor showed of
