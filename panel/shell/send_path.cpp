@@ -456,6 +456,14 @@ bool CUnsentFiles::daemon_copy(const std::string& dir, const std::string& name, 
   m_known_on_link << qdir + qname;
   Kept* kept = find(qdir, qname);
   if (kept == nullptr && crossed(qname, theirs)) return true;
+  // A save held for this answer that the daemon's copy equals already (a
+  // folder the daemon shares) still goes: the daemon takes a file, and
+  // hands it on, only when it is sent.
+  if (kept != nullptr && kept->held && !kept->removed && digest == LocalDigest(qname)) {
+    m_daemon_digests[qdir + qname] = digest;
+    send_kept(qname);
+    return true;
+  }
   if (kept == nullptr || (!kept->removed && digest == LocalDigest(qname))) {
     // Taken as it comes; a kept file the daemon holds already waits no more.
     m_daemon_digests[qdir + qname] = digest;

@@ -728,6 +728,10 @@ TEST_F(PanelSendPath, ARecordBothChangedHoldsBackOnlyItself) {
   Show();
   FakeDaemon daemon;
   ASSERT_NO_FATAL_FAILURE(LogOn(daemon));
+  // The daemon's copy came on this link: a save goes over it at once.
+  LogCapture log;
+  daemon.send(MSG_FILE, FileHead(kName) + "[A]\nx=1\n\n[B]\ny=1\n");
+  ASSERT_TRUE(WaitFor([&] { return log.contains(std::string("got remote file: ") + kName); }));
   CEditorFile file(kName);
   file.take();
   // Another panel's save: [A] x changed, as this panel changes it too.
