@@ -66,9 +66,8 @@ class ConcurrentSavesDaemon : public DaemonWindowTest {
 // older copy (nothing loaded on connecting) and saves a change of another
 // record.
 TEST_F(ConcurrentSavesDaemon, ASaveFromAnOlderCopyKeepsWhatTheOtherPanelStored) {
-  ASSERT_NO_FATAL_FAILURE(StartConnected({}, [&] {
-    ASSERT_TRUE(m_daemon->WriteConfigFile("config_test", kName, kTheirs));
-  }));
+  ASSERT_NO_FATAL_FAILURE(StartConnected(
+      {}, [&] { ASSERT_TRUE(m_daemon->WriteConfigFile("config_test", kName, kTheirs)); }));
   CEditorFile file(kName);
   file.take();
   Save(file, kMine);
