@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config_watch.h"
@@ -196,7 +197,8 @@ class CConfig : public _main_settings {
   // names it: the settings files above (on disk only: the records held
   // here stay; the caller reads the renamed files again where no unsaved
   // edit stands in them),
-  // the time programs (in memory and on disk), the page files up to
+  // the time programs (the file as it lies, then read again here), the
+  // page files up to
   // MaxDlg, the scenes and the logic file. Only files that named old_name
   // are written; returns their names. The data-point table itself is not
   // touched; new_name should be in it, so that the records resolve.
@@ -267,3 +269,11 @@ class CConfig : public _main_settings {
   CEibUnitTable m_eib_units;
   CWatchedFiles m_watched;
 };
+
+// Whether the logic file's text after differs from before only in the
+// data-point names its blocks name, each name that changed becoming one
+// other name wherever it stood (as RenameDataPoint carries a rename into
+// it); the renames, old name first, go to renames.
+using DataPointRenames = std::vector<std::pair<std::string, std::string>>;
+bool LogicFileRenamesOnly(const std::string& before, const std::string& after,
+                          DataPointRenames& renames);

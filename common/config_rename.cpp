@@ -62,7 +62,64 @@ bool RenameValues(CIniFile& ini, const NameKeys& where, const std::string& old_n
   return changed;
 }
 
+bool IsNameKey(const std::string& section, const std::string& key, const NameKeys& where) {
+  if (!MatchesPattern(section, where.section)) return false;
+  for (const char* pattern : where.keys) {
+    if (MatchesPattern(key, pattern)) return true;
+  }
+  return false;
+}
+
+// Whether after differs from before only in names of where, each changed
+// name becoming one other name wherever it stood.
+bool RenamesOnly(const std::string& before, const std::string& after, const NameKeys& where,
+                 DataPointRenames& renames) {
+  renames.clear();
+  CIniFile a;
+  CIniFile b;
+  a.ReadText(before);
+  b.ReadText(after);
+  if (a.GetSectionCount() != b.GetSectionCount()) return false;
+  std::vector<std::string> kept_names;
+  for (int s = 0; s < a.GetSectionCount(); ++s) {
+    const CIniSection* sa = a.GetSection(s);
+    const CIniSection* sb = b.GetSection(s);
+    if (sa->GetName() != sb->GetName() || sa->GetKeyCount() != sb->GetKeyCount()) return false;
+    for (int k = 0; k < sa->GetKeyCount(); ++k) {
+      const std::string key = sa->GetKey(k);
+      if (key != sb->GetKey(k)) return false;
+      const std::string old_value = sa->GetValueAt(k);
+      const std::string new_value = sb->GetValueAt(k);
+      const bool name = IsNameKey(sa->GetName(), key, where);
+      if (old_value == new_value) {
+        if (name) kept_names.push_back(old_value);
+        continue;
+      }
+      if (!name || old_value.empty() || new_value.empty()) return false;
+      bool known = false;
+      for (const auto& [from, to] : renames) {
+        if ((from == old_value) != (to == new_value)) return false;
+        known = known || from == old_value;
+      }
+      if (!known) renames.emplace_back(old_value, new_value);
+    }
+  }
+  // A name that changed in one place and stayed in another is no rename,
+  // nor is a name given that another still stands under.
+  for (const auto& rename : renames) {
+    for (const std::string& kept : kept_names) {
+      if (kept == rename.first || kept == rename.second) return false;
+    }
+  }
+  return !renames.empty();
+}
+
 }  // namespace
+
+bool LogicFileRenamesOnly(const std::string& before, const std::string& after,
+                          DataPointRenames& renames) {
+  return RenamesOnly(before, after, kLogicKeys, renames);
+}
 
 std::vector<std::string> CConfig::RenameDataPoint(const std::string& old_name,
                                                   const std::string& new_name) {
@@ -78,13 +135,12 @@ std::vector<std::string> CConfig::RenameDataPoint(const std::string& old_name,
       write_log("CConfig::RenameDataPoint - %s not written\n", name.c_str());
     }
   };
-  if (RenameValues(m_timer_ini, kTimerKeys, old_name, new_name)) {
-    if (m_timer_ini.Write() != 0) {
-      written.push_back(TIMERS_FILE_NAME);
-    } else {
-      write_log("CConfig::RenameDataPoint - %s not written\n", TIMERS_FILE_NAME);
-    }
-  }
+  // The time programs as the file holds them now (another panel's save
+  // among them), not as read here last; those held here read the renamed
+  // file.
+  const size_t before_timers = written.size();
+  rename_file(TIMERS_FILE_NAME, kTimerKeys);
+  if (written.size() != before_timers) ReadTimersFile();
   for (int n = 0; n < MaxDlg; ++n) {
     char page[32];
     snprintf(page, sizeof(page), "quarzel_dlg_%d.ini", n);

@@ -286,6 +286,11 @@ int CIniFile::Read(const std::string& dir, const std::string& name) {
   return 1;
 }
 
+void CIniFile::ReadText(const std::string& content) {
+  Clear();
+  Parse(content);
+}
+
 std::string CIniFile::Text() const {
   std::string text;
   for (const auto& s : m_sections) {

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "descriptor.h"
+#include "link_path.h"
 #include "log.h"
 #include "thread.h"
 #include "wake_fd.h"
@@ -136,6 +137,12 @@ std::map<pid_t, ChildPlace>& g_shells = *new std::map<pid_t, ChildPlace>();
 // Longest piece of a child's output written as one log line.
 constexpr size_t kMaxOutputLine = 1024;
 
+// A child's text on a log line (its output, its command line): a control
+// character (an escape sequence that moves a terminal's cursor or changes
+// its colours, a bell, a carriage return that writes over the line) shows
+// as "?".
+std::string Printable(const std::string& text) { return PrintableName(text.c_str(), text.size()); }
+
 void StartDueEntries();
 
 // What the programs' children write to their standard output and error
@@ -250,7 +257,7 @@ class COutputPump {
 
   static void Write(Pipe& p) {
     if (!p.line.empty() && p.line.back() == '\r') p.line.pop_back();
-    write_log_as(p.place, "%s: %s\n", p.name.c_str(), p.line.c_str());
+    write_log_as(p.place, "%s: %s\n", p.name.c_str(), Printable(p.line).c_str());
     p.line.clear();
   }
 
@@ -280,10 +287,11 @@ std::string OutputName(const std::vector<std::string>& argv) {
     }
     if (!line.empty() && line.back() == ' ') line.pop_back();
     if (line.size() > kMaxOutputName) line = line.substr(0, kMaxOutputName) + "...";
-    if (!line.empty()) return line;
+    if (!line.empty()) return Printable(line);
   }
   const size_t slash = name.rfind('/');
-  return slash == std::string::npos || slash + 1 == name.size() ? name : name.substr(slash + 1);
+  if (slash != std::string::npos && slash + 1 < name.size()) name = name.substr(slash + 1);
+  return Printable(name);
 }
 
 // The standard descriptors a child gets besides its output to the log.

@@ -159,6 +159,26 @@ bool TimerStoredEqual(const _timer& a, const _timer& b) {
   return true;
 }
 
+_timer TimerWithEdits(const _timer& base, const _timer& edited, const _timer& now) {
+  CIniFile ini_base;
+  CIniFile ini_edited;
+  CIniFile ini_now;
+  WriteTimer(ini_base, 0, base);
+  WriteTimer(ini_edited, 0, edited);
+  WriteTimer(ini_now, 0, now);
+  const CIniSection* sb = ini_base.GetSection(0);
+  const CIniSection* se = ini_edited.GetSection(0);
+  for (int i = 0; i < se->GetKeyCount(); ++i) {
+    const std::string key = se->GetKey(i);
+    const std::string* was = sb->Find(key);
+    if (was != nullptr && *was == se->GetValueAt(i)) continue;
+    ini_now.PutString(se->GetName(), key, se->GetValueAt(i));
+  }
+  _timer out = now;
+  ReadTimer(ini_now, 0, out, nullptr);
+  return out;
+}
+
 bool TimerOnTimeValid(int32_t hour, int32_t minute) {
   return hour >= 0 && hour <= 23 && minute >= 0 && minute <= 59;
 }

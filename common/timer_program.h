@@ -103,6 +103,11 @@ void WriteTimer(CIniFile& ini, int n, const _timer& timer);
 // is equal as the file holds it; the run-time state and the resolved data
 // points are not looked at.
 bool TimerStoredEqual(const _timer& a, const _timer& b);
+// now, with every stored field in which edited differs from base taken
+// from edited (a field is a key of the file): the edits made over base,
+// put over another save of the record. Run-time state and resolved data
+// points are those of now; the caller resolves the data points.
+_timer TimerWithEdits(const _timer& base, const _timer& edited, const _timer& now);
 
 // Values a channel accepts: on times 00:00 to 23:59, off times the same or
 // 24:00 (the end of the day), channel switch 0 (off) or 1 (on).

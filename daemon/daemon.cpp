@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +48,23 @@ void DaemonLogHook(const char* text) {
 // ---------------------------------------------------------------------------
 // Command line
 
+namespace {
+
+// The folder "--system-root" names, as the system-command layer puts it
+// before an absolute host path: absolute, without a trailing "/" ("/"
+// itself is empty).
+std::string SystemRootArgument(const std::string& dir) {
+  std::string root = dir[0] == '/' ? dir : GetCurrentDir() + dir;
+  while (!root.empty() && root.back() == '/') root.pop_back();
+  struct stat st {};
+  if (!root.empty() && (stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    write_log("--system-root %s: no such folder\n", dir.c_str());
+  }
+  return root;
+}
+
+}  // namespace
+
 DaemonOptions ParseCommandLine(int argc, const char* const* argv) {
   DaemonOptions o;
   for (int i = 1; i < argc; ++i) {
@@ -65,6 +83,14 @@ DaemonOptions ParseCommandLine(int argc, const char* const* argv) {
         continue;
       }
       o.path_config = dir;
+    }
+    if (strcmp(a, "--system-root") == 0 && i + 1 < argc) {
+      const std::string dir = argv[++i];
+      if (dir.empty()) {
+        write_log("--system-root: no folder named, ignored\n");
+        continue;
+      }
+      o.system_root = SystemRootArgument(dir);
     }
   }
   return o;
@@ -1019,6 +1045,7 @@ void ReceiveNetvar(_eib_telegram& tel) {
 
 int DaemonMain(int argc, char** argv) {
   const DaemonOptions options = ParseCommandLine(argc, argv);
+  GetSystemCommand().SetSystemRoot(options.system_root);
   static CDaemon daemon(options);
   if (!daemon.Start("0.0.0.0", true)) return 1;
   return daemon.Run();

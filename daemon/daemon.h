@@ -56,11 +56,17 @@ struct DaemonOptions {
   bool demo_server = false;  // "-demosvr"
   int start_delay_ms = 0;    // "-startdelay" MS
   std::string path_config;   // "--config" DIR (with "/"), empty: from quarzel.ini
+  // "--system-root" DIR: the folder the host files the daemon writes (the
+  // network settings) are placed below, absolute and without a trailing
+  // "/"; empty: the host's own root "/".
+  std::string system_root;
 };
 
 // Scans the arguments (argv[0] is skipped). Unknown arguments are ignored;
 // a "--config" directory that does not exist is ignored, one that does not
-// fit PathConfig is logged and ignored.
+// fit PathConfig is logged and ignored. A "--system-root" folder named
+// relative is taken from the working directory; one that is not there is
+// logged and still taken, so the host's files are never written instead.
 DaemonOptions ParseCommandLine(int argc, const char* const* argv);
 // The usage lines printed at every start.
 void PrintUsage();

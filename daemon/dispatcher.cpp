@@ -307,10 +307,12 @@ void CDaemon::MsgTimeSet(uint32_t size, const char* data, int conn) {
   const std::string text(data, strnlen(data, size));
   write_log("got date: %s\n", text.c_str());
   if (!IsValidDateArgument(data, size)) {
+    // The clock stays as it is; the answer shows the panel the time the
+    // daemon keeps.
     write_log("CNetwork_Svr::Msg - date refused, expected MMDDhhmmYYYY\n");
-    return;
+  } else {
+    GetSystemCommand().SetDate(text);
   }
-  GetSystemCommand().SetDate(text);
   SendTime(MSG_TIME_SET_DONE, conn);
 }
 

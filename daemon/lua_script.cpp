@@ -1389,6 +1389,14 @@ void CLua_Script::RunPass() {
     m_step_count = 0;
   }
   if (m_pending_seconds > 0) {
+    if (m_loaded.load() && !m_path.empty() && FileStamp(m_path) < 0) {
+      // The script file was removed: the script ends with it and is looked
+      // for once a second, as when there was none.
+      write_log("CLua_Script: %s was removed, the script ends\n", m_path.c_str());
+      CloseScript();
+      RemoveMarker();
+      m_loaded.store(false);
+    }
     if (m_loaded.load()) {
       Tick1s();
     } else {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "knx_frame.h"
+
 int TpUartFrameCutter::frame_size(const uint8_t* h, int n) {
   if ((h[0] & TPUART_CONTROL_MASK) == TPUART_CONTROL_EXTENDED) {
     return n < kExtendedHeaderSize ? 0 : kExtendedHeaderSize + h[kExtendedHeaderSize - 1] + 2;
@@ -153,6 +155,18 @@ int TpUartFrameCutter::header_read_on(int p, int end) const {
   return waits ? -1 : 0;
 }
 
+bool TpUartFrameCutter::routed(int i) const {
+  const uint8_t* f = m_octets + i;
+  if ((f[0] & TPUART_CONTROL_MASK) == TPUART_CONTROL_EXTENDED) {
+    return KnxClassifyLData(f[1], static_cast<uint16_t>(f[4] << 8 | f[5]), f + kExtendedHeaderSize,
+                            f[kExtendedHeaderSize - 1])
+               .kind == KnxFrameKind::GroupValue;
+  }
+  return KnxClassifyLData(f[kStandardHeaderSize - 1], static_cast<uint16_t>(f[3] << 8 | f[4]),
+                          f + kStandardHeaderSize, f[kStandardHeaderSize - 1] & 0x0F)
+             .kind == KnxFrameKind::GroupValue;
+}
+
 bool TpUartFrameCutter::take_frame(int p, int size, int& edge, bool& undecided) const {
   undecided = false;
   const int end = p + size;
@@ -190,6 +204,14 @@ bool TpUartFrameCutter::take_frame(int p, int size, int& edge, bool& undecided) 
     int first = 0;
     const Whole w = whole_at(q, first);
     const bool over = w == Whole::Yes && q + first > end;
+    // A frame the daemon routes in a frame it does not route, ending where
+    // that one ends, reaching over its end, or with a frame start right
+    // behind it where the octets behind that one start none: of two
+    // readings as good, losing the one it does not route costs nothing
+    // routed.
+    const bool routes_inside = w == Whole::Yes && !routed(p) && routed(q) &&
+                               (q + first >= end || (tie_breaks && q + first < m_len &&
+                                                     IsTpUartFrameStart(m_octets[q + first])));
     // A reading whose first frame reaches over a pause behind its end into
     // the whole frame there is none.
     if (over && into_next(end, q + first)) continue;
@@ -203,16 +225,22 @@ bool TpUartFrameCutter::take_frame(int p, int size, int& edge, bool& undecided) 
       }
       // Of two readings as good, read without a pause: a frame inside it
       // with a frame start right behind it (a frame cut short, as the line
-      // leaves them) is taken where the octets behind it start none.
-      if (w == Whole::Yes && !over && tie_breaks && !paused(p) && IsTpUartFrameStart(m_octets[q]) &&
+      // leaves them) is taken where the octets behind it start none, once
+      // no frame behind is still coming in. One the daemon routes inside one
+      // it does not route is taken so, a pause before it or not, also while
+      // a frame behind is still coming in (a reader that gets the run in
+      // two reads).
+      if (w == Whole::Yes && !over && tie_breaks && IsTpUartFrameStart(m_octets[q]) &&
           q + first < m_len && IsTpUartFrameStart(m_octets[q + first])) {
         bool inner_open = false;
-        if (whole_frames(q, inner_open) == head && !inner_open && !head_open) {
+        const int inner = whole_frames(q, inner_open);
+        const bool told = !inner_open && !head_open && !paused(p);
+        if (inner == head && (told || routes_inside)) {
           edge = q;
           return false;
         }
       }
-      if (!over) continue;
+      if (!over && !routes_inside) continue;
     }
     // A whole frame ending at the pause is the reading's too.
     int ending = 0;
@@ -235,7 +263,13 @@ bool TpUartFrameCutter::take_frame(int p, int size, int& edge, bool& undecided) 
     const Follow over_after =
         over && ((tie_breaks && paused(p)) || wrong_behind) ? follows(q + first, true) : Follow::No;
     const bool over_anyway = over && tie_breaks && !paused(p);
-    const bool tie = (tie_breaks && parted) || between || over_anyway;
+    // Such a tie waits until the octets behind the frame inside tell how the
+    // line goes on from it.
+    if (routes_inside && behind == head && follows(q + first, true) == Follow::Unknown) {
+      undecided = true;
+      return false;
+    }
+    const bool tie = (tie_breaks && parted) || between || over_anyway || routes_inside;
     if (behind == head && over && !tie && over_after == Follow::Unknown) {
       undecided = true;
       return false;

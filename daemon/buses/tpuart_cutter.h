@@ -25,6 +25,13 @@
 //   where a frame with a wrong checksum is right behind the head frame, a
 //   reading as good whose first frame reaches over its end and leaves the
 //   line going on as from a frame is taken.
+//   Of two readings as good, where the frame at the head is none the daemon
+//   routes (no group value telegram) and the first frame of the other one
+//   is, ending where it ends, reaching over its end, or with a frame start
+//   right behind it where the octets behind the head frame start none, the
+//   other one is taken, a pause seen before either or not, and also while
+//   a frame behind is still coming in (a run that comes in two reads):
+//   losing the frame it does not route costs nothing routed.
 //   Before all that, a reading that starts with a whole frame inside its
 //   header (the addresses and the length) and meets it again at its end
 //   with two or more whole frames, more than its own data hold, is taken
@@ -172,6 +179,8 @@ class TpUartFrameCutter {
   // or no frame: the octets before edge are a frame cut short (edge at its
   // end: noise that reads as a frame).
   bool take_frame(int p, int size, int& edge, bool& undecided) const;
+  // The whole frame at i is a group value telegram, one the daemon routes.
+  bool routed(int i) const;
   bool paused(int i) const { return m_gap[i] == Gap::Pause; }
   void give(TpUartPiece& piece, TpUartPieceKind kind, int size, int claimed = 0);
   void compact();

@@ -103,6 +103,8 @@ void CLogic_GUI_Control::configure(const _logic_gui_control& rec) {
   parse_constants();
   m_has_lock = ctrl.EibUnitSperre.Name[0] != '\0';
   m_bus_outputs = 0;
+  // A watching block's outputs only name the data points it watches.
+  if (output_kind() == OutputKind::WATCHED) return;
   for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
     const _eib_unit& unit = ctrl.EibUnitOut[i];
     if (unit.Eis_Typ != EIS_NONE && unit.has_write_addr()) m_bus_outputs |= uint16_t(1u << i);
@@ -176,7 +178,10 @@ bool CLogic_GUI_Control::on_telegram(_eib_telegram tel) {
   if (slot_matches(ctrl.EibUnitSperre, tel)) {
     const double v = take_value(ctrl.EibUnitSperre, tel);
     if (replay) last_lock_value = v;
-    if (v != 0.0 && last_lock_value == 0.0) {
+    // Outputs that hold the values of their data points are no results of
+    // the block: its lock and release leave them and their data points be.
+    const bool computed = output_kind() == OutputKind::COMPUTED;
+    if (v != 0.0 && last_lock_value == 0.0 && computed) {
       // Becoming locked: LockValue still reads 0 here, so every output
       // bound to a data point goes out once as 0.
       for (double& out : ctrl.OutputValue) out = 0.0;
@@ -190,7 +195,7 @@ bool CLogic_GUI_Control::on_telegram(_eib_telegram tel) {
       m_releasing = true;
       calc();
       m_releasing = false;
-      if (!is_assignment_typ(ctrl.Typ) && ctrl.Active) {
+      if (!is_assignment_typ(ctrl.Typ) && ctrl.Active && computed) {
         for (int i = 0; i < LOGIC_SLOT_COUNT; ++i) {
           if ((m_release_sent & (1u << i)) == 0) write_output(i, true);
         }
@@ -246,8 +251,10 @@ void CLogic_GUI_Control::write_output(int i, bool force) {
     if (!force) return;
   }
   if (locked) {
-    ctrl.OutputValue[i] = 0.0;
-    ctrl.OutputSent[i] = 0.0;
+    if (output_kind() == OutputKind::COMPUTED) {
+      ctrl.OutputValue[i] = 0.0;
+      ctrl.OutputSent[i] = 0.0;
+    }
     if (force) send_debug();
     return;
   }

@@ -73,6 +73,22 @@ class CLogic_GUI_Control {
   // re-send and the lock). Base: every output.
   virtual bool sends_output(int i) const;
 
+  // How the block's outputs stand to their data points.
+  enum class OutputKind : uint8_t {
+    // The block's own results: written as telegrams; the lock sends them
+    // once as 0, its release sends them again.
+    COMPUTED,
+    // The values of their data points, taken by read-back, which the block
+    // writes only when it sets them itself (a recalled scene): the lock
+    // and its release neither change nor write them.
+    MIRRORED,
+    // Only the names of the data points the block watches or reads: their
+    // values are the block's state for wires and the debug view and never
+    // go out as telegrams; the lock leaves them as MIRRORED ones.
+    WATCHED,
+  };
+  virtual OutputKind output_kind() const { return OutputKind::COMPUTED; }
+
   // Which periodic ticks the block's class has its own work in (the base
   // tick_10ms and tick_100ms do nothing, the base tick_1s only the cyclic
   // re-send): the manager leaves a block out of the walks of the ticks it
@@ -202,8 +218,8 @@ class CLogic_GUI_Control {
   uint8_t m_tick_use = ALL_TICKS;
   // Taken from the record when the block is configured, so that a pass
   // over the outputs reads no slot record: the outputs whose value goes
-  // out as a telegram (a type and a write address), and whether a lock
-  // data point is set.
+  // out as a telegram (a type and a write address; none of a block that
+  // watches them), and whether a lock data point is set.
   uint16_t m_bus_outputs = 0;
   bool m_has_lock = false;
   // Outputs whose result was not finite, logged once each per load.

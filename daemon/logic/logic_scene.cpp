@@ -44,7 +44,9 @@ void CLogic_GUI_Control_SZENE::store_scene(int n) {
 }
 
 void CLogic_GUI_Control_SZENE::recall_scene(int n) {
-  if (ctrl.InputValue[1] == 0.0) return;
+  // A locked block would only take the scene's values into its outputs,
+  // which then no longer held what their data points hold.
+  if (ctrl.InputValue[1] == 0.0 || is_locked()) return;
   CIniFile ini;
   if (!path.empty()) ini.Read(std::string(), path);
   const std::string section = scene_section(n);

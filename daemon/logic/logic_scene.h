@@ -12,19 +12,21 @@
 // 0 to 15 the scene's data points, kept current by read-back. Scenes are
 // stored and recalled only by WRITE telegrams to the scene-number data
 // point; input 1 is only the enable (a constant or wire on it never stores
-// anything, so a load cannot overwrite a stored scene).
+// anything, so a load cannot overwrite a stored scene). A locked block
+// recalls nothing and its lock writes none of the scene's data points.
 class CLogic_GUI_Control_SZENE : public CLogic_GUI_Control {
  public:
   static constexpr int STORE_FLAG = 128;
 
   void configure(const _logic_gui_control& rec) override;
+  OutputKind output_kind() const override { return OutputKind::MIRRORED; }
   bool on_telegram(_eib_telegram tel) override;
   bool hears_every_address() const override { return true; }
 
   // Puts every named output under its data-point name into "Szene_<n>".
   void store_scene(int n);
-  // Only while input 1 is not 0: every named output from "Szene_<n>" (0 when
-  // missing), all outputs written forced.
+  // Only while input 1 is not 0 and the block is not locked: every named
+  // output from "Szene_<n>" (0 when missing), all outputs written forced.
   void recall_scene(int n);
 
   const std::string& file_path() const { return path; }

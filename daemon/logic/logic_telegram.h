@@ -9,10 +9,12 @@
 #include "logic_gui_control.h"
 
 // EIBTEST and TGM_MON: the outputs follow every value seen on their data
-// points; the logic editor shows them through the debug state.
+// points; the logic editor shows them through the debug state. The block
+// never writes them.
 class CLogic_GUI_Control_Mirror : public CLogic_GUI_Control {
  public:
   void configure(const _logic_gui_control& rec) override;
+  OutputKind output_kind() const override { return OutputKind::WATCHED; }
 };
 class CLogic_GUI_Control_EIBTEST : public CLogic_GUI_Control_Mirror {};
 class CLogic_GUI_Control_TGM_MON : public CLogic_GUI_Control_Mirror {};
@@ -65,9 +67,12 @@ class CLogic_GUI_Control_TGM_READ_1 : public CLogic_GUI_Control {
 // (2: with a value above 0, 3: any; delayed by Param[0] seconds) or every
 // "Start oder Zeit" seconds (4). Param[1] spaces the requests by that many
 // 100-ms steps; 0 sends all at once. "Sperre" not 0 suppresses the requests.
+// The outputs take the answers by read-back; the block never writes them.
 class CLogic_GUI_Control_TGM_READ_16 : public CLogic_GUI_Control {
  public:
   enum Input { TRIGGER = 0, BLOCKED = 1 };
+
+  OutputKind output_kind() const override { return OutputKind::WATCHED; }
 
   CLogic_GUI_Control_TGM_READ_16() { remember_edge(TRIGGER, prev); }
   void configure(const _logic_gui_control& rec) override;

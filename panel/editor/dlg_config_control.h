@@ -27,6 +27,7 @@
 // GUI thread only.
 #pragma once
 
+#include <QComboBox>
 #include <QDialog>
 #include <QPointer>
 #include <QRect>
@@ -56,26 +57,61 @@ class QSpinBox;
 class QTabWidget;
 class QBoxLayout;
 
+// A list of the property trees whose chosen entry is cut with "..." where
+// its row is narrower than the entry; the whole entry is its tooltip. It
+// takes the room the other values leave.
+class CDlg_Config_Control_Eliding_Combo : public QComboBox {
+ public:
+  explicit CDlg_Config_Control_Eliding_Combo(QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
 // The two property trees: a tree widget that sets a solid pen after the
-// standard row painting.
+// standard row painting. Each row shows a property's name and its value
+// widget, side by side where the tree holds the longest name beside the
+// widest value, else stacked: the name across the row, wrapped at its
+// blanks where it is longer than the row, and the value below it.
 class CDlg_Config_Control_Tree : public QTreeWidget {
  public:
-  using QTreeWidget::QTreeWidget;
+  explicit CDlg_Config_Control_Tree(QWidget* parent);
 
   // The label column's width where the tree has room for its values.
   static constexpr int kLabelWidth = 180;
   // The value column's width before the tree is laid out.
   static constexpr int kValueWidth = 80;
 
-  // Width of the label column: kLabelWidth where the tree has room for its
-  // values beside them; where the tree is narrow, the labels give way (cut
-  // with "...", whole as tooltips), down to a quarter of the tree.
+  // Chooses side by side or stacked for the tree's present width. Side by
+  // side the label column holds the longest name, kLabelWidth where the
+  // values leave that, and the values take the rest.
   void fit_label_column();
+  // Widens the tree's minimum to its widest single word of a name, so that
+  // a stacked name breaks only at its blanks. Called once the rows exist.
+  void fit_minimum_width();
+  bool stacked() const { return m_stacked; }
+  // Width of a stacked row's label cell: the view less the row's
+  // indentation.
+  int stacked_cell_width(const QModelIndex& index) const;
+  // The height of a row's value widget, within its own bounds; 0 without.
+  int value_height(const QModelIndex& index) const;
 
  protected:
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
   bool viewportEvent(QEvent* event) override;
+  void updateEditorGeometries() override;
+
+ private:
+  // Indentation of a row's label cell from the view's left edge.
+  int indent_of(const QModelIndex& index) const;
+  // A row's label cell on one line: name, icon and margins.
+  int one_line_width(const QModelIndex& index) const;
+  // The widest name with its indentation, of the rows with a value or of
+  // the group headings.
+  int longest_name(bool headings) const;
+
+  bool m_stacked = false;
 };
 
 class CDlg_Config_Control : public QDialog, public CPage_Editor_Page_Services {

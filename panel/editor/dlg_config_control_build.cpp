@@ -3,7 +3,6 @@
 // the arrangement frame) and its wiring.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
 #include <QBoxLayout>
@@ -12,15 +11,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
-#include <QAbstractSpinBox>
-#include <QStyleOptionComboBox>
-#include <QStyleOptionSpinBox>
-#include <QStylePainter>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -36,28 +30,6 @@
 #include "visu/group_address_text.h"
 
 namespace {
-
-// A list whose chosen entry is cut with "..." where the value column is
-// narrower than the entry; the whole entry is its tooltip.
-class ElidingComboBox : public QComboBox {
- public:
-  explicit ElidingComboBox(QWidget* parent) : QComboBox(parent) {
-    connect(this, &QComboBox::currentTextChanged, this, &QWidget::setToolTip);
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QStylePainter painter(this);
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    const QRect field =
-        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    option.currentText =
-        fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
-    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
-  }
-};
 
 QString StateStyle(int r, int g, int b) {
   return QStringLiteral("background: rgb(%1, %2, %3); ").arg(r).arg(g).arg(b);
@@ -97,50 +69,7 @@ CQDoubleSpinBox* ValueField(QWidget* parent, int decimals) {
   return box;
 }
 
-// The width a value row needs for what it shows. A number field asks for
-// room for the widest number of its range (some 200 pixels for +-1e12);
-// here it gets room for the number it holds, and a longer one typed in
-// scrolls within the field.
-int ShownWidth(QWidget* w) {
-  auto* spin = qobject_cast<QAbstractSpinBox*>(w);
-  if (!spin) return w->minimumSizeHint().width();
-  QStyleOptionSpinBox option;
-  option.initFrom(spin);
-  option.frame = spin->hasFrame();
-  option.buttonSymbols = spin->buttonSymbols();
-  const QSize text(spin->fontMetrics().horizontalAdvance(spin->text() + QLatin1Char(' ')) + 2,
-                   spin->minimumSizeHint().height());
-  return std::min(spin->style()->sizeFromContents(QStyle::CT_SpinBox, &option, text, spin).width(),
-                  spin->minimumSizeHint().width());
-}
-
 }  // namespace
-
-void CDlg_Config_Control_Tree::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                                       const QModelIndex& index) const {
-  QTreeWidget::drawRow(painter, option, index);
-  painter->setPen(Qt::SolidLine);
-}
-
-bool CDlg_Config_Control_Tree::viewportEvent(QEvent* event) {
-  // The view also narrows when its scroll bar appears.
-  if (event->type() == QEvent::Resize) fit_label_column();
-  return QTreeWidget::viewportEvent(event);
-}
-
-void CDlg_Config_Control_Tree::fit_label_column() {
-  // The widest value a row shows; a row wider than the whole tree (the
-  // address pair) scrolls sideways instead.
-  const int room = viewport()->width();
-  int values = 0;
-  for (QTreeWidgetItemIterator it(this); *it; ++it) {
-    if (QWidget* w = itemWidget(*it, 1)) {
-      const int need = ShownWidth(w);
-      if (need < room) values = std::max(values, need);
-    }
-  }
-  setColumnWidth(0, std::clamp(room - values, room / 4, kLabelWidth));
-}
 
 // --- rows ------------------------------------------------------------------------------
 
@@ -308,6 +237,8 @@ void CDlg_Config_Control::build_tab_format() {
   }
   build_page_tree();
   build_control_tree();
+  m_tree_page->fit_minimum_width();
+  m_tree_control->fit_minimum_width();
   build_arrange_frame();
   splitter->addWidget(m_frame_arrange);
   splitter->setStretchFactor(0, 2);
@@ -368,7 +299,7 @@ void CDlg_Config_Control::build_control_tree() {
   add_tree_row(t, nullptr, tr("Optionen"), m_button_widget_option, clicked,
                &D::slot_widget_option_clicked, &m_item_options);
 
-  m_combo_toggle = new ElidingComboBox(t);
+  m_combo_toggle = new CDlg_Config_Control_Eliding_Combo(t);
   m_combo_toggle->setStyleSheet(Yellow());
   m_combo_toggle->setMaximumHeight(25);
   m_combo_toggle->addItems(

@@ -114,6 +114,8 @@ void CDlg_Config_Control::set_control(CQFrame_Eib_Control* control) {
   update_group_widgets();
   const bool grouped = current && m_control->m_eib_control.Id_Group != 0;
   m_button_group->setStyleSheet(grouped ? StateStyle(255, 0, 0) : StateStyle(192, 192, 192));
+  // The values shown changed: the trees lay them out anew.
+  m_tree_control->fit_label_column();
 }
 
 void CDlg_Config_Control::add_selected_control(CQFrame_Eib_Control* control) {

@@ -79,6 +79,7 @@ CQFrame_Timer::CQFrame_Timer(QWidget* parent) : CQFrame_FKey(parent, true) {
 
   ReloadTimers();
   m_file.take();
+  NoteTaken();
   ShowTimer(0, false);
   m_dlg_select_eib_unit = new CDlg_Select_Eib_Unit(this);
   m_timer_id = startTimer(STATUS_TICK_MS);
@@ -140,20 +141,36 @@ bool CQFrame_Timer::WriteAndTransfer() {
                 60);
     return true;
   }
+  const bool kept = saved.outcome == CEditorSave::Outcome::Kept;
+  if (!kept) NoteTaken();
   if (!saved.reread()) return true;
   // The file is another panel's, or holds its changes too: the programs
-  // read it again; an edit kept unsent stays in the program on display.
-  const bool kept = saved.outcome == CEditorSave::Outcome::Kept;
+  // read it again; an edit kept unsent stays in the program on display,
+  // over every other field as the file holds it now.
   const bool loading = m_loading;
   m_loading = true;
   StoreWidgets(m_act_timer);
   const _timer shown = m_timer_copy[m_act_timer];
   ReloadTimers();
-  if (kept) m_timer_copy[m_act_timer] = shown;
+  if (kept) KeepEditsOverFile(shown);
   LoadWidgets(m_act_timer);
+  for (int k = 0; k < TIMER_CHANNELS; ++k) UpdateChannelTab(k);
   m_loading = loading;
   m_edited = kept;
   return !kept;
+}
+
+void CQFrame_Timer::NoteTaken() {
+  for (int n = 0; n < TIMER_COUNT; ++n) g_config.ReadTimer(n, m_taken[n]);
+}
+
+void CQFrame_Timer::KeepEditsOverFile(const _timer& shown) {
+  _timer& t = m_timer_copy[m_act_timer];
+  t = TimerWithEdits(m_taken[m_act_timer], shown, t);
+  for (int k = 0; k < TIMER_CHANNELS; ++k) {
+    g_config.FindEibUnit(t.Eib_Unit[k], t.EibUnit[k]);
+    g_config.FindEibUnit(t.Eib_Unit_Sperre[k], t.EibUnitSperre[k]);
+  }
 }
 
 void CQFrame_Timer::ReloadTimers() {
@@ -409,17 +426,19 @@ void CQFrame_Timer::OnLinkMsg(int, uint32_t size, const char* data) {
   if (!m_edited && !typing) {
     ReloadTimers();
     m_file.take();
+    NoteTaken();
     ShowTimer(m_act_timer, false);
     return;
   }
   // Another panel saved while this one edits: the other programs take the
-  // received file, the program on display keeps what is on the screen until
-  // it is stored; its save writes the edits over the file then.
+  // received file, the program on display keeps the edits on the screen
+  // over it until it is stored; its save writes the edits over the file
+  // then.
   m_loading = true;
   StoreWidgets(m_act_timer);
   const _timer edited = m_timer_copy[m_act_timer];
   ReloadTimers();
-  m_timer_copy[m_act_timer] = edited;
+  KeepEditsOverFile(edited);
   if (!typing) LoadWidgets(m_act_timer);
   StatusTick();
   m_loading = false;

@@ -132,6 +132,14 @@ class CQFrame_Timer : public CQFrame_FKey {
   // The timers file as the page took it last: a save writes the page's
   // changes over another panel's save (editor_file.h).
   CTimersFile m_file;
+  // The records as the page took the file last (with m_file): what the
+  // program on display held before its edits, so that another save's
+  // records are shown under them.
+  TimerTable m_taken;
+  void NoteTaken();
+  // The program on display: the file's record as it is now with the
+  // edits of shown over it; data points resolved.
+  void KeepEditsOverFile(const _timer& shown);
   bool m_show_times = false;
   QMenu* m_menu_timer = nullptr;
   QMenu* m_menu_copy = nullptr;

@@ -294,7 +294,10 @@ void CQFrame_Timer::StoreWidgets(int n) {
     ch.button_on_off->setVisible(t.UseIt != 0);
     if (WholeNumber(ch.off_hour) == 24) ch.off_minute->setValue(0);
     t.Time_On[k] = {WholeNumber(ch.on_hour), WholeNumber(ch.on_minute), 0};
-    t.Time_Off[k] = {WholeNumber(ch.off_hour), WholeNumber(ch.off_minute), 0};
+    // An off time not in use follows the on time on screen only: the
+    // record keeps its own, so that a program only shown stays unchanged.
+    if (ch.use_off_value->isChecked())
+      t.Time_Off[k] = {WholeNumber(ch.off_hour), WholeNumber(ch.off_minute), 0};
     t.Send_Zykl[k] = WholeNumber(ch.on_interval);
     t.Send_Zykl_Off[k] = WholeNumber(ch.off_interval);
     t.Sperre_Inv[k] = ch.lock_invert->isChecked() ? 1 : 0;

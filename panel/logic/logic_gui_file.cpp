@@ -12,6 +12,7 @@
 #include "block_pins.h"
 #include "block_title.h"
 #include "block_widget.h"
+#include "config.h"
 #include "controls/control_common.h"
 #include "ini_file.h"
 #include "link_path.h"
@@ -135,6 +136,26 @@ void CQFrame_Logic_GUI::resolve_data_points() {
   }
 }
 
+bool CQFrame_Logic_GUI::take_renames(const std::string& arrived) {
+  DataPointRenames renames;
+  if (!m_loaded || !m_file.has_base() || !LogicFileRenamesOnly(m_file.base(), arrived, renames))
+    return false;
+  const bool edited = has_unsaved_changes();
+  for (const auto& block : m_controls) {
+    _logic_gui_control& rec = block->m_control;
+    for (const auto& [old_name, new_name] : renames) {
+      rename_connection(old_name.c_str(), new_name.c_str(), rec);
+      if (old_name == rec.EibUnitSperre.Name) rec.EibUnitSperre.set_name(new_name.c_str());
+    }
+  }
+  resolve_data_points();
+  update_tree();
+  m_file.take();
+  if (!edited) m_saved_snapshot = sheet_snapshot();
+  write_log("logic sheet took %d renamed data points\n", static_cast<int>(renames.size()));
+  return true;
+}
+
 bool CQFrame_Logic_GUI::has_unsaved_changes() const {
   return m_loaded && sheet_snapshot() != m_saved_snapshot;
 }
@@ -145,6 +166,7 @@ void CQFrame_Logic_GUI::read_config() {
   ProgressShow(0, 100, "Logic GUI Read Config...", QString());
   CIniFile ini(g_config.BaseDir, g_config.PathConfig, LOGIC_FILE_NAME);
   m_file.take();
+  m_daemons_sheet = true;
   _logic_gui_sheet sheet;
   read_logic_sheet(ini, sheet);
   m_page_count = cap(sheet.Logic_Pages, LOGIC_MAX_PAGES, "Logic_Pages");
@@ -232,7 +254,10 @@ bool CQFrame_Logic_GUI::save_config(SaveSend send) {
   // An unchanged file may still be missing on the daemon (saved while the
   // link was down, or drawn in edit mode): the installer's save sends it.
   const bool hand_on = written && (changed || send == SaveSend::Always);
-  if (hand_on) LinkSendFile(LOGIC_FILE_NAME);
+  if (hand_on) {
+    LinkSendFile(LOGIC_FILE_NAME);
+    m_daemons_sheet = true;
+  }
   m_loading = false;
   m_insert_offset = 0;
   m_next_id = static_cast<int>(m_controls.size());
@@ -265,6 +290,10 @@ void CQFrame_Logic_GUI::OnLinkMsg(int id, uint32_t size, const char* data) {
         resolve_data_points();
         return;
       }
+      // A data point renamed in the book (this panel's own save of the
+      // file, or another panel's) changes nothing else: the sheet on
+      // screen takes the new names, its edits stay, nothing is asked.
+      if (take_renames(std::string(data + FILE_HEADER_SIZE, size - FILE_HEADER_SIZE))) return;
       // The installer keeps his edits of the sheet. The question leaves
       // the blocks on screen, the new ones it asks about among them, in view.
       std::vector<QRect> blocks;
@@ -273,12 +302,17 @@ void CQFrame_Logic_GUI::OnLinkMsg(int id, uint32_t size, const char* data) {
         const QRect shown = block->visibleRegion().boundingRect();
         blocks.emplace_back(block->mapToGlobal(shown.topLeft()), shown.size());
       }
-      if (!TakeArrivingFile(m_edits, name.c_str(), this, blocks)) return;
+      if (!TakeArrivingFile(m_edits, name.c_str(), this, blocks)) {
+        // The daemon runs the sheet that came: its live values name its
+        // blocks, not these.
+        m_daemons_sheet = false;
+        return;
+      }
       read_config();
       return;
     }
     case MSG_LOGIC_DEBUG_BLOCK: {
-      if (!m_loaded || size != sizeof(_logic_debug_state) || !data) return;
+      if (!m_loaded || !m_daemons_sheet || size != sizeof(_logic_debug_state) || !data) return;
       _logic_debug_state state;
       std::memcpy(&state, data, sizeof(state));
       CQFrame_Logic_GUI_Control* block = find_control(state.ID);

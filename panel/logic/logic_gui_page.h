@@ -261,6 +261,11 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
 
   bool m_loading = false;  // the busy flag
   bool m_loaded = false;
+  // Whether the sheet on screen is the one the daemon runs, whose block IDs
+  // its live values name: read from the file, or handed on by a save. An
+  // arriving sheet the installer does not take (he keeps his own, drawn
+  // here) clears it until his sheet goes to the daemon.
+  bool m_daemons_sheet = true;
   int m_pin_mode = LOGIC_DEFAULT_PIN_MODE;
   int m_next_id = 0;
   QString m_io_clipboard;
@@ -326,6 +331,10 @@ class CQFrame_Logic_GUI : public CQFrame_FKey {
   // Resolves every block's data points again in the book (CConfig's copy),
   // leaving the sheet's edits as they are.
   void resolve_data_points();
+  // The logic file arrived as arrived (its text): when it differs from
+  // the file the sheet took only by renamed data points, the sheet's
+  // blocks take the new names and the file is the sheet's base; true then.
+  bool take_renames(const std::string& arrived);
   // The sheet as it would be saved, to tell unsaved changes.
   std::vector<std::string> sheet_snapshot() const;
   // Writes the logic file when it differs from the sheet (changed tells

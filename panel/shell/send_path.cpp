@@ -61,7 +61,15 @@ FileTransfer TransferConfigFile(const char* name, QByteArray* sent) {
     ShowInfoBox(QObject::tr("Fehler beim Laden der Datei") + ":\n" + shown, 60);
     return FileTransfer::Unreadable;
   }
+  const FileTransfer result = TransferConfigContent(name, content);
+  if (result == FileTransfer::Sent && sent) *sent = content;
+  return result;
+}
+
+FileTransfer TransferConfigContent(const char* name, const QByteArray& content) {
   QByteArray payload = QByteArray::fromStdString(MakeFileHeader(g_config.PathConfig, name));
+  // A name that does not fit its field has no head: nothing goes.
+  if (payload.isEmpty()) return FileTransfer::Unreadable;
   payload += content;
   write_log("transver: %s\n", name);
   if (PanelLink().send_msg(MSG_FILE_PUT, static_cast<uint32_t>(payload.size()),
@@ -70,7 +78,6 @@ FileTransfer TransferConfigFile(const char* name, QByteArray* sent) {
     write_log("transver failed: %s\n", name);
     return FileTransfer::NotDelivered;
   }
-  if (sent) *sent = content;
   return FileTransfer::Sent;
 }
 
@@ -447,6 +454,8 @@ void CUnsentFiles::take_merged(const QString& name, const QByteArray& theirs,
 bool CUnsentFiles::daemon_copy(const std::string& dir, const std::string& name, const char* payload,
                                uint32_t size) {
   load();
+  // The panel takes a file merged here (send_all_but_conflicts).
+  if (m_taking_merged) return false;
   DaemonAskAnswered(dir, name);
   const QString qdir = QString::fromLatin1(dir.c_str());
   const QString qname = QString::fromLatin1(name.c_str());
@@ -710,6 +719,9 @@ void CUnsentFiles::ask() {
     Kept* kept = find(OpenConfig(), file.name);
     if (kept == nullptr) continue;
     if (!overwrite) {
+      if (file.merged) send_all_but_conflicts(file);
+      kept = find(OpenConfig(), file.name);
+      if (kept == nullptr) continue;
       write_log("kept both copies of %s: the one saved here stays unsent\n",
                 file.name.toLatin1().constData());
       kept->asked = false;
@@ -732,6 +744,36 @@ void CUnsentFiles::ask() {
     QTimer::singleShot(0, m_context, [this] { ask(); });
   }
   send_held_messages();
+}
+
+void CUnsentFiles::send_all_but_conflicts(const Changed& file) {
+  const Kept* kept = find(OpenConfig(), file.name);
+  QByteArray mine;
+  if (kept == nullptr || !ReadLocal(file.name, mine)) return;
+  const QByteArray theirs = file.payload.mid(FILE_HEADER_SIZE);
+  const auto merge = [&](IniMergeWinner winner) {
+    return QByteArray::fromStdString(MergeIniText(file.base_text.toStdString(), mine.toStdString(),
+                                                  theirs.toStdString(), winner, RecordOf(file.name))
+                                         .text);
+  };
+  const QByteArray to_daemon = merge(IniMergeWinner::Theirs);
+  // Only records both changed: nothing of this panel's goes.
+  if (to_daemon == theirs) return;
+  const QByteArray local = file.name.toLatin1();
+  write_log("sending the changes saved here but those of records changed on the server too: %s\n",
+            local.constData());
+  if (TransferConfigContent(local.constData(), to_daemon) != FileTransfer::Sent) return;
+  sent(file.name, kept->base);
+  m_daemon_digests[OpenConfig() + file.name] = Digest(to_daemon);
+  note_text(file.name, to_daemon);
+  // Here the file holds the records both changed as saved here, over
+  // every other record as the daemon has it now. It stays kept from the
+  // base its change started from, so that those records are asked about
+  // again and nothing else is.
+  m_taking_merged = true;
+  m_take(QByteArray::fromStdString(MakeFileHeader(g_config.PathConfig, local.toStdString())) +
+         merge(IniMergeWinner::Mine));
+  m_taking_merged = false;
 }
 
 bool CUnsentFiles::hold_behind(int id, uint32_t size, const void* payload) {

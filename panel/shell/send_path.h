@@ -53,6 +53,10 @@ enum class FileTransfer {
 // the content); logs "transver: <name>". Unreadable after a notice of 60 s,
 // with nothing sent. sent, when given, gets the content when it was Sent.
 FileTransfer TransferConfigFile(const char* name, QByteArray* sent = nullptr);
+// Sends content as the file name of the configuration directory, as
+// TransferConfigFile sends what the file holds; Unreadable, with nothing
+// sent, for a name that does not fit its field.
+FileTransfer TransferConfigContent(const char* name, const QByteArray& content);
 // 1 when TransferConfigFile sent the file, else 0.
 int TransferFile(const char* name);
 // Has the daemon remove the file name of its configuration directory
@@ -110,8 +114,11 @@ constexpr const char* UNSENT_BASE_PREFIX = "quarzel_unsent_base_";
 // editor showed of it (CEditorSave::started_from), or, without one, from
 // nothing: the records both sides added are merged as any others. Yes sends the
 // file saved here (its records over the daemon's), or the removal; No,
-// the default, keeps both: the file saved here stays here and in the
-// list, unsent, and the daemon's copy stays as it is.
+// the default, keeps both copies of what it names: a file merged record
+// by record sends the changes saved here of every other record over the
+// daemon's copy and keeps only the records named here and in the list,
+// unsent, the daemon's copy of them as it is; any other file stays here
+// and in the list whole, the daemon's copy as it is.
 // GUI thread only.
 class CUnsentFiles {
  public:
@@ -210,6 +217,14 @@ class CUnsentFiles {
   // theirs, and sends it.
   void take_merged(const QString& name, const QByteArray& theirs, const QByteArray& merged);
   void ask();
+  // The installer kept both copies of the records of file both changed:
+  // the changes saved here of every other record go over the daemon's
+  // copy, and the panel takes them with its own copy of those records,
+  // which stay kept, unsent.
+  struct Changed;
+  void send_all_but_conflicts(const Changed& file);
+  // The panel takes the file send_all_but_conflicts merged.
+  bool m_taking_merged = false;
   // Asks the daemon for its copy of every kept file of the open
   // configuration.
   void ask_daemon();

@@ -150,6 +150,21 @@ TEST(SystemCommand, WhatAChildWritesReachesTheLogLineByLine) {
   CSystemCommand::ReapChildren();
 }
 
+// A command line and its output with control characters (an escape
+// sequence, a bell, a carriage return inside a line, a tab) reach the log
+// with each of them shown as "?": nothing a command prints moves the cursor
+// of a terminal that shows the log or writes over its lines.
+TEST(SystemCommand, ControlCharactersOfACommandAndItsOutputShowAsQuestionMarks) {
+  test_support::LogCapture log;
+  CSystemCommand command;
+  const std::string line = std::string("printf 'a\\033[2Jb\\007c\\rd\\te\\n' #") + "\x1b[31m";
+  EXPECT_EQ(command.RunShell(line, CSystemCommand::Shell::Wait), 0);
+  const std::string logged = "printf 'a\\033[2Jb\\007c\\rd\\te\\n' #?[31m: a?[2Jb?c?d?e\n";
+  EXPECT_TRUE(log.wait_for(logged)) << log.text();
+  EXPECT_FALSE(log.contains("\x1b")) << log.text();
+  CSystemCommand::ReapChildren();
+}
+
 // Each command's output is bounded as a place of its own: a command that
 // keeps printing mutes its own lines only; the reason a failing mail
 // program gives, and the lines of another command of the same program,

@@ -924,10 +924,12 @@ TEST_F(DaemonDispatcher, BusBurstReachesEveryReceiverWholeAndInOrder) {
 
 TEST_F(DaemonDispatcher, DateIsCheckedAndSetThroughTheCommandLayer) {
   Start();
+  // A refused date sets nothing and is answered with the time the daemon
+  // keeps, as a set one is.
   for (const char* bad : {"0123153020245", "013215302024", "0123;reboot;", "02301530202"}) {
     client.Send(122, bad, static_cast<uint32_t>(strlen(bad) + 1));
   }
-  EXPECT_TRUE(IdsUntilKeepAlive().empty());
+  EXPECT_EQ(IdsUntilKeepAlive(), (std::vector<int>{123, 123, 123, 123}));
   EXPECT_TRUE(recorder.Runs().empty());
 
   const char good[] = "022915302024";
@@ -1824,6 +1826,38 @@ TEST(DaemonDate, ArgumentForm) {
     EXPECT_FALSE(IsValidDateArgument(bad, strlen(bad) + 1)) << bad;
   }
   EXPECT_FALSE(IsValidDateArgument("022915302024", 11)) << "read within its bound";
+}
+
+// The folder the host files the daemon writes are placed below: "/" is the
+// host itself; a relative name is taken from the working directory; a
+// folder that is not there is logged and still taken, so that the host's
+// own files are not written in its place.
+TEST(DaemonCommandLine, SystemRoot) {
+  const std::string here = GetCurrentDir();
+  const struct {
+    std::string given;
+    std::string taken;
+  } roots[] = {
+      {"/", ""},
+      {"//", ""},
+      {"target", here + "target"},
+      {here + "target/", here + "target"},
+      {"/no/such/dir", "/no/such/dir"},
+  };
+  std::filesystem::create_directories("target");
+  for (const auto& r : roots) {
+    test_support::LogCapture log;
+    const char* a[] = {"quarzel_daemon", "--system-root", r.given.c_str(), "-d"};
+    const DaemonOptions o = ParseCommandLine(4, a);
+    EXPECT_EQ(o.system_root, r.taken) << r.given;
+    EXPECT_TRUE(o.debug);
+    const bool missing = r.given == "/no/such/dir";
+    EXPECT_EQ(log.count_line("--system-root /no/such/dir: no such folder\n"), missing ? 1 : 0);
+  }
+  const char* none[] = {"quarzel_daemon", "--system-root"};
+  EXPECT_EQ(ParseCommandLine(2, none).system_root, "");
+  const char* empty[] = {"quarzel_daemon", "--system-root", ""};
+  EXPECT_EQ(ParseCommandLine(3, empty).system_root, "");
 }
 
 TEST(DaemonCommandLine, Options) {

@@ -1870,6 +1870,30 @@ TEST(DaemonProcess, PartSwitchedOffAnswersNoRunningMessage) {
   EXPECT_FALSE(abi_lamp()) << "after the port went";
 }
 
+// The network settings a panel sets are written below the system root the
+// command line names, never into the host's own files.
+TEST(DaemonProcess, NetworkSettingsAreWrittenBelowTheSystemRoot) {
+  Started s({"--system-root", "target"}, [](const TempWorkDir& dir) {
+    std::filesystem::create_directories(dir.path() + "/target/etc/network");
+  });
+  ASSERT_TRUE(s.Ready()) << s.daemon.Log();
+  TestClient c;
+  ASSERT_TRUE(c.Connect(s.port));
+  ASSERT_EQ(c.Logon(), 109);
+  const std::vector<char> record =
+      NetworkRecord({"192.168.1.20", "255.255.255.0", "", "192.168.1.1", "192.168.1.2"});
+  ASSERT_TRUE(c.Send(MSG_NETWORK_CONFIG_SET, record.data(), record.size()));
+  Message m;
+  ASSERT_TRUE(c.ReceiveId(MSG_RESTART_REQUIRED, m)) << s.daemon.Log();
+  const std::string target = s.dir.path() + "/target";
+  EXPECT_TRUE(FileHoldsText(target + "/etc/resolv.conf", "nameserver 192.168.1.2\n"));
+  EXPECT_TRUE(FileHoldsText(target + "/etc/network/interfaces",
+                            "auto lo\niface lo inet loopback\n\nauto eth0\n"
+                            "iface eth0 inet static\naddress 192.168.1.20\n"
+                            "netmask 255.255.255.0\ngateway 192.168.1.1\n"))
+      << s.daemon.Log();
+}
+
 TEST(DaemonProcess, AndBlockWritesItsOutputWhenBothInputsAreOn) {
   Started s({}, [](const TempWorkDir& dir) {
     dir.WriteFile("cfg/quarzel_eibd.ini", "[Global]\nUseEibd=0\n");

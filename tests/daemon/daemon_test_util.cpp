@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "eib_telegram.h"
+#include "file_services.h"
 #include "msg_header.h"
 
 TempWorkDir::TempWorkDir(int server_port, const std::string& extra_network) {
@@ -135,4 +137,13 @@ std::vector<uint8_t> MakeTelegram(uint8_t main, uint8_t middle, uint8_t sub, uin
   std::vector<uint8_t> out(sizeof(t));
   memcpy(out.data(), &t, sizeof(t));
   return out;
+}
+
+std::vector<char> NetworkRecord(const std::vector<std::string>& fields) {
+  std::vector<char> r(NETWORK_RECORD_SIZE, 0);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    memcpy(r.data() + i * NETWORK_FIELD_SIZE, fields[i].data(),
+           std::min<size_t>(fields[i].size(), NETWORK_FIELD_SIZE));
+  }
+  return r;
 }

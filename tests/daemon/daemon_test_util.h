@@ -54,6 +54,10 @@ class TestClient {
   int m_fd = -1;
 };
 
+// The record of the network settings message (68): address, mask,
+// broadcast address, gateway and name server, each in its field.
+std::vector<char> NetworkRecord(const std::vector<std::string>& fields);
+
 // A telegram to main/middle/sub with the given command and one data byte.
 std::vector<uint8_t> MakeTelegram(uint8_t main, uint8_t middle, uint8_t sub, uint8_t cmd,
                                   uint8_t from = 4);

@@ -18,6 +18,7 @@
 
 #include "common/net_test_util.h"
 #include "common/settings_test_dir.h"
+#include "daemon_test_util.h"
 #include "config.h"
 #include "file_services.h"
 #include "log_record.h"
@@ -693,19 +694,6 @@ TEST_F(DaemonFileTransfer, ConfigurationSelect) {
   EXPECT_EQ(init_calls, 2);
   EXPECT_FALSE(fs::exists(base + "quarzel.ini"));
 }
-
-namespace {
-
-std::vector<char> NetworkRecord(const std::vector<std::string>& fields) {
-  std::vector<char> r(NETWORK_RECORD_SIZE, 0);
-  for (size_t i = 0; i < fields.size(); ++i) {
-    memcpy(r.data() + i * NETWORK_FIELD_SIZE, fields[i].data(),
-           std::min<size_t>(fields[i].size(), NETWORK_FIELD_SIZE));
-  }
-  return r;
-}
-
-}  // namespace
 
 TEST_F(DaemonFileTransfer, NetworkSettingsAreSentAndSet) {
   LoadMainIni();

@@ -351,6 +351,23 @@ TEST_F(LuaScriptTest, MissingScriptIsLoadedOnceItAppears) {
   EXPECT_TRUE(m_script->loaded());
 }
 
+// A script whose file is removed ends within a second, and runs again once
+// it is uploaded anew.
+TEST_F(LuaScriptTest, ARemovedScriptEndsAndRunsAgainWhenUploaded) {
+  Script("function OnTimer(ms) end\n");
+  Load();
+  LogCapture log;
+  std::remove((cfg() + LUA_SCRIPT_NAME).c_str());
+  Steps(200);
+  EXPECT_FALSE(m_script->loaded());
+  EXPECT_EQ(m_script->state(), nullptr);
+  EXPECT_EQ(log.count("was removed, the script ends"), 1);
+  Script("function OnTimer(ms) end\n");
+  Steps(100);
+  EXPECT_TRUE(m_script->loaded());
+  EXPECT_NE(m_script->state(), nullptr);
+}
+
 TEST_F(LuaScriptTest, ReloadInterruptsARunningCallOnTheScriptThread) {
   const std::string runs = Runs();
   const std::string inside = Inside();

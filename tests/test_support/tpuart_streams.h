@@ -191,6 +191,34 @@ inline Bytes cut_frame(StreamMaker& m) {
   return f;
 }
 
+// A frame cut short, a frame, a cut frame and a frame, as a reader woken
+// late finds them: the first cut octets read on into the first frame (and
+// the cut frame behind it) with their checksum right, as a frame the daemon
+// does not route (its transport control or its address type taken from the
+// frame's octets).
+struct CutPair {
+  const char* name;
+  Bytes cut;
+  Bytes first;
+  Bytes cut_again;
+  Bytes second;
+};
+
+inline std::vector<CutPair> cut_pairs_reading_on() {
+  return {
+      {"a cut header of length 14 reads on into the middle of the frame behind it",
+       {0x9C, 0xA8, 0x1A, 0x13, 0x04, 0xEE},
+       standard(0x1B86, {0xB4, 0x39, 0xC9, 0x28, 0xB7}),
+       {0xB8, 0x6F, 0x11, 0x13, 0x04, 0xE8, 0x00},
+       standard(0x1B87, {0x28, 0xC4, 0x52, 0x1E, 0x4C, 0x4C, 0x95, 0x91})},
+      {"three cut octets read on over a frame of length 1 into the cut frame behind it",
+       {0x94, 0x63, 0x87},
+       standard(0x1746, {}),
+       {0x98, 0xE8, 0x3A, 0x13, 0x04, 0xE1, 0x00},
+       standard(0x1747, {0xB2, 0xE4, 0x81})},
+  };
+}
+
 struct Case {
   const char* name;
   Stream stream;

@@ -90,6 +90,8 @@ class CEditorFile {
   void take();
   // Whether the editor showed the file since it was made.
   bool has_base() const { return m_has_base; }
+  // The file as the editor took it last (as read: the reader's form).
+  const std::string& base() const { return m_base; }
   // Whether the file lies as the editor took it last (also when it was
   // missing then and is now).
   bool as_taken() const;

@@ -15,6 +15,7 @@
 #include "settings_gate.h"
 #include "test_support/units.h"
 #include "test_support/part_test.h"
+#include "test_support/tpuart_streams.h"
 
 using bustest::knx_frame;
 using bustest::LogCapture;
@@ -879,6 +880,43 @@ TEST_F(EibPart, TheTpUartRoutesEveryFrameBehindACutOneAndTheFrameInsideABrokenOn
   EXPECT_EQ(whole, kFrames);
   EXPECT_EQ(LogCapture::count("not routed"), 0);
   EXPECT_EQ(LogCapture::count("WRONG CONTROL BYTE"), 0);
+  part->stop();
+}
+
+// A coupler's run of a frame cut short, a frame, a cut frame and a frame
+// whose cut octets read on into the first frame with their checksum right,
+// written in two pieces parted at every octet (the reader gets them in two
+// reads as a reader woken late does): both frames are routed, in order,
+// once, and nothing else.
+TEST_F(EibPart, TheTpUartRoutesBothFramesOfACutPairWrittenInTwoPiecesPartedAnywhere) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_NO_FATAL_FAILURE(start_on_coupler(pty));
+  constexpr int kSilenceMs = 30;  // clearly longer than a pause
+  std::vector<std::vector<uint8_t>> sent;
+  for (const tpuart_streams::CutPair& pair : tpuart_streams::cut_pairs_reading_on()) {
+    std::vector<uint8_t> run = pair.cut;
+    for (const std::vector<uint8_t>* part : {&pair.first, &pair.cut_again, &pair.second})
+      run.insert(run.end(), part->begin(), part->end());
+    for (size_t split = 1; split < run.size(); split++) {
+      const auto at = run.begin() + static_cast<std::ptrdiff_t>(split);
+      ASSERT_TRUE(pty.write(std::vector<uint8_t>(run.begin(), at)));
+      ASSERT_TRUE(pty.write(std::vector<uint8_t>(at, run.end())));
+      sent.push_back(pair.first);
+      sent.push_back(pair.second);
+      ASSERT_TRUE(wait_until([&] { return recorder.size() >= sent.size(); }))
+          << pair.name << ", parted after " << split << " octets: " << recorder.size();
+      std::this_thread::sleep_for(std::chrono::milliseconds(kSilenceMs));
+    }
+  }
+  ASSERT_EQ(recorder.size(), sent.size());
+  for (size_t i = 0; i < sent.size(); i++) {
+    const _eib_telegram t = recorder.at(i).t;
+    // The source tells the frame: area and line in its high octet.
+    EXPECT_EQ(t.src[0], sent[i][1] >> 4) << i;
+    EXPECT_EQ(t.src[1], sent[i][1] & 0x0F) << i;
+    EXPECT_EQ(t.src[2], sent[i][2]) << i;
+  }
   part->stop();
 }
 

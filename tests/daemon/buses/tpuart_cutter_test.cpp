@@ -399,6 +399,39 @@ TEST(TpUartCutter, TakesFramesByTheirStructureWithThePauseAsAHint) {
   }
 }
 
+// A cut frame read on into the frame behind it with its checksum right, as
+// a frame the daemon does not route, the run read late and handed on in two
+// reads parted anywhere: whatever the first read ends in, the frames come
+// out as from one read, none lost and none made up.
+TEST(TpUartCutter, ACutFrameAndFramesInTwoReadsPartedAnywhereAreCutAsInOne) {
+  for (const tpuart_streams::CutPair& pair : tpuart_streams::cut_pairs_reading_on()) {
+    const Bytes octets = cat({pair.cut, pair.first, pair.cut_again, pair.second});
+    // The cut octets claim the size they read on to; the cut frame behind
+    // the first frame reads on into the second with a wrong checksum.
+    const Bytes reading_on = cat({pair.cut, pair.first});
+    const Bytes again = cat({pair.cut_again, pair.second});
+    const int again_size =
+        TpUartFrameCutter::frame_size(again.data(), static_cast<int>(again.size()));
+    const std::vector<std::string> expected = {
+        cut(static_cast<int>(pair.cut.size()),
+            TpUartFrameCutter::frame_size(reading_on.data(), static_cast<int>(reading_on.size()))),
+        frame(pair.first), wrong(head(again, static_cast<size_t>(again_size))), frame(pair.second)};
+    for (size_t split = 0; split < octets.size(); split++) {
+      TpUartFrameCutter cutter;
+      cutter.push(octets.data(), static_cast<int>(split));
+      std::vector<std::string> out = drain(cutter);
+      cutter.push(octets.data() + split, static_cast<int>(octets.size() - split));
+      for (const std::string& piece : drain(cutter)) out.push_back(piece);
+      cutter.pause();
+      for (const std::string& piece : drain(cutter)) out.push_back(piece);
+      cutter.expire();
+      for (const std::string& piece : drain(cutter)) out.push_back(piece);
+      EXPECT_EQ(out, expected) << pair.name << ", the first read " << split << " octets";
+      EXPECT_TRUE(cutter.empty()) << pair.name;
+    }
+  }
+}
+
 // ------------------------------------------------------------- streams
 
 namespace {

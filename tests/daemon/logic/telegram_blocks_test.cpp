@@ -3,19 +3,23 @@
 #include <string>
 #include <vector>
 
+#include "block_files_support.h"
 #include "logic_harness.h"
 #include "sent_values.h"
 
 namespace logic_test {
 namespace {
 
-std::vector<_eib_telegram> Reads(const LogicHarness& h) {
+// The telegrams the logic sent with the command, in order.
+std::vector<_eib_telegram> SentWith(const LogicHarness& h, uint8_t cmd) {
   std::vector<_eib_telegram> out;
   for (const auto& t : h.sent) {
-    if (t.cmd == CMD_READ) out.push_back(t);
+    if (t.cmd == cmd) out.push_back(t);
   }
   return out;
 }
+std::vector<_eib_telegram> Reads(const LogicHarness& h) { return SentWith(h, CMD_READ); }
+std::vector<_eib_telegram> Writes(const LogicHarness& h) { return SentWith(h, CMD_WRITE); }
 
 TEST(BlockTelegram, WatchdogAlarmsAfterSilenceAndRepeats) {
   LogicHarness h;
@@ -210,6 +214,83 @@ TEST(BlockTelegram, MonitorBlocksMirrorTheirDataPoints) {
     EXPECT_EQ(h.Out(0, 4), 3.5);
     EXPECT_EQ(h.Out(0, 6), -1.0);
     EXPECT_TRUE(h.sent.empty());
+  }
+}
+
+// The blocks whose outputs only name the data points they watch or read,
+// and the scene block, whose outputs hold its data points' values: each
+// with "Rollo" (1-byte percent) on output 1 and "Soll" (2-byte float) on
+// output 2, a lock on 4/0/1 and, for the scene block, a scene number on
+// 1/0/1 and its enable on 1/0/2.
+constexpr Addr kLock = {4, 0, 1};
+constexpr Addr kRollo = {2, 0, 1};
+constexpr Addr kSoll = {2, 0, 2};
+
+_logic_gui_control Watching(int typ) {
+  _logic_gui_control rec = Block(typ, typ == LOGIC_TYP_TGM_READ_16 ? 4 : 0);
+  if (typ == LOGIC_TYP_TGM_READ_16) rec.EibUnitIn[0] = Named("#2");  // reads every 2 s
+  if (typ == LOGIC_TYP_SZENE) {
+    CopyText(rec.Name, sizeof(rec.Name), "scenes.ini");
+    rec.EibUnitIn[0] = Unit("Szenennummer", InAddr(0), EIS_COUNTER8);
+    rec.EibUnitIn[1] = Unit("Freigabe", InAddr(1), EIS_SWITCH);
+  }
+  rec.EibUnitSperre = Unit("lock", kLock, EIS_SWITCH);
+  rec.EibUnitOut[0] = Unit("Rollo", kRollo, EIS_PERCENT);
+  rec.EibUnitOut[1] = Unit("Soll", kSoll, EIS_FLOAT2);
+  return rec;
+}
+
+// What the watched data points carry becomes the outputs' values, shown
+// and carried on over wires, but the block never writes those data points
+// with them: not when it computes, not by the cyclic re-send.
+TEST(BlockTelegram, WatchingBlocksTakeTheirDataPointsValuesAndNeverWriteThem) {
+  for (int typ : {LOGIC_TYP_EIBTEST, LOGIC_TYP_TGM_MON, LOGIC_TYP_TGM_READ_16}) {
+    SCOPED_TRACE(typ);
+    LogicHarness h;
+    _logic_gui_control rec = Watching(typ);
+    rec.Zykl = 1;
+    _logic_gui_control sum = Block(LOGIC_TYP_MATH);
+    sum.EibUnitIn[0] = Named("Soll");
+    sum.EibUnitIn[1] = Named("#1");
+    h.Load({rec, sum});
+    h.Send(kRollo, EIS_PERCENT, 19, CMD_RESPONSE);
+    h.Send(kSoll, EIS_FLOAT2, 21.5, CMD_RESPONSE);
+    h.Seconds(5);
+    h.Send(kSoll, EIS_FLOAT2, 22.5);
+    h.Seconds(5);
+    EXPECT_EQ(h.Out(0, 0), 19.0);
+    EXPECT_EQ(h.Out(0, 1), 22.5);
+    EXPECT_EQ(h.Out(1, 0), 23.5);
+    EXPECT_TRUE(Writes(h).empty()) << Writes(h).size() << " writes";
+    EXPECT_EQ(Reads(h).empty(), typ != LOGIC_TYP_TGM_READ_16);
+  }
+}
+
+// A lock of such a block writes no 0 over the data points, its release
+// writes nothing, and the outputs keep following their data points; a
+// locked scene block recalls nothing.
+TEST(BlockTelegram, ALockNeitherZeroesNorWritesWhatABlockWatchesOrMirrors) {
+  for (int typ : {LOGIC_TYP_EIBTEST, LOGIC_TYP_TGM_MON, LOGIC_TYP_TGM_READ_16, LOGIC_TYP_SZENE}) {
+    SCOPED_TRACE(typ);
+    BlockFileDir files;
+    LogicHarness h;
+    h.Load({Watching(typ)});
+    h.Send(InAddr(1), EIS_SWITCH, 1);  // the scene block's enable
+    h.Send(kRollo, EIS_PERCENT, 40);
+    h.Send(kSoll, EIS_FLOAT2, 21.5, CMD_RESPONSE);
+    h.sent.clear();
+
+    h.Send(kLock, EIS_SWITCH, 1);
+    h.Send(kSoll, EIS_FLOAT2, 19);
+    h.Send(InAddr(0), EIS_COUNTER8, 5);  // a scene recall
+    h.Seconds(3);
+    EXPECT_EQ(h.Out(0, 0), 40.0);
+    EXPECT_EQ(h.Out(0, 1), 19.0);
+    h.Send(kLock, EIS_SWITCH, 0);
+    h.Seconds(1);
+    EXPECT_EQ(h.Out(0, 0), 40.0);
+    EXPECT_EQ(h.Out(0, 1), 19.0);
+    EXPECT_TRUE(Writes(h).empty()) << Writes(h).size() << " writes";
   }
 }
 

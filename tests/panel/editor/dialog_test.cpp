@@ -21,6 +21,7 @@
 #include <iterator>
 
 #include "editor_test_support.h"
+#include "panel/shipped_language.h"
 #include "visu/group_address_text.h"
 
 class EditorDialog : public EditorTest {};
@@ -458,4 +459,86 @@ TEST_F(EditorPlacement, FormatTreesShowTheirValuesWholeBesideThePage) {
   QTreeWidget* tree = m_dlg->m_tree_control;
   EXPECT_GE(tree->columnWidth(0),
             tree->viewport()->width() - m_dlg->m_button_widget_option->minimumSizeHint().width());
+}
+
+// Lines a name takes when its words are laid out greedily in the width.
+int LinesOf(const QFontMetrics& metrics, const QString& name, int width) {
+  int lines = 1;
+  int used = 0;
+  const int blank = metrics.horizontalAdvance(QLatin1Char(' '));
+  for (const QString& word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    const int w = metrics.horizontalAdvance(word);
+    if (used > 0 && used + blank + w > width) {
+      ++lines;
+      used = w;
+    } else {
+      used += (used > 0 ? blank : 0) + w;
+    }
+  }
+  return lines;
+}
+
+// In German and English, on a screen of the page's own size and beside the
+// page on 1280x1024 (and beside a small page, where the editor is wide),
+// every name on "Format" reads whole where it stands:
+// each word within its row and every line above the row's value.
+TEST_F(EditorPlacement, EveryPropertyNameReadsWholeAtBothSizes) {
+  const struct {
+    const char* table;
+    QRect screen;
+    QSize page;
+  } cases[] = {{"deutsch.txt", {0, 0, 1024, 768}, {1024, 768}},
+               {"deutsch.txt", {0, 0, 1280, 1024}, {1024, 768}},
+               {"english.txt", {0, 0, 1024, 768}, {1024, 768}},
+               {"english.txt", {0, 0, 1280, 1024}, {1024, 768}},
+               // A wide editor beside a small page: names and values side by side.
+               {"deutsch.txt", {0, 0, 1280, 1024}, {640, 480}}};
+  for (const auto& c : cases) {
+    const ShippedLanguage language(c.table);
+    ASSERT_TRUE(language.loaded());
+    SetPageEditor(nullptr);
+    m_dlg = std::make_unique<CDlg_Config_Control>(&m_main);
+    SetPageEditor(m_dlg.get());
+    CQFrame_Eib_Control_Container* page = ShownPage({Named(0, "A", 5, 5)});
+    m_main.resize(c.page);
+    m_main.move(0, 0);
+    m_dlg->show();
+    m_dlg->open_beside(c.screen);
+    m_dlg->m_tab->setCurrentIndex(1);
+    Select(page->m_controls[0]);
+    m_dlg->m_tree_control->expandAll();
+    QApplication::processEvents();
+    const std::string what = std::string(c.table) + " " + std::to_string(c.screen.width()) +
+                             " beside " + std::to_string(c.page.width());
+    for (QTreeWidget* tree : {m_dlg->m_tree_page, m_dlg->m_tree_control}) {
+      const int margin = tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1;
+      const int icon = tree->style()->pixelMetric(QStyle::PM_SmallIconSize);
+      for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        QTreeWidgetItem* row = *it;
+        if (row->isHidden()) continue;
+        tree->scrollToItem(row);
+        QApplication::processEvents();
+        const QString name = row->text(0);
+        // A heading's place runs past the view's edge; it is drawn within it.
+        QRect place = tree->visualRect(IndexOf(tree, row)).intersected(tree->viewport()->rect());
+        // A value standing below its name leaves the name the row above it.
+        if (QWidget* value = tree->itemWidget(row, 1)) {
+          const QRect at = value->geometry();
+          if (at.top() > place.top()) place.setBottom(at.top() - 1);
+          EXPECT_GE(at.left(), place.left()) << what << ": " << name.toStdString();
+          EXPECT_LE(at.right(), tree->viewport()->rect().right())
+              << what << ": " << name.toStdString();
+        }
+        int width = place.width() - 2 * margin;
+        if (!row->icon(0).isNull()) width -= icon + 2 * margin;
+        const QFontMetrics metrics(row->font(0));
+        for (const QString& word : name.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+          EXPECT_LE(metrics.horizontalAdvance(word), width) << what << ": " << name.toStdString();
+        }
+        // Within a pixel: the row's text layout rounds its line height.
+        EXPECT_LE(LinesOf(metrics, name, width) * metrics.height(), place.height() + 1)
+            << what << ": " << name.toStdString();
+      }
+    }
+  }
 }

@@ -27,6 +27,7 @@
 #include "panel/controls/controls_test_support.h"
 #include "panel/modal_driver.h"
 #include "panel/number_pad.h"
+#include "panel/book_rename.h"
 #include "panel/other_panel_timers.h"
 #include "shell/base/keyboard.h"
 #include "shell/base/line_edit.h"
@@ -97,6 +98,13 @@ class TimerPage : public ControlTest {
     payload.replace(0, 15, "config_default/");
     std::memcpy(&payload[FILE_FIELD_SIZE], "quarzel_timers.ini", 18);
     return payload;
+  }
+  // Another panel saves the time programs with change; the daemon's copy
+  // of the file reaches this panel.
+  void OtherPanelSaves(const std::function<void(TimerTable&)>& change) {
+    ASSERT_TRUE(OtherPanelSavesTimers(change));
+    const std::string payload = TimersFileMessage();
+    m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
   }
   CQFrame_Timer::Channel& Ch(int k) { return m_page->m_channel[k]; }
   _timer& Copy(int n) { return m_page->m_timer_copy[n]; }
@@ -288,6 +296,29 @@ TEST_F(TimerPage, ResetAsksAndClearsTheWidgetsOfTheChannel) {
   EXPECT_EQ(Transfers(), 0u) << "nothing stored yet";
   m_page->OnFKey(CQFrame_Timer::KEY_SAVE);
   EXPECT_TRUE(FileHas("Eib_Unit_0="));
+}
+
+// Channels whose off time is not in use, with an off time of their own
+// in the file: the page only shows them, the installer goes through every
+// program and leaves. Nothing counts as changed: the file is not written
+// or sent, and leaving asks nothing.
+TEST_F(TimerPage, ProgramsOnlyShownKeepTheirUnusedOffTimesAndAskNothing) {
+  WriteTimers(
+      "[Timer_0]\nUseIt=1\nCaption=Haus\nTime_On_0=06:05:00\nTime_Off_0=22:00:00\n"
+      "Use_Off_Value_0=0\nOn_Off_Enable_0=1\nWeekDays_0=127\n\n"
+      "[Timer_3]\nUseIt=1\nCaption=Keller\nTime_On_4=07:00:00\nTime_Off_4=23:30:00\n"
+      "Use_Off_Value_4=0\nOn_Off_Enable_4=1\n\n");
+  m_page->ReloadTimers();
+  m_page->ShowTimer(0, false);
+  const std::string before = FileText();
+  EXPECT_EQ(Ch(0).off_hour->value(), 6) << "the unused off time follows the on time on screen";
+  for (int n = 0; n < TIMER_COUNT; ++n)
+    QTest::mouseClick(m_page->m_fkey[CQFrame_Timer::KEY_NEXT], Qt::LeftButton);
+  EXPECT_FALSE(m_page->HasUnsavedEdits());
+  QTest::mouseClick(m_page->m_fkey[CQFrame_Timer::KEY_BACK], Qt::LeftButton);
+  EXPECT_TRUE(m_prompt.asked().empty());
+  EXPECT_EQ(Transfers(), 0u);
+  EXPECT_EQ(FileText(), before);
 }
 
 TEST_F(TimerPage, OffTimeCheckboxAndSwitchesShowAndHide) {
@@ -606,11 +637,6 @@ TEST_F(TimerPage, ReceivedTimersFileKeepsTheUnsavedEditsOfTheProgramOnDisplay) {
 // hour typed and not yet confirmed stays in its field when another
 // panel's save comes, and is saved over it once confirmed.
 TEST_F(TimerPage, AnotherPanelsSaveOfTheProgramOnDisplayStaysUnderTheEditsHere) {
-  const std::string payload = TimersFileMessage();
-  auto other_panel_saves = [&](const std::function<void(TimerTable&)>& change) {
-    ASSERT_TRUE(OtherPanelSavesTimers(change));
-    m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
-  };
   auto type_on_hour = [this](const char* typed) {
     Ch(0).on_hour->setFocus();
     Ch(0).on_hour->selectAll();
@@ -619,12 +645,12 @@ TEST_F(TimerPage, AnotherPanelsSaveOfTheProgramOnDisplayStaysUnderTheEditsHere) 
   auto save = [this] {
     QTest::mouseClick(m_page->m_fkey[CQFrame_Timer::KEY_SAVE], Qt::LeftButton);
   };
-  other_panel_saves([](TimerTable&) {});  // the file as the panels write it
+  OtherPanelSaves([](TimerTable&) {});  // the file as the panels write it
 
   type_on_hour("9");
   QTest::keyClick(Ch(0).on_hour, Qt::Key_Return);
   ASSERT_EQ(Ch(0).on_hour->value(), 9);
-  other_panel_saves([](TimerTable& t) {
+  OtherPanelSaves([](TimerTable& t) {
     std::strcpy(t[0].Caption_On_Off[1], "Fremd");
     t[0].Time_On[1] = _timer_time{5, 5, 0};
     t[0].WeekDays[0] = 127 & ~1;
@@ -639,7 +665,7 @@ TEST_F(TimerPage, AnotherPanelsSaveOfTheProgramOnDisplayStaysUnderTheEditsHere) 
   EXPECT_EQ(Ch(1).caption->text(), QString("Fremd")) << "the file shown as saved";
 
   type_on_hour("19");
-  other_panel_saves([](TimerTable& t) { std::strcpy(t[0].Caption_On_Off[2], "Zwei"); });
+  OtherPanelSaves([](TimerTable& t) { std::strcpy(t[0].Caption_On_Off[2], "Zwei"); });
   EXPECT_TRUE(Ch(0).on_hour->text().startsWith("19")) << Ch(0).on_hour->text().toStdString();
   QTest::keyClick(Ch(0).on_hour, Qt::Key_Return);
   EXPECT_EQ(Ch(0).on_hour->value(), 19);
@@ -650,6 +676,36 @@ TEST_F(TimerPage, AnotherPanelsSaveOfTheProgramOnDisplayStaysUnderTheEditsHere) 
   EXPECT_TRUE(FileHas("Caption_On_Off_1=Fremd")) << FileText();
 }
 
+// An edit of program 1 kept over another panel's save of the same field,
+// which also named channel 2: the tab and field of channel 2 show the
+// other panel's name as soon as its save comes and after "Speichern"
+// kept both copies of the field; the edit stays on display.
+TEST_F(TimerPage, AnEditKeptOverAnotherPanelsSaveShowsItsOtherChannelsAsTheFileHasThem) {
+  OtherPanelSaves([](TimerTable&) {});  // the file as the panels write it
+  ASSERT_EQ(m_page->m_tab->tabText(1), QString("2: Zeit"));
+  Ch(0).on_hour->setFocus();
+  Ch(0).on_hour->selectAll();
+  QTest::keyClicks(Ch(0).on_hour, QStringLiteral("9"));
+  QTest::keyClick(Ch(0).on_hour, Qt::Key_Return);
+  OtherPanelSaves([](TimerTable& t) {
+    std::strcpy(t[0].Caption_On_Off[1], "Fremd");
+    t[0].Time_On[0] = _timer_time{7, 0, 0};
+  });
+  EXPECT_EQ(m_page->m_tab->tabText(1), QString("2: Fremd"));
+  EXPECT_EQ(Ch(1).caption->text(), QString("Fremd"));
+  EXPECT_EQ(Ch(0).on_hour->value(), 9);
+
+  m_prompt.push(QMessageBox::No);
+  QTest::mouseClick(m_page->m_fkey[CQFrame_Timer::KEY_SAVE], Qt::LeftButton);
+  ASSERT_EQ(Asked(PromptKind::Question).size(), 1u);
+  EXPECT_TRUE(FileHas("Time_On_0=07:00:00")) << FileText();
+  EXPECT_TRUE(FileHas("Caption_On_Off_1=Fremd")) << FileText();
+  EXPECT_EQ(m_page->m_tab->tabText(1), QString("2: Fremd"));
+  EXPECT_EQ(Ch(1).caption->text(), QString("Fremd"));
+  EXPECT_EQ(Ch(0).on_hour->value(), 9) << "the edit stays on display";
+  EXPECT_TRUE(m_page->HasUnsavedEdits());
+}
+
 // Another panel saved the time programs; then a data point the programs
 // name is renamed in this panel's data-point book and saved: the file keeps
 // the other panel's change with the new name, the page shows the new name
@@ -658,21 +714,7 @@ TEST_F(TimerPage, ARenameSavedInTheBookIsTakenByThePage) {
   ASSERT_TRUE(OtherPanelSavesTimers([](TimerTable& t) { std::strcpy(t[6].Caption, "Fremd"); }));
   const std::string payload = TimersFileMessage();
   m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
-  {
-    CDlg_Select_Eib_Unit_Table book(&m_canvas);
-    book.show();
-    book.set_select_mode(false);
-    book.reload_units();
-    int row = 0;
-    while (row < book.m_table->rowCount() &&
-           book.m_table->cell_text(row, CDlg_Select_Eib_Unit_Table::COL_NAME) != "Licht")
-      ++row;
-    ASSERT_LT(row, book.m_table->rowCount());
-    book.m_table->setCurrentCell(row, CDlg_Select_Eib_Unit_Table::COL_NAME);
-    m_prompt.push_text(QStringLiteral("Licht_Flur"));
-    QTest::keyClick(book.m_table, Qt::Key_R, Qt::ControlModifier);
-    ASSERT_TRUE(book.save_units());
-  }
+  ASSERT_TRUE(RenameInTheBook(&m_canvas, m_prompt, "Licht", "Licht_Flur"));
   ASSERT_TRUE(FileHas("Eib_Unit_0=Licht_Flur")) << FileText();
   EXPECT_TRUE(FileHas("Caption=Fremd")) << FileText();
   EXPECT_FALSE(m_page->HasUnsavedEdits());
@@ -684,18 +726,35 @@ TEST_F(TimerPage, ARenameSavedInTheBookIsTakenByThePage) {
   EXPECT_TRUE(FileHas("Caption=Fremd")) << FileText();
 }
 
+// A rename in the book rewrites the time programs file as it lies now:
+// a save in it that this panel's programs were not read from yet keeps
+// its change, the programs read the renamed file.
+TEST_F(TimerPage, ARenameInTheBookRewritesTheTimersFileAsItLiesNow) {
+  std::string text = FileText();
+  const std::string garden = "Caption=Garten\n";
+  const size_t at = text.find(garden);
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, garden.size(), "Caption=Fremd\n");
+  {
+    QFile file(base_path("config_default/quarzel_timers.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.c_str());
+  }
+  ASSERT_TRUE(RenameInTheBook(&m_canvas, m_prompt, "Licht", "Licht_Flur"));
+  EXPECT_TRUE(FileHas("Eib_Unit_0=Licht_Flur")) << FileText();
+  EXPECT_TRUE(FileHas("Caption=Fremd")) << FileText();
+  _timer program;
+  g_config.ReadTimer(6, program);
+  EXPECT_STREQ(program.Caption, "Fremd") << "the programs read the renamed file";
+}
+
 // The time-switch remote control (type 17) keeps a change over another
 // panel's change of the same field (the question's default): the change
 // stays on the control, unsent. The installer then saves another field on
 // this page: back on the control, his change is still shown, and its next
 // save asks about it again; it is never dropped without a word.
 TEST_F(TimerPage, AChangeKeptOnTheTimeSwitchControlSurvivesThisPagesSave) {
-  const std::string payload = TimersFileMessage();
-  auto other_panel_saves = [&](const std::function<void(TimerTable&)>& change) {
-    ASSERT_TRUE(OtherPanelSavesTimers(change));
-    m_page_main.dispatch(MSG_FILE, static_cast<uint32_t>(payload.size()), payload.data());
-  };
-  other_panel_saves([](TimerTable&) {});  // the file as the panels write it
+  OtherPanelSaves([](TimerTable&) {});  // the file as the panels write it
   _eib_control record = Record(17, 10, 20, 300, 200);
   record.Param_Float[0] = 0;
   record.Param_Float[1] = 0;
@@ -705,7 +764,7 @@ TEST_F(TimerPage, AChangeKeptOnTheTimeSwitchControlSurvivesThisPagesSave) {
   };
   ASSERT_EQ(sw->m_spin_on_m->value(), 5);
   QTest::mouseClick(sw->m_button_on_1_plus, Qt::LeftButton);
-  other_panel_saves([](TimerTable& t) { t[0].Time_On[0] = _timer_time{9, 0, 0}; });
+  OtherPanelSaves([](TimerTable& t) { t[0].Time_On[0] = _timer_time{9, 0, 0}; });
   m_prompt.push(QMessageBox::No);
   tick_to_the_save();
   ASSERT_EQ(Asked(PromptKind::Question).size(), 1u);

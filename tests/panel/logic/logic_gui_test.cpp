@@ -28,6 +28,7 @@
 #include "datapoints/dlg_select_eib_unit.h"
 #include "datapoints/dlg_select_eib_unit_table.h"
 #include "panel/arriving_file_question.h"
+#include "panel/book_rename.h"
 #include "panel/shell/logic_editor_support.h"
 #include "ini_file.h"
 #include "logic/block_classes.h"
@@ -988,6 +989,40 @@ TEST_F(LogicGuiTest, LiveValuesPaintTheWireAndOddSizesAreIgnored) {
   EXPECT_EQ(ReadConfigFile(LOGIC_FILE_NAME), file);
 }
 
+// The installer keeps his own sheet when the daemon's comes: the daemon's
+// live values name the blocks of the sheet it runs, so none lands on his
+// blocks until his sheet has gone to the daemon.
+TEST_F(LogicGuiTest, LiveValuesShowOnlyOnTheSheetTheDaemonRuns) {
+  WriteConfigFile(LOGIC_FILE_NAME, "[Control_0]\nUseIt=1\nTyp=27\nX=20\nY=20\nW=200\nH=50\n\n");
+  CQFrame_Logic_GUI* gui = MakeGui();
+  CQFrame_Logic_GUI_Control* block = gui->controls()[0].get();
+  _logic_debug_state state = make_logic_debug_state(block->m_control);
+  state.ID = 0;
+  auto send_value = [&](double value) {
+    state.OutputValue[0] = value;
+    m_main_logic.dispatch(MSG_LOGIC_DEBUG_BLOCK, sizeof(state),
+                          reinterpret_cast<const char*>(&state));
+  };
+  send_value(1.5);
+  EXPECT_EQ(block->m_control.OutputValue[0], 1.5) << "the sheet read is the daemon's";
+
+  gui->slot_button_add("slot_button_add_or_2n");
+  WriteConfigFile(LOGIC_FILE_NAME, "[Control_0]\nUseIt=1\nTyp=0\nX=500\nY=20\n\n");
+  const QByteArray msg = FileMessage(LOGIC_FILE_NAME);
+  m_prompt.push(QMessageBox::No);
+  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
+  ASSERT_EQ(gui->controls().size(), 2u) << "his sheet stays";
+  send_value(7);
+  EXPECT_EQ(block->m_control.OutputValue[0], 1.5) << "the daemon's block 0 is another";
+
+  // His save goes over the daemon's sheet: the values are his blocks' again.
+  m_prompt.push(QMessageBox::Yes);
+  gui->OnFKey(LOGIC_KEY_SAVE);
+  ASSERT_EQ(m_main_logic.files.back(), LOGIC_FILE_NAME);
+  send_value(7);
+  EXPECT_EQ(block->m_control.OutputValue[0], 7.0);
+}
+
 TEST_F(LogicGuiTest, DebugDisableIsAnsweredOnlyWhileShown) {
   CQFrame_Logic_GUI* gui = MakeGui();
   m_main_logic.dispatch(MSG_LOGIC_DEBUG_DISABLE, 0, nullptr);
@@ -1277,6 +1312,43 @@ TEST_F(LogicGuiTest, AnArrivingBookIsReadUnderTheSheetWithoutSavingIt) {
   m_main_logic.files.clear();
   QTest::mouseClick(gui->m_fkey[LOGIC_KEY_SAVE], Qt::LeftButton);
   EXPECT_EQ(m_main_logic.files, std::vector<std::string>({LOGIC_FILE_NAME}));
+  EXPECT_FALSE(gui->has_unsaved_changes());
+}
+
+// A data point the sheet names is renamed in the book and saved while the
+// sheet holds an edit: the book carries the rename into the logic file,
+// and the sheet takes it as its own without a question: its blocks show
+// the new name, the edit stays, and its save goes over the renamed file
+// unasked.
+TEST_F(LogicGuiTest, ARenameInTheBookReachesTheSheetWithoutAQuestion) {
+  g_config.EibUnits().Replace({test_support::Unit("Licht", 1, 2, 3, EIS_SWITCH)});
+  WriteConfigFile(LOGIC_FILE_NAME,
+                  "[Control_0]\nUseIt=1\nTyp=0\nName=Eins\nEibUnitIn_0=Licht\n\n"
+                  "[Control_1]\nUseIt=1\nTyp=0\nName=Zwei\nEibUnitSperre=Licht\n\n");
+  CQFrame_Logic_GUI* gui = MakeGui();
+  ASSERT_EQ(gui->controls().size(), 2u);
+  const auto questions = [this] {
+    return std::count_if(m_prompt.asked().begin(), m_prompt.asked().end(),
+                         [](const PromptRecord& r) { return r.kind == PromptKind::Question; });
+  };
+  gui->slot_button_add("slot_button_add_or_2n");
+  ASSERT_TRUE(gui->has_unsaved_changes());
+  ASSERT_TRUE(RenameInTheBook(nullptr, m_prompt, "Licht", "Licht_Flur"));
+  ASSERT_TRUE(ReadConfigFile(LOGIC_FILE_NAME).contains("EibUnitIn_0=Licht_Flur"));
+  EXPECT_EQ(questions(), 0);
+  ASSERT_EQ(gui->controls().size(), 3u) << "the edit stays";
+  EXPECT_STREQ(gui->controls()[0]->m_control.EibUnitIn[0].Name, "Licht_Flur");
+  EXPECT_STREQ(gui->controls()[1]->m_control.EibUnitSperre.Name, "Licht_Flur");
+  EXPECT_TRUE(gui->has_unsaved_changes());
+
+  m_main_logic.files.clear();
+  QTest::mouseClick(gui->m_fkey[LOGIC_KEY_SAVE], Qt::LeftButton);
+  EXPECT_EQ(questions(), 0);
+  EXPECT_EQ(m_main_logic.files, std::vector<std::string>({LOGIC_FILE_NAME}));
+  const QByteArray saved = ReadConfigFile(LOGIC_FILE_NAME);
+  EXPECT_TRUE(saved.contains("EibUnitIn_0=Licht_Flur")) << saved.constData();
+  EXPECT_TRUE(saved.contains("EibUnitSperre=Licht_Flur")) << saved.constData();
+  EXPECT_TRUE(saved.contains("[Control_2]")) << saved.constData();
   EXPECT_FALSE(gui->has_unsaved_changes());
 }
 

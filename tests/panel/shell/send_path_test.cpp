@@ -590,6 +590,58 @@ TEST_F(PanelSendPath, AKeptSaveThatCrossesAnotherPanelsSaveGoesOverItAgain) {
   }
 }
 
+// A save kept offline that changed a record another panel changed too,
+// and another record only it changed: Return keeps both copies of the
+// record named only. The other record goes to the daemon over its copy;
+// the panel keeps its copy of the record named, unsent, with every other
+// record as the daemon has it. At the next logon only that record is
+// asked about again, and Yes sends it.
+TEST_F(PanelSendPath, AKeptSaveAnsweredNoHoldsBackOnlyTheRecordsBothChanged) {
+  const char* const kName = "quarzel_herz.ini";
+  const char* const base = "[A]\nx=1\n\n[B]\ny=1\n\n[C]\nz=1\n";
+  const char* const mine = "[A]\nx=2\n\n[B]\ny=2\n\n[C]\nz=1\n";
+  const char* const theirs = "[A]\nx=3\n\n[B]\ny=1\n\n[C]\nz=3\n";
+  const char* const to_daemon = "[A]\nx=3\n\n[B]\ny=2\n\n[C]\nz=3\n";
+  const char* const kept_here = "[A]\nx=2\n\n[B]\ny=2\n\n[C]\nz=3\n";
+  ASSERT_NO_FATAL_FAILURE(GetTheDaemonsCopyThenLoseTheLink(kName, base));
+  WriteFile(QString("config_test/") + kName, mine);
+  EXPECT_EQ(LinkSendFile(kName), 0);
+  {
+    FakeDaemon daemon;
+    LogCapture log;
+    std::vector<std::string> asked;
+    ASSERT_NO_FATAL_FAILURE(LogOnAgain(daemon, asked, theirs));
+    ASSERT_TRUE(WaitFor([&] { return !Puts(daemon).empty(); }));
+    EXPECT_EQ(Puts(daemon)[0].payload, FileHead(kName) + to_daemon);
+    ASSERT_TRUE(WaitFor([&] { return log.contains("kept both copies of quarzel_herz.ini"); }));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("quarzel_herz.ini ([A] x)"), std::string::npos) << asked[0];
+    EXPECT_EQ(ReadAll(ConfigPath(kName)), kept_here);
+    EXPECT_EQ(m_window->m_unsent_files.names(), QStringList({kName}));
+    ASSERT_TRUE(Delivered(daemon));
+    EXPECT_EQ(Puts(daemon).size(), 1u);
+  }
+  ASSERT_TRUE(WaitFor([&] { return !m_client->is_connected(); }));
+  FakeDaemon daemon;
+  std::vector<std::string> asked;
+  m_window.reset();
+  NewLink();
+  Show();
+  m_prompt.push_fn([&asked](QDialog* dlg) {
+    if (auto* box = qobject_cast<QMessageBox*>(dlg)) asked.push_back(box->text().toStdString());
+    return static_cast<int>(QMessageBox::Yes);
+  });
+  Connect(daemon);
+  daemon.send(MSG_PASSWORD_OK);
+  AnswerRequests(daemon, 1, [to_daemon](const std::string&) { return to_daemon; });
+  ASSERT_TRUE(WaitFor([&] { return !Puts(daemon).empty(); }));
+  EXPECT_EQ(Puts(daemon)[0].payload, FileHead(kName) + kept_here);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("quarzel_herz.ini ([A] x)"), std::string::npos) << asked[0];
+  EXPECT_TRUE(m_window->m_unsent_files.names().isEmpty());
+  EndWithoutUnsentFiles();
+}
+
 // A file neither this panel nor the daemon had when it was saved here
 // offline, while another panel saved it too: at the logon the records
 // changed here go over the other panel's, from what the editor showed of
