@@ -66,6 +66,12 @@ class PanelSendPath : public MainWindowTest {
   // The shown panel gets the daemon's copy (by default "x=1") of name in
   // config_test (its own was "x=0"); then the link is gone.
   void GetTheDaemonsCopyThenLoseTheLink(const char* name, const char* copy = "[Global]\nx=1\n");
+  // The same with copy base, then mine saved here while the link is down.
+  void KeepASaveOffline(const char* name, const char* base, const char* mine) {
+    ASSERT_NO_FATAL_FAILURE(GetTheDaemonsCopyThenLoseTheLink(name, base));
+    WriteFile(QString("config_test/") + name, mine);
+    EXPECT_EQ(LinkSendFile(name), 0);
+  }
   // The panel ends and starts again, logs on to daemon and gets copy as
   // the daemon's copy of the one file it asks for; the questions, answered
   // as Return does, go to asked.
@@ -557,9 +563,7 @@ TEST_F(PanelSendPath, AKeptSaveThatCrossesAnotherPanelsSaveGoesOverItAgain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.theirs);
     m_prompt.clear();
-    ASSERT_NO_FATAL_FAILURE(GetTheDaemonsCopyThenLoseTheLink(kName, base));
-    WriteFile(QString("config_test/") + kName, mine);
-    EXPECT_EQ(LinkSendFile(kName), 0);
+    ASSERT_NO_FATAL_FAILURE(KeepASaveOffline(kName, base, mine));
     FakeDaemon daemon;
     LogCapture log;
     std::vector<std::string> asked;
@@ -603,9 +607,7 @@ TEST_F(PanelSendPath, AKeptSaveAnsweredNoHoldsBackOnlyTheRecordsBothChanged) {
   const char* const theirs = "[A]\nx=3\n\n[B]\ny=1\n\n[C]\nz=3\n";
   const char* const to_daemon = "[A]\nx=3\n\n[B]\ny=2\n\n[C]\nz=3\n";
   const char* const kept_here = "[A]\nx=2\n\n[B]\ny=2\n\n[C]\nz=3\n";
-  ASSERT_NO_FATAL_FAILURE(GetTheDaemonsCopyThenLoseTheLink(kName, base));
-  WriteFile(QString("config_test/") + kName, mine);
-  EXPECT_EQ(LinkSendFile(kName), 0);
+  ASSERT_NO_FATAL_FAILURE(KeepASaveOffline(kName, base, mine));
   {
     FakeDaemon daemon;
     LogCapture log;
