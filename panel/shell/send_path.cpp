@@ -259,6 +259,15 @@ FileTransfer CUnsentFiles::send(const char* name) {
   load();
   QByteArray content;
   const QString file = QString::fromLocal8Bit(name);
+  // An editor's save goes whole only over a copy of the daemon's this
+  // panel knows; else it goes record by record over the daemon's copy,
+  // asked for first.
+  const bool unknown = PanelLink().is_logged_on() && MergedByRecord(file) && EditorSaving(name) &&
+                       !m_known_on_link.contains(OpenConfig() + file);
+  if (unknown && !DaemonAskOpen(g_config.PathConfig, name)) {
+    write_log("asking the server for its copy of %s before a save goes over it\n", name);
+    AskDaemonForFile(name);
+  }
   if (PanelLink().is_logged_on() && DaemonAskOpen(g_config.PathConfig, name)) {
     write_log("holding %s until the server's copy asked for comes\n", name);
     keep(file, false, false);
@@ -272,6 +281,7 @@ FileTransfer CUnsentFiles::send(const char* name) {
   const FileTransfer result = TransferConfigFile(name, &content);
   if (result == FileTransfer::Sent) {
     sent(file, base);
+    m_known_on_link << OpenConfig() + file;
     m_daemon_digests[OpenConfig() + file] = Digest(content);
     note_text(file, content);
     drop(file);
@@ -299,7 +309,13 @@ void CUnsentFiles::send_kept(const QString& name) {
   const bool removed = kept != nullptr && kept->removed;
   const FileTransfer result = removed ? RemoveConfigFile(local.constData())
                                       : TransferConfigFile(local.constData(), &content);
-  if (result == FileTransfer::Sent && !removed && kept != nullptr) sent(name, kept->base);
+  if (result == FileTransfer::Sent && !removed && kept != nullptr) {
+    // The base's text outlives the kept line, for a copy that crosses it.
+    QByteArray text;
+    if (base_text(kept->base, text) && !kept->base.isEmpty()) m_texts[kept->base] = text;
+    sent(name, kept->base);
+  }
+  if (result == FileTransfer::Sent) m_known_on_link << OpenConfig() + name;
   if (result == FileTransfer::Sent)
     m_daemon_digests[OpenConfig() + name] = removed ? QByteArray() : Digest(content);
   if (result == FileTransfer::Sent && !removed) note_text(name, content);
@@ -379,6 +395,7 @@ void CUnsentFiles::send_again() {
   // A new link: what the last one sent or asked is answered no more, and
   // what was held behind a save of it is for a daemon that is gone.
   m_in_flight.clear();
+  m_known_on_link.clear();
   ForgetDaemonAsks();
   m_held_messages.clear();
   for (Kept& kept : m_kept) kept.held = false;
@@ -446,7 +463,17 @@ bool CUnsentFiles::daemon_copy(const std::string& dir, const std::string& name, 
   if (qdir != OpenConfig()) return false;
   const QByteArray theirs(payload + FILE_HEADER_SIZE, static_cast<int>(size - FILE_HEADER_SIZE));
   const QByteArray digest = Digest(theirs);
+  m_known_on_link << qdir + qname;
   Kept* kept = find(qdir, qname);
+  if (kept == nullptr && crossed(qname, theirs)) return true;
+  // A save held for this answer that the daemon's copy equals already (a
+  // folder the daemon shares) still goes: the daemon takes a file, and
+  // hands it on, only when it is sent.
+  if (kept != nullptr && kept->held && !kept->removed && digest == LocalDigest(qname)) {
+    m_daemon_digests[qdir + qname] = digest;
+    send_kept(qname);
+    return true;
+  }
   if (kept == nullptr || (!kept->removed && digest == LocalDigest(qname))) {
     // Taken as it comes; a kept file the daemon holds already waits no more.
     m_daemon_digests[qdir + qname] = digest;
@@ -496,9 +523,14 @@ bool CUnsentFiles::daemon_copy(const std::string& dir, const std::string& name, 
     changed.merged = true;
     changed.records = IniRecordsNamed(merged.conflicts);
   }
+  queue_changed(changed);
+  return true;
+}
+
+void CUnsentFiles::queue_changed(const Changed& changed) {
   bool replaced = false;
   for (Changed& waiting : m_changed) {
-    if (waiting.name != qname) continue;
+    if (waiting.name != changed.name) continue;
     waiting = changed;
     replaced = true;
   }
@@ -507,13 +539,13 @@ bool CUnsentFiles::daemon_copy(const std::string& dir, const std::string& name, 
     m_ask_due = true;
     QTimer::singleShot(0, m_context, [this] { ask(); });
   }
-  return true;
 }
 
 bool CUnsentFiles::daemon_has_none(const std::string& dir, const std::string& name) {
   load();
   DaemonAskAnswered(dir, name);
   const QString qname = QString::fromLatin1(name.c_str());
+  if (QString::fromLatin1(dir.c_str()) == OpenConfig()) m_known_on_link << OpenConfig() + qname;
   Kept* kept = find(QString::fromLatin1(dir.c_str()), qname);
   if (kept == nullptr || !kept->asked || kept->dir != OpenConfig()) return false;
   kept->asked = false;
@@ -537,9 +569,24 @@ void CUnsentFiles::sent(const QString& name, const QByteArray& base) {
 
 QString CUnsentFiles::stored() {
   if (m_in_flight.isEmpty()) return QString();
-  const QString name = m_in_flight.takeFirst().name;
-  m_not_stored_told.removeAll(name);
-  return name;
+  const InFlight done = m_in_flight.takeFirst();
+  m_not_stored_told.removeAll(done.name);
+  if (!done.crossed || done.dir != OpenConfig()) return done.name;
+  // A later save of the file on its way went over the same copy: the
+  // changes go over it once that one is stored.
+  for (InFlight& later : m_in_flight) {
+    if (later.dir != done.dir || later.name != done.name) continue;
+    if (!later.crossed) {
+      later.crossed = true;
+      later.theirs = done.theirs;
+      later.base = done.base;
+      later.has_base_text = done.has_base_text;
+      later.base_text = done.base_text;
+    }
+    return done.name;
+  }
+  merge_over(done);
+  return done.name;
 }
 
 bool CUnsentFiles::in_flight(const QString& name) const {
@@ -548,6 +595,73 @@ bool CUnsentFiles::in_flight(const QString& name) const {
     if (file.dir == dir && file.name == name) return true;
   }
   return false;
+}
+
+bool CUnsentFiles::base_text(const QByteArray& digest, QByteArray& text) {
+  text.clear();
+  if (digest.isEmpty()) return true;
+  if (m_texts.contains(digest)) {
+    text = m_texts.value(digest);
+    return true;
+  }
+  QFile file(BaseTextPath(digest));
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  text = file.readAll();
+  return true;
+}
+
+bool CUnsentFiles::crossed(const QString& name, const QByteArray& theirs) {
+  if (!MergedByRecord(name)) return false;
+  for (InFlight& file : m_in_flight) {
+    if (file.dir != OpenConfig() || file.name != name) continue;
+    if (!file.crossed) file.has_base_text = base_text(file.base, file.base_text);
+    file.crossed = true;
+    file.theirs = theirs;
+    write_log("the server's copy of %s came while the one saved here was on its way\n",
+              name.toLatin1().constData());
+    return true;
+  }
+  return false;
+}
+
+void CUnsentFiles::merge_over(const InFlight& done) {
+  const QString& name = done.name;
+  QByteArray mine;
+  // A kept change of the file goes its own way, over the daemon's copy.
+  if (find(OpenConfig(), name) != nullptr || !ReadLocal(name, mine)) return;
+  const QByteArray local = name.toLatin1();
+  Changed changed;
+  changed.name = name;
+  changed.payload =
+      QByteArray::fromStdString(MakeFileHeader(g_config.PathConfig, local.toStdString())) +
+      done.theirs;
+  if (done.has_base_text) {
+    const IniMergeResult merged =
+        MergeIniText(done.base_text.toStdString(), mine.toStdString(), done.theirs.toStdString(),
+                     IniMergeWinner::Theirs, RecordOf(name));
+    if (merged.conflicts.empty()) {
+      // Nothing the other panel changed is missing from the file stored.
+      if (merged.text == mine.toStdString()) return;
+      write_log("another panel's save went under the one stored from here: %s\n",
+                local.constData());
+      take_merged(name, done.theirs, QByteArray::fromStdString(merged.text));
+      return;
+    }
+    changed.merged = true;
+    changed.records = IniRecordsNamed(merged.conflicts);
+    changed.base_text = done.base_text;
+  }
+  // Records both changed (or no base to tell them by): kept as a save from
+  // the base over the other panel's copy, and put to the installer.
+  write_log("another panel's save went under the one stored from here, changed alike: %s\n",
+            local.constData());
+  keep(name, false, false);
+  Kept* kept = find(OpenConfig(), name);
+  kept->base = done.base;
+  if (done.has_base_text && !done.base.isEmpty()) m_texts[done.base] = done.base_text;
+  keep_base_text(done.base);
+  store();
+  queue_changed(changed);
 }
 
 void CUnsentFiles::not_stored(const std::string& dir, const std::string& name, uint32_t reason) {

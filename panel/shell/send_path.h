@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -130,10 +131,14 @@ class CUnsentFiles {
   // Sends name: Sent drops it from the kept files, NotDelivered keeps it
   // and has the installer told. The result as TransferConfigFile, or Held:
   // an editor asked the daemon for its copy of name on this link and the
-  // answer has not come (DaemonAskOpen). The save is kept as one made
-  // offline, from the base its editor started from, without a note; the
-  // answer is its daemon's copy (daemon_copy: merged record by record and
-  // sent, or asked) or that the daemon has none (daemon_has_none: sent).
+  // answer has not come (DaemonAskOpen), or an editor saves a file merged
+  // record by record whose daemon's copy this panel has not got nor sent
+  // on this link (a panel that started with an older copy, a link that
+  // came back): the daemon is asked for it first. The save is kept as one
+  // made offline, from the base its editor started from, without a note;
+  // the answer is its daemon's copy (daemon_copy: merged record by record
+  // and sent, or asked) or that the daemon has none (daemon_has_none:
+  // sent).
   FileTransfer send(const char* name);
   // Has the daemon remove name, removed here: Sent drops a kept change of
   // it, NotDelivered keeps the removal and has the installer told.
@@ -161,8 +166,13 @@ class CUnsentFiles {
   // daemon.
   void not_stored(const std::string& dir, const std::string& name, uint32_t reason);
   // The daemon stored the oldest file sent and not yet answered (message
-  // 61; the daemon answers each file in the order sent). Its name, or an
-  // empty text when none was sent.
+  // 61; the daemon answers each file in the order sent). A file merged
+  // record by record of which the daemon's copy came meanwhile (another
+  // panel's save stored before this one: the daemon hands on what it
+  // stores before it answers the next file) went over that copy: the
+  // changes saved here go over it once more, record by record, as a kept
+  // save's do; a merge that changes nothing of the file sends nothing.
+  // Its name, or an empty text when none was sent.
   QString stored();
   // Whether name of the open configuration was sent on this link and its
   // answer has not come.
@@ -258,6 +268,8 @@ class CUnsentFiles {
   };
   QList<Changed> m_changed;
   bool m_ask_due = false;
+  // Puts changed to the installer (replacing a waiting one of its file).
+  void queue_changed(const Changed& changed);
   // The files sent on this link and not yet answered, in the order sent,
   // each with the base its change started from: a file the daemon did not
   // store is kept with it.
@@ -265,7 +277,25 @@ class CUnsentFiles {
     QString dir;
     QString name;
     QByteArray base;
+    // The daemon's copy that came while the file was on its way (the last
+    // one), with the base's text.
+    bool crossed = false;
+    QByteArray theirs;
+    bool has_base_text = false;
+    QByteArray base_text;
   };
+  // The daemon's copy theirs of name came while a file of that name is on
+  // its way: true when it is kept for the merge once that is stored.
+  bool crossed(const QString& name, const QByteArray& theirs);
+  // The changes saved here since done's base over the daemon's copy
+  // done's save went over (its theirs), once done is stored.
+  void merge_over(const InFlight& done);
+  // The text of the base digest (noted, or kept beside the list; empty
+  // for no base); false when it is not here.
+  bool base_text(const QByteArray& digest, QByteArray& text);
+  // The files of the open configuration whose daemon's copy this panel got
+  // or sent (and the daemon stored) on this link, by folder and name.
+  QSet<QString> m_known_on_link;
   QList<InFlight> m_in_flight;
   void sent(const QString& name, const QByteArray& base);
   // Files the installer was told the daemon did not store, until it

@@ -362,6 +362,12 @@ bool SavedFileBase(const std::string& name, std::string& base) {
   return false;
 }
 
+bool EditorSaving(const std::string& name) {
+  const auto& saves = Saves();
+  return std::any_of(saves.begin(), saves.end(),
+                     [&name](const CEditorSave* save) { return save->file_name() == name; });
+}
+
 bool MergeSavedFile(const char* name) {
   const auto& saves = Saves();
   for (auto it = saves.rbegin(); it != saves.rend(); ++it) {

@@ -242,3 +242,6 @@ bool MergeSavedFile(const char* name);
 // now is kept with it, so that it is merged over the daemon's copy later.
 // False when no editor is saving it or its editor had none.
 bool SavedFileBase(const std::string& name, std::string& base);
+// Whether an editor is saving the file name of the open configuration now
+// (a CEditorSave of it lives).
+bool EditorSaving(const std::string& name);

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <mutex>

@@ -66,6 +66,12 @@ class PanelSendPath : public MainWindowTest {
   // The shown panel gets the daemon's copy (by default "x=1") of name in
   // config_test (its own was "x=0"); then the link is gone.
   void GetTheDaemonsCopyThenLoseTheLink(const char* name, const char* copy = "[Global]\nx=1\n");
+  // The same with copy base, then mine saved here while the link is down.
+  void KeepASaveOffline(const char* name, const char* base, const char* mine) {
+    ASSERT_NO_FATAL_FAILURE(GetTheDaemonsCopyThenLoseTheLink(name, base));
+    WriteFile(QString("config_test/") + name, mine);
+    EXPECT_EQ(LinkSendFile(name), 0);
+  }
   // The panel ends and starts again, logs on to daemon and gets copy as
   // the daemon's copy of the one file it asks for; the questions, answered
   // as Return does, go to asked.
@@ -537,6 +543,60 @@ TEST_F(PanelSendPath, AKeptSaveGoesOverAnotherPanelsSaveRecordByRecord) {
   }
 }
 
+// Saves kept by two panels while the daemon was away: this panel's copy
+// goes whole over the daemon's copy it started from, and the other
+// panel's save, of another record, is stored just before it (the daemon
+// hands it on before it answers this one). Once its own is stored, this
+// panel sends its changes over the other's once more; a merge that adds
+// nothing sends nothing, and a record both changed is asked about.
+TEST_F(PanelSendPath, AKeptSaveThatCrossesAnotherPanelsSaveGoesOverItAgain) {
+  const char* const kName = "quarzel_herz.ini";
+  const char* const base = "[A]\nx=1\n\n[B]\ny=1\n";
+  const char* const mine = "[A]\nx=2\n\n[B]\ny=1\n";
+  struct Case {
+    const char* theirs;  // handed on while this panel's save is on its way
+    const char* sent;    // sent after the answer; null: nothing
+    bool asked;
+  };
+  const Case cases[] = {
+      {"[A]\nx=1\n\n[B]\ny=2\n", "[A]\nx=2\n\n[B]\ny=2\n", false},
+      {base, nullptr, false},
+      {"[A]\nx=3\n\n[B]\ny=2\n", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.theirs);
+    m_prompt.clear();
+    ASSERT_NO_FATAL_FAILURE(KeepASaveOffline(kName, base, mine));
+    FakeDaemon daemon;
+    LogCapture log;
+    std::vector<std::string> asked;
+    ASSERT_NO_FATAL_FAILURE(LogOnAgain(daemon, asked, base));
+    ASSERT_TRUE(WaitFor([&] { return Puts(daemon).size() == 1; }));
+    EXPECT_EQ(Puts(daemon)[0].payload, FileHead(kName) + mine);
+    daemon.send(MSG_FILE, FileHead(kName) + c.theirs);
+    daemon.send(MSG_FILE_PUT_ACK);
+    if (c.sent) {
+      ASSERT_TRUE(WaitFor([&] { return Puts(daemon).size() == 2; }));
+      EXPECT_EQ(Puts(daemon)[1].payload, FileHead(kName) + c.sent);
+      EXPECT_EQ(ReadAll(ConfigPath(kName)), c.sent) << "the panel has the file sent";
+      daemon.send(MSG_FILE_PUT_ACK);
+    }
+    if (c.asked) {
+      ASSERT_TRUE(
+          WaitFor([&] { return log.contains(std::string("kept both copies of ") + kName); }));
+      ASSERT_EQ(asked.size(), 1u);
+      EXPECT_NE(asked[0].find("[A] x"), std::string::npos) << asked[0];
+      EXPECT_EQ(m_window->m_unsent_files.names(), QStringList({kName}));
+    } else {
+      EXPECT_TRUE(asked.empty());
+    }
+    ASSERT_TRUE(Delivered(daemon));
+    EXPECT_EQ(Puts(daemon).size(), c.sent ? 2u : 1u) << "nothing more goes";
+    if (!c.sent) EXPECT_EQ(ReadAll(ConfigPath(kName)), mine);
+    EndWithoutUnsentFiles();
+  }
+}
+
 // A save kept offline that changed a record another panel changed too,
 // and another record only it changed: Return keeps both copies of the
 // record named only. The other record goes to the daemon over its copy;
@@ -550,9 +610,7 @@ TEST_F(PanelSendPath, AKeptSaveAnsweredNoHoldsBackOnlyTheRecordsBothChanged) {
   const char* const theirs = "[A]\nx=3\n\n[B]\ny=1\n\n[C]\nz=3\n";
   const char* const to_daemon = "[A]\nx=3\n\n[B]\ny=2\n\n[C]\nz=3\n";
   const char* const kept_here = "[A]\nx=2\n\n[B]\ny=2\n\n[C]\nz=3\n";
-  ASSERT_NO_FATAL_FAILURE(GetTheDaemonsCopyThenLoseTheLink(kName, base));
-  WriteFile(QString("config_test/") + kName, mine);
-  EXPECT_EQ(LinkSendFile(kName), 0);
+  ASSERT_NO_FATAL_FAILURE(KeepASaveOffline(kName, base, mine));
   {
     FakeDaemon daemon;
     LogCapture log;
@@ -727,6 +785,10 @@ TEST_F(PanelSendPath, ARecordBothChangedHoldsBackOnlyItself) {
   Show();
   FakeDaemon daemon;
   ASSERT_NO_FATAL_FAILURE(LogOn(daemon));
+  // The daemon's copy came on this link: a save goes over it at once.
+  LogCapture log;
+  daemon.send(MSG_FILE, FileHead(kName) + "[A]\nx=1\n\n[B]\ny=1\n");
+  ASSERT_TRUE(WaitFor([&] { return log.contains(std::string("got remote file: ") + kName); }));
   CEditorFile file(kName);
   file.take();
   // Another panel's save: [A] x changed, as this panel changes it too.
