@@ -540,8 +540,11 @@ class CDaemon {
 };
 
 // The router for every thread of the process: forwards to the current
-// daemon (nothing when there is none).
+// daemon (nothing when there is none). A part that publishes what a device
+// gave (QUARZEL_READING_PART) reaches it only through CReadingOutlet.
+#ifndef QUARZEL_READING_PART
 void SendNetvar(_eib_telegram tel, int channel);
+#endif
 void ReceiveNetvar(_eib_telegram& tel);
 
 // The signal handler of SIGINT, SIGTTIN, SIGCHLD and signal 29: it only
