@@ -268,8 +268,8 @@ bool CReadingGate::telegram(int point, const _eib_unit& unit, const DeviceValue&
   return true;
 }
 
-bool CReadingGate::command(int point, const _eib_unit& unit, double value,
-                           const uint8_t source[3], CGatedTelegram* out) {
+bool CReadingGate::command(int point, const _eib_unit& unit, double value, const uint8_t source[3],
+                           CGatedTelegram* out) {
   if (!telegram(point, unit, DeviceValue::Number(value), CMD_WRITE, source, out)) return false;
   std::lock_guard<std::mutex> lock(m_lock);
   m_passed.erase(point);

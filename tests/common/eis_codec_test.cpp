@@ -369,17 +369,17 @@ TEST(EisCodec, ATimeOrDateIsOneOfTheClockAndCalendar) {
     std::vector<uint8_t> bytes;
     bool value;
   } cases[] = {
-      {EIS_TIME, {0x00, 0x00, 0x00}, true},   {EIS_TIME, {0x17, 0x3B, 0x3B}, true},
-      {EIS_TIME, {0xF7, 0x3B, 0x3B}, true},   {EIS_TIME, {0x2C, 0x1E, 0x00}, true},
-      {EIS_TIME, {0x18, 0x00, 0x00}, false},  {EIS_TIME, {0x00, 0xFF, 0xFF}, false},
-      {EIS_TIME, {0xFF, 0xFF, 0xFF}, false},  {EIS_TIME, {0x0C, 0x3C, 0x00}, false},
-      {EIS_TIME, {0x0C, 0x00, 0x3C}, false},  {EIS_TIME, {0xF8, 0x00, 0x00}, false},
-      {EIS_DATE, {17, 12, 26}, true},         {EIS_DATE, {31, 1, 0}, true},
-      {EIS_DATE, {29, 2, 28}, true},          {EIS_DATE, {29, 2, 0}, true},
-      {EIS_DATE, {31, 12, 99}, true},         {EIS_DATE, {31, 2, 26}, false},
-      {EIS_DATE, {29, 2, 26}, false},         {EIS_DATE, {31, 4, 26}, false},
-      {EIS_DATE, {0, 0, 0}, false},           {EIS_DATE, {0, 1, 26}, false},
-      {EIS_DATE, {1, 13, 26}, false},         {EIS_DATE, {32, 1, 26}, false},
+      {EIS_TIME, {0x00, 0x00, 0x00}, true},  {EIS_TIME, {0x17, 0x3B, 0x3B}, true},
+      {EIS_TIME, {0xF7, 0x3B, 0x3B}, true},  {EIS_TIME, {0x2C, 0x1E, 0x00}, true},
+      {EIS_TIME, {0x18, 0x00, 0x00}, false}, {EIS_TIME, {0x00, 0xFF, 0xFF}, false},
+      {EIS_TIME, {0xFF, 0xFF, 0xFF}, false}, {EIS_TIME, {0x0C, 0x3C, 0x00}, false},
+      {EIS_TIME, {0x0C, 0x00, 0x3C}, false}, {EIS_TIME, {0xF8, 0x00, 0x00}, false},
+      {EIS_DATE, {17, 12, 26}, true},        {EIS_DATE, {31, 1, 0}, true},
+      {EIS_DATE, {29, 2, 28}, true},         {EIS_DATE, {29, 2, 0}, true},
+      {EIS_DATE, {31, 12, 99}, true},        {EIS_DATE, {31, 2, 26}, false},
+      {EIS_DATE, {29, 2, 26}, false},        {EIS_DATE, {31, 4, 26}, false},
+      {EIS_DATE, {0, 0, 0}, false},          {EIS_DATE, {0, 1, 26}, false},
+      {EIS_DATE, {1, 13, 26}, false},        {EIS_DATE, {32, 1, 26}, false},
       {EIS_DATE, {1, 1, 100}, false},
   };
   for (const auto& c : cases) {
