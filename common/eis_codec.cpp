@@ -30,6 +30,27 @@ constexpr EisRange kNoNumber = {HUGE_VAL, -HUGE_VAL, false};
 constexpr EisRange kFloat16Range = {kFloat16Smallest, kFloat16Largest, false};
 constexpr EisRange kByteRange = {0, 255, true};
 
+// The time of day: its first byte holds the day of the week in its top
+// three bits (0 none, 1 Monday to 7 Sunday) above the hour, the second the
+// minute, the third the second. The last time of the last day is Sunday
+// 23:59:59; a larger number holds an hour, minute or second no clock has.
+constexpr int kTimeHourBits = 5;
+constexpr uint32_t kTimeHourMask = (1u << kTimeHourBits) - 1;
+constexpr uint32_t kLastDay = 7;
+constexpr uint32_t kLastHour = 23;
+constexpr uint32_t kLastMinute = 59;
+constexpr uint32_t kLastSecond = 59;
+constexpr uint32_t kLastTime =
+    (kLastDay << kTimeHourBits | kLastHour) << 16 | kLastMinute << 8 | kLastSecond;
+constexpr EisRange kTimeRange = {0, kLastTime, true};
+
+constexpr int kMonths = 12;
+
+bool is_time(uint32_t value) {
+  return ((value >> 16) & kTimeHourMask) <= kLastHour && ((value >> 8) & 0xFF) <= kLastMinute &&
+         (value & 0xFF) <= kLastSecond;
+}
+
 // The types, one row each by number: the panel's display name (UTF-8), the
 // data length in the telegram, and the values a data point of the type
 // carries. The "%.1f" text of a 14-byte text fits its 14 bytes up to 12
@@ -42,7 +63,7 @@ const struct EisTypeRow {
     {"EIS_Typ_0__(undefiniert)", 1, kFloat16Range},
     {"EIS_Typ_1__Bit_(Schalten)", 1, kAnyValue},
     {"EIS_Typ_2__4_Bit_(Dimmer_Control)", 1, {0, 15, true}},
-    {"EIS_Typ_3__3_Byte_(Zeit)", 4, {0, 0xFFFFFF, true}},
+    {"EIS_Typ_3__3_Byte_(Zeit)", 4, kTimeRange},
     {"EIS_Typ_4__3_Byte_(Datum)", 4, kNoNumber},
     {"EIS_Typ_5__2_Byte_float_(Heizung)", 3, kFloat16Range},
     {"EIS_Typ_6__1_Byte_(Wert)", 2, {0, 100, false}},
@@ -105,7 +126,16 @@ bool EisCarries(uint8_t eis, double value) {
   if (!std::isfinite(value)) return false;
   const EisRange r = GetEisRange(eis);
   const double v = r.whole ? std::trunc(value) : value;
-  return v >= r.lo && v <= r.hi;
+  if (!(v >= r.lo && v <= r.hi)) return false;
+  return eis != EIS_TIME || is_time(static_cast<uint32_t>(v));
+}
+
+bool EisIsDate(int day, int month, int year) {
+  if (year < 0 || year >= kEisDateYears || month < 1 || month > kMonths || day < 1) return false;
+  static const int kDays[kMonths] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const int full_year = kEisFirstYear + year;
+  const bool leap = full_year % 4 == 0 && (full_year % 100 != 0 || full_year % 400 == 0);
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
 }
 
 bool EisLengthFits(uint8_t eis, int len, EisLengthFrom from) {
@@ -116,10 +146,20 @@ bool EisLengthFits(uint8_t eis, int len, EisLengthFrom from) {
 }
 
 bool EisDataIsNumber(uint8_t eis, int len, const uint8_t* data) {
-  if (eis == EIS_FLOAT2 && len == GetEisLength(EIS_FLOAT2))
-    return (data[0] << 8 | data[1]) != kFloat16InvalidWord;
-  if (eis != EIS_FLOAT4 || len != GetEisLength(EIS_FLOAT4)) return true;
-  return EisValueIsNumber(ReadFloat32BE(data));
+  if (len != GetEisLength(eis)) return true;
+  switch (eis) {
+    case EIS_TIME:
+      return is_time(static_cast<uint32_t>(data[0]) << 16 | static_cast<uint32_t>(data[1]) << 8 |
+                     data[2]);
+    case EIS_DATE:
+      return EisIsDate(data[0], data[1], data[2]);
+    case EIS_FLOAT2:
+      return (data[0] << 8 | data[1]) != kFloat16InvalidWord;
+    case EIS_FLOAT4:
+      return EisValueIsNumber(ReadFloat32BE(data));
+    default:
+      return true;
+  }
 }
 
 bool EisValueIsNumber(double value) { return std::isfinite(value); }

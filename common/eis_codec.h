@@ -54,8 +54,10 @@ bool EisLengthFits(uint8_t eis, int len, EisLengthFrom from);
 // Whether the data bytes of a telegram of data length len hold a value of
 // the EIS type: a 4-byte float whose bits are NaN or an infinity holds no
 // number, so no value, nor does the 2-byte float's invalid-data word
-// (kFloat16InvalidWord). The bytes of every other type, and of a length
-// that does not fit the type (EisLengthFits tells), spell one.
+// (kFloat16InvalidWord), a time whose hour is beyond 23 or whose minute or
+// second is beyond 59, or a date that is no day of the calendar (EisIsDate).
+// The bytes of every other type, and of a length that does not fit the
+// type (EisLengthFits tells), spell one.
 bool EisDataIsNumber(uint8_t eis, int len, const uint8_t* data);
 // Whether a value computed or configured for a data point is a number at
 // all (not NaN, not an infinity): no EIS type carries another, and each
@@ -83,8 +85,18 @@ struct EisRange {
 // alike).
 EisRange GetEisRange(uint8_t eis);
 // Whether the type carries value as it is, within its steps: a finite
-// number in its range. A value outside it the encoder would clamp.
+// number in its range, for the time one whose hour is 0 to 23 and whose
+// minute and second are 0 to 59 (the day of the week, 0 to 7, in the top
+// three bits of the hour's byte). A value outside the range the encoder
+// would clamp; the time's range ends at Sunday 23:59:59.
 bool EisCarries(uint8_t eis, double value);
+
+// The years a date carries: its third byte is the year from 2000 on.
+constexpr int kEisFirstYear = 2000;
+constexpr int kEisDateYears = 100;
+// Whether day, month (1 to 12) and year (0 to 99 for 2000 to 2099) are a
+// day of the calendar: the month's length, 29 February in a leap year.
+bool EisIsDate(int day, int month, int year);
 
 // Zeroes all 14 data bytes, then writes the bytes of value under the type;
 // a finite value beyond the type's range as the range's nearest end (but

@@ -142,18 +142,19 @@ class CDaemon {
   void UpdateControlUnits(const _eib_telegram& tel);
   // The gate every telegram passes, from any source: whether the data
   // points of its address take its value. A read has none to take; a write
-  // or a response is taken only when its length fits the EIS type of every
+  // or a response is taken only when its length fits the EIS type of a
   // data point at its address (EisLengthFits, by where the length was
-  // given: from the bus on channel 11, else from a record), as a KNX device
-  // ignores a group telegram that does not fit its object. One that does
-  // not fit is no value for anyone: no part, block, script, logger or panel
-  // is given it. It is logged, a line a period for each source (its origin
-  // and channel, GateSourceName), address and reason, with the type and the
-  // length. Costs one look-up of the address (CEibUnitTable::TypesAt). A
-  // telegram that fits 1-bit data points only is given the bytes they read
-  // (EisNormaliseData): bit 0 alone. Tells why one is refused: a length
-  // that does not fit, or bytes that hold no number (NaN, an infinity, the
-  // invalid-data word), which is no value anywhere, the bus included.
+  // given: from the bus on channel 11, else from a record) and its bytes
+  // hold a value of it (EisDataIsNumber), as a KNX device ignores a group
+  // telegram that does not fit its object; a data point of another type at
+  // the address (one listening there) keeps its value (UpdateEibUnits) but
+  // does not stop the value for the others. One that fits none is no
+  // value for anyone: no part, block, script, logger or panel is given it. It is logged, a line a
+  // period for each source (its origin and channel, GateSourceName), address and reason, with the
+  // type and the length. Costs one look-up of the address (CEibUnitTable::TypesAt). A telegram that
+  // fits only 1-bit data points is given the bytes they read (EisNormaliseData): bit 0 alone. Tells
+  // why one is refused: a length that does not fit, or bytes that hold no number (NaN, an infinity,
+  // the invalid-data word), which is no value anywhere, the bus included.
   enum class Fit { Fits, WrongLength, NoNumber };
   Fit FitsDataPoints(_eib_telegram& tel, EisLengthFrom from, int channel);
   // The name of a telegram's source in the gate's lines: the bus (channel
@@ -546,8 +547,11 @@ class CDaemon {
 };
 
 // The router for every thread of the process: forwards to the current
-// daemon (nothing when there is none).
+// daemon (nothing when there is none). A part that publishes what a device
+// gave (QUARZEL_READING_PART) reaches it only through CReadingOutlet.
+#ifndef QUARZEL_READING_PART
 void SendNetvar(_eib_telegram tel, int channel);
+#endif
 void ReceiveNetvar(_eib_telegram& tel);
 
 // The signal handler of SIGINT, SIGTTIN, SIGCHLD and signal 29: it only

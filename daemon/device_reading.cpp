@@ -112,10 +112,12 @@ bool ParseDate(std::string_view text, uint8_t out[3]) {
   }
   if (n != 2 || digits[0] == 0 || digits[0] > 2 || digits[1] == 0 || digits[1] > 2) return false;
   if (digits[2] != 2 && digits[2] != 4) return false;
-  if (parts[0] < 1 || parts[0] > 31 || parts[1] < 1 || parts[1] > 12) return false;
+  // A year of four digits names its century: only that of the date's years.
+  const int year = digits[2] == 4 ? parts[2] - kEisFirstYear : parts[2];
+  if (!EisIsDate(parts[0], parts[1], year)) return false;
   out[0] = static_cast<uint8_t>(parts[0]);
   out[1] = static_cast<uint8_t>(parts[1]);
-  out[2] = static_cast<uint8_t>(parts[2] % 100);
+  out[2] = static_cast<uint8_t>(year);
   return true;
 }
 
@@ -137,22 +139,7 @@ bool CReadingGate::pass(int point, const _eib_unit& unit, double value, std::str
     m_refusing.erase(point);
     return true;
   }
-  m_passed.erase(point);
-  if (!begin_outage(point)) return false;
-  if (unit.Eis_Typ == EIS_DATE) {
-    write_log("%s - value %d (%s) is no date: %s\n", m_who.c_str(), point, unit.Name,
-              shown_text(shown, value).c_str());
-    return false;
-  }
-  if (!std::isfinite(value)) {
-    write_log("%s - value %d (%s) is no number: %s\n", m_who.c_str(), point, unit.Name,
-              shown_text(shown, value).c_str());
-    return false;
-  }
-  const EisRange range = GetEisRange(unit.Eis_Typ);
-  write_log("%s - value %d (%s) does not fit EIS type %d (%s to %s): %s\n", m_who.c_str(), point,
-            unit.Name, unit.Eis_Typ, number_shown(range.lo).c_str(), number_shown(range.hi).c_str(),
-            shown_text(shown, value).c_str());
+  refuse_locked(point, unit, DeviceValue::Number(value), shown);
   return false;
 }
 
@@ -204,11 +191,16 @@ void CReadingGate::refuse_locked(int point, const _eib_unit& unit, const DeviceV
   const double number = value.kind == DeviceValue::Kind::Number
                             ? value.number
                             : std::numeric_limits<double>::quiet_NaN();
-  if (unit.Eis_Typ == EIS_DATE) {
+  const bool no_date = value.kind == DeviceValue::Kind::Date &&
+                       !EisIsDate(value.date[0], value.date[1], value.date[2]);
+  if (unit.Eis_Typ == EIS_DATE || no_date) {
     write_log("%s - value %d (%s) is no date: %s\n", m_who.c_str(), point, unit.Name,
               shown_text(text, number).c_str());
   } else if (!std::isfinite(number)) {
     write_log("%s - value %d (%s) is no number: %s\n", m_who.c_str(), point, unit.Name,
+              shown_text(text, number).c_str());
+  } else if (unit.Eis_Typ == EIS_TIME) {
+    write_log("%s - value %d (%s) is no time: %s\n", m_who.c_str(), point, unit.Name,
               shown_text(text, number).c_str());
   } else {
     const EisRange range = GetEisRange(unit.Eis_Typ);
@@ -248,10 +240,12 @@ bool CReadingGate::telegram(int point, const _eib_unit& unit, const DeviceValue&
       }
       break;
     case DeviceValue::Kind::Date:
+      // A date the device marks invalid, or one of no calendar, is no value
+      // on any point.
+      if (!EisIsDate(value.date[0], value.date[1], value.date[2])) break;
       if (unit.Eis_Typ == EIS_DATE) {
-        fits = value.date[0] >= 1 && value.date[0] <= 31 && value.date[1] >= 1 &&
-               value.date[1] <= 12 && value.date[2] <= 99;
-        if (fits) memcpy(t.data, value.date, sizeof(value.date));
+        memcpy(t.data, value.date, sizeof(value.date));
+        fits = true;
       } else if (unit.Eis_Typ == EIS_TEXT) {
         char text[16];
         snprintf_c(text, sizeof(text), "%d.%d.%02d", value.date[0], value.date[1], value.date[2]);
@@ -271,6 +265,15 @@ bool CReadingGate::telegram(int point, const _eib_unit& unit, const DeviceValue&
   m_refusing.erase(point);
   m_passed[point] = Passed{t, ++m_passed_count};
   out->m_tel = t;
+  return true;
+}
+
+bool CReadingGate::command(int point, const _eib_unit& unit, double value, const uint8_t source[3],
+                           CGatedTelegram* out) {
+  if (!telegram(point, unit, DeviceValue::Number(value), CMD_WRITE, source, out)) return false;
+  std::lock_guard<std::mutex> lock(m_lock);
+  m_passed.erase(point);
+  out->m_tel.from = FROM_DAEMON;
   return true;
 }
 

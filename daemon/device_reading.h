@@ -33,7 +33,7 @@ struct DeviceValue {
   Kind kind = Kind::Number;
   double number = 0;
   std::string text;
-  uint8_t date[3] = {};  // day 1..31, month 1..12, year of the century 0..99
+  uint8_t date[3] = {};  // day 1..31, month 1..12, year 0..99 (EisIsDate)
 
   static DeviceValue Number(double value);
   static DeviceValue Text(std::string_view text);
@@ -41,8 +41,9 @@ struct DeviceValue {
 };
 
 // The date a device's text spells: "day.month.year" with a year of two or
-// four digits (17.12.26, 17.12.2026). False for anything else or a day or
-// month out of range.
+// four digits (17.12.26, 17.12.2026). False for anything else or a day
+// that is none of the calendar (EisIsDate: 31.02.26, a four-digit year
+// before 2000 or after 2099).
 bool ParseDate(std::string_view text, uint8_t out[3]);
 
 // A value telegram to a data point that the reading gate made of a device's
@@ -107,11 +108,19 @@ class CReadingGate {
   // number on a number or text point (EisCarries); a text on a text point
   // (its first 14 characters), on a number point when it is one number
   // (ParseReading), on a date point when it is a date (ParseDate); a date
-  // on a date point. Anything else is refused with the gate's one line per
+  // on a date or text point when it is a day of the calendar (EisIsDate: a
+  // date the device marks invalid is none). A time is one of the clock
+  // (EisCarries). Anything else is refused with the gate's one line per
   // point and outage, and out is left as it was. The telegram passed is
   // kept for repeat. Shown: the device's text for the log line.
   bool telegram(int point, const _eib_unit& unit, const DeviceValue& value, uint8_t cmd,
                 const uint8_t source[3], CGatedTelegram* out, std::string_view shown = {});
+  // A value a device asks to write to the data point (a remote control's
+  // key): made and refused as a reading's telegram (WRITE, number), but
+  // the router takes it as the daemon's own write, which waits for a bus
+  // that carries the address. Not kept for repeat.
+  bool command(int point, const _eib_unit& unit, double value, const uint8_t source[3],
+               CGatedTelegram* out);
   // The last telegram that passed for the point, for a part that sends its
   // values again (a minute's send-all, a read request): false when none
   // passed since the part's start or the point is in an outage, so that

@@ -122,21 +122,33 @@ CDaemon::Fit CDaemon::FitsDataPoints(_eib_telegram& tel, EisLengthFrom from, int
                source.c_str(), tel.dest[0], tel.dest[1], tel.dest[2]);
     return Fit::NoNumber;
   }
+  // The telegram is a value when it fits a data point of its address: one
+  // of another type listening there does not take it (UpdateEibUnits) but
+  // does not stop it for the others.
   uint8_t refused_eis = EIS_NONE;
+  uint8_t taken_eis = EIS_NONE;
+  bool any_fits = false;
+  bool any_refused = false;
   bool fits = true;
-  bool number = true;
   bool one_bit = true;
-  uint32_t types = m_config.EibUnits().TypesAt(tel.dest);
-  for (uint8_t eis = 0; types != 0 && fits && number; ++eis, types >>= 1) {
+  const uint32_t at_address = m_config.EibUnits().TypesAt(tel.dest);
+  uint32_t types = at_address;
+  for (uint8_t eis = 0; types != 0; ++eis, types >>= 1) {
     if ((types & 1u) == 0) continue;
-    fits = EisLengthFits(eis, tel.len, from);
-    number = EisDataIsNumber(eis, tel.len, tel.data);
-    one_bit = one_bit && EisIsOneBit(eis);
-    refused_eis = eis;
+    const bool length = EisLengthFits(eis, tel.len, from);
+    if (length && EisDataIsNumber(eis, tel.len, tel.data)) {
+      any_fits = true;
+      one_bit = one_bit && EisIsOneBit(eis);
+      taken_eis = eis;
+    } else if (!any_refused) {
+      any_refused = true;
+      fits = length;
+      refused_eis = eis;
+    }
   }
-  if (fits && number) {
+  if (at_address == 0 || any_fits) {
     // A 1-bit value is its bit 0 for everyone, the bus's devices included.
-    if (one_bit) EisNormaliseData(refused_eis, tel.data);
+    if (any_fits && one_bit) EisNormaliseData(taken_eis, tel.data);
     return Fit::Fits;
   }
   const Fit fit = fits ? Fit::NoNumber : Fit::WrongLength;
@@ -317,6 +329,11 @@ void CDaemon::UpdateEibUnits(_eib_telegram& tel) {
   // In table order: the first write-address entry gives the EIS type.
   m_config.EibUnits().UpdateAt(tel.dest, [&](_eib_unit& u) {
     if (!u.has_addr(tel.dest)) return false;
+    // A data point whose type the value does not fit (one listening at an
+    // address of another type) keeps its value.
+    if (!EisLengthFits(u.Eis_Typ, tel.len, EisLengthFrom::Record) ||
+        !EisDataIsNumber(u.Eis_Typ, tel.len, tel.data))
+      return false;
     const double before = DecodeEisValue(u.Eis_Typ, u.Value);
     memcpy(u.Value, tel.data, EIS_DATA_SIZE);
     const double after = DecodeEisValue(u.Eis_Typ, u.Value);

@@ -7,6 +7,7 @@
 #include "clock.h"
 #include "config.h"
 #include "log.h"
+#include "parts.h"
 #include "thread.h"
 
 namespace {
@@ -16,7 +17,7 @@ void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms
 }  // namespace
 
 CAbi_Comm::CAbi_Comm(const CConfig& config, std::function<void(const _eib_telegram&, int)> send)
-    : m_config(config), m_send(std::move(send)) {}
+    : m_config(config), m_publish(std::move(send), GetPartDescriptor(PART_ABID).channel) {}
 
 CAbi_Comm::~CAbi_Comm() { close(); }
 

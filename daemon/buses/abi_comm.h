@@ -20,6 +20,7 @@
 
 #include "buses/abi_protocol.h"
 #include "buses/serial_abi.h"
+#include "device_reading.h"
 #include "log_limit.h"
 
 class CConfig;
@@ -69,7 +70,8 @@ class CAbi_Comm {
   static constexpr int kSendTries = 3;
   static constexpr int kCloseWaits = 20000;  // times 1 ms
 
-  // send: the router (telegram, channel). config: m_typ of the ABI record,
+  // send: the router (telegram, channel; empty: the process router), which
+  // is given only what the reading gate made. config: m_typ of the ABI record,
   // the logging switches, the daemon's sender address and the data points.
   CAbi_Comm(const CConfig& config, std::function<void(const _eib_telegram&, int)> send);
   ~CAbi_Comm();
@@ -152,12 +154,16 @@ class CAbi_Comm {
 
   // Under m_vars_lock.
   void init_command_vars();
-  void collect(AbiTable table, bool force, std::vector<_eib_telegram>& out);
-  void send_all(const std::vector<_eib_telegram>& telegrams);
+  void collect(AbiTable table, bool force, std::vector<CGatedTelegram>& out);
+  void send_all(const std::vector<CGatedTelegram>& telegrams);
   bool command_message(int index, double v, _abi_msg& msg);
 
+  // Numbers of the reading gate's points each status table holds at most.
+  static constexpr int kGatePointsPerTable = 2048;
+
   const CConfig& m_config;
-  std::function<void(const _eib_telegram&, int)> m_send;
+  CReadingGate m_gate{"CAbi_Comm"};
+  CReadingOutlet m_publish;  // the link's only way to the router
   std::function<void()> m_on_drained;
 
   CSerial_Abi m_port;

@@ -173,11 +173,10 @@ bool _abi_var::accept(const _eib_telegram& tel) {
   return true;
 }
 
-bool _abi_var::publish(bool force, const uint8_t sender[3], _eib_telegram& out) {
+bool _abi_var::publish(bool force) {
   if (!active || !unit.has_write_addr() || unit.Eis_Typ == EIS_NONE) return false;
   if (force) last_sent = value - 999.0;
   if (value == last_sent) return false;
   last_sent = value;
-  out.init(CMD_WRITE, unit.Addr_Write, sender, unit.Eis_Typ, value);
   return true;
 }

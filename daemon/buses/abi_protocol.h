@@ -86,9 +86,10 @@ struct _abi_var {
   // Takes the telegram's value when the data point has an EIS type and the
   // telegram's group address is its write or one of its listen addresses.
   bool accept(const _eib_telegram& tel);
-  // Builds the WRITE telegram of the value when the variable is active, has
-  // a write address and an EIS type and the value differs from the last
-  // value sent (always with force). false: nothing to send.
-  bool publish(bool force, const uint8_t sender[3], _eib_telegram& out);
+  // Whether the value is to be published: the variable is active, has a
+  // write address and an EIS type and the value differs from the last
+  // value sent (always with force); it is then the last value sent. The
+  // reading gate makes its telegram (CAbi_Comm).
+  bool publish(bool force);
 };
 static_assert(sizeof(_abi_var) == 128, "_abi_var is a 128-byte record");

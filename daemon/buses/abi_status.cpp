@@ -283,24 +283,29 @@ bool CAbi_Comm::decode_faults(const uint8_t* data, int count) {
 
 // -------------------------------------------------------------- publishing
 
-void CAbi_Comm::collect(AbiTable table, bool force, std::vector<_eib_telegram>& out) {
+void CAbi_Comm::collect(AbiTable table, bool force, std::vector<CGatedTelegram>& out) {
   const uint8_t* sender = m_config.m_eibd_config.Addr_Sender;
   Shape s = ShapeOf(table);
   for (int e = 0; e < s.entries; e++) {
     for (int st = 0; st < s.states; st++) {
-      _eib_telegram t;
-      if (VarAt(m_vars, table, e, st)->publish(force, sender, t)) out.push_back(t);
+      _abi_var* v = VarAt(m_vars, table, e, st);
+      if (!v->publish(force)) continue;
+      // The gate's number of the variable: its table's block, then entry
+      // and state.
+      const int point = static_cast<int>(table) * kGatePointsPerTable + e * s.states + st;
+      CGatedTelegram t;
+      if (m_gate.telegram(point, v->unit, DeviceValue::Number(v->value), CMD_WRITE, sender, &t))
+        out.push_back(t);
     }
   }
 }
 
-void CAbi_Comm::send_all(const std::vector<_eib_telegram>& telegrams) {
-  if (!m_send) return;
-  for (const _eib_telegram& t : telegrams) m_send(t, GetPartDescriptor(PART_ABID).channel);
+void CAbi_Comm::send_all(const std::vector<CGatedTelegram>& telegrams) {
+  for (const CGatedTelegram& t : telegrams) m_publish.send(t);
 }
 
 void CAbi_Comm::publish_table(AbiTable table, bool force) {
-  std::vector<_eib_telegram> out;
+  std::vector<CGatedTelegram> out;
   {
     std::lock_guard<std::mutex> g(m_vars_lock);
     collect(table, force, out);
@@ -310,7 +315,7 @@ void CAbi_Comm::publish_table(AbiTable table, bool force) {
 
 void CAbi_Comm::publish_all(bool force) {
   const int typ = m_config.m_abi_config.m_typ;
-  std::vector<_eib_telegram> out;
+  std::vector<CGatedTelegram> out;
   {
     std::lock_guard<std::mutex> g(m_vars_lock);
     collect(AbiTable::SB, force, out);

@@ -1,19 +1,13 @@
 #include "buses/abid.h"
 
 #include "clock.h"
-#include "daemon.h"
 #include "log.h"
 #include "parts.h"
 
 CQuarzel_ABID::CQuarzel_ABID(const CConfig& config, PartOutlets outlets)
     : CDaemonPart(GetPartDescriptor(PART_ABID), config),
       m_config(config),
-      m_out(std::move(outlets)),
-      m_comm(config,
-             [this](const _eib_telegram& t, int channel) { m_out.send_netvar(t, channel); }) {
-  if (!m_out.send_netvar) {
-    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
-  }
+      m_comm(config, std::move(outlets.send_netvar)) {
   m_comm.set_on_drained([this] { wake(); });
 }
 

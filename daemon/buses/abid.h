@@ -23,8 +23,8 @@ class CQuarzel_ABID : public CDaemonPart {
   static constexpr int kMc1500PollSteps = 8;  // functions 0x90 .. 0x97
 
   // config: the daemon's configuration (quarzel_abi.ini record, logging
-  // switches, sender address, data points). An empty send_netvar outlet
-  // means the process router.
+  // switches, sender address, data points). The send_netvar outlet (empty:
+  // the process router) is given only the reading gate's telegrams.
   explicit CQuarzel_ABID(const CConfig& config, PartOutlets outlets = {});
   ~CQuarzel_ABID() override;
 
@@ -53,7 +53,6 @@ class CQuarzel_ABID : public CDaemonPart {
   bool poll_step_ready() const;
 
   const CConfig& m_config;
-  PartOutlets m_out;
   CAbi_Comm m_comm;
   std::atomic<int> m_poll_state{0};
   // Part thread only.

@@ -201,10 +201,8 @@ void CIRTRansNetwork::handle_datagram(const uint8_t* bytes, int count, const soc
 CQuarzel_IRTrans::CQuarzel_IRTrans(CConfig& config, PartOutlets outlets)
     : CDaemonPart(GetPartDescriptor(PART_IRTRANS), config),
       m_config(config),
+      m_publish(std::move(outlets.send_netvar), CHANNEL_LOGIC),
       m_out(std::move(outlets)) {
-  if (!m_out.send_netvar) {
-    m_out.send_netvar = [](const _eib_telegram& t, int channel) { SendNetvar(t, channel); };
-  }
   m_net.set_handler(
       [this](const char* code, int length, const char* sender) { on_code(code, length, sender); });
 }
@@ -312,14 +310,16 @@ void CQuarzel_IRTrans::dim_slot(const _logic_remote_key& key, int slot, bool up)
     value -= step;
     if (value < 0) value = 0;
   }
-  unit.set_value(value);
-  m_config.EibUnits().UpdateByName(unit.Name, [&](_eib_unit& u) { u.set_value(value); });
   send_value(value, unit);
 }
 
 void CQuarzel_IRTrans::send_value(double value, const _eib_unit& unit) {
   if (!unit.has_write_addr()) return;
-  _eib_telegram tel;
-  tel.init(CMD_WRITE, unit.Addr_Write, m_config.m_eibd_config.Addr_Sender, unit.Eis_Typ, value);
-  m_out.send_netvar(tel, CHANNEL_LOGIC);
+  // A value the data point's type does not carry (a key's value beyond a
+  // counter, a number on a date) is sent to nobody.
+  // The gate tells of each data point, by its write address, once an outage.
+  const int point = unit.Addr_Write[0] << 16 | unit.Addr_Write[1] << 8 | unit.Addr_Write[2];
+  CGatedTelegram tel;
+  if (m_gate.command(point, unit, value, m_config.m_eibd_config.Addr_Sender, &tel))
+    m_publish.send(tel);
 }

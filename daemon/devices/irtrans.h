@@ -136,7 +136,9 @@ class CQuarzel_IRTrans : public CDaemonPart {
   void dim_slot(const _logic_remote_key& key, int slot, bool up);
 
   CConfig& m_config;
-  PartOutlets m_out;
+  CReadingGate m_gate{"CQuarzel_IRTrans"};
+  CReadingOutlet m_publish;  // the part's only way to the router
+  PartOutlets m_out;         // its panels' outlet
   CIRTRansNetwork m_net;
   std::string m_address = "255.255.255.255";
   int m_port = 21000;

@@ -94,7 +94,9 @@ TEST(EisCodec, EncodeEveryType) {
       {21.5, 12, Bytes({0x0C, 0x33})},
       {65, 13, Bytes({0x41})},
       {321, 13, Bytes({0xFF})},  // beyond the byte: its largest, not wrapped
-      {2e7, 3, Bytes({0xFF, 0xFF, 0xFF})},
+      // Beyond the last time: Sunday 23:59:59, not bytes no clock shows.
+      {2e7, 3, Bytes({0xF7, 0x3B, 0x3B})},
+      {1e9, 3, Bytes({0xF7, 0x3B, 0x3B})},
       {255.9, 14, Bytes({0xFF})},
       {256, 14, Bytes({0xFF})},
       {1000, 14, Bytes({0xFF})},
@@ -175,7 +177,8 @@ TEST(EisCodec, DecodeGivesBackWhatEncodeWrote) {
       {2, 9, 9},
       {2, 255, 255},
       {3, 1193046, 1193046},
-      {3, 16777215, 16777215},
+      {3, 0xF73B3B, 0xF73B3B},  // Sunday 23:59:59, the last time
+      {3, 16777215, 0xF73B3B},  // beyond it: the last time
       {4, 0, 0},
       {5, 21.5, 21.5},
       {5, 21.56, 21.56},
@@ -354,6 +357,45 @@ TEST(EisCodec, AFourByteFloatThatIsNoNumberHoldsNoValue) {
   uint8_t nan_bits[EIS_DATA_SIZE] = {};
   WriteFloat32BE(NAN, nan_bits);
   EXPECT_TRUE(EisDataIsNumber(EIS_FLOAT4, GetEisLength(EIS_SWITCH), nan_bits));
+}
+
+// A time is one of a clock: hour 0 to 23 (the day of the week, 0 to 7, in
+// the three bits above it), minute and second 0 to 59. A date is a day of
+// the calendar from 2000 to 2099. Neither a number nor the bytes of a
+// telegram that are none of them is a value of the type.
+TEST(EisCodec, ATimeOrDateIsOneOfTheClockAndCalendar) {
+  const struct {
+    uint8_t eis;
+    std::vector<uint8_t> bytes;
+    bool value;
+  } cases[] = {
+      {EIS_TIME, {0x00, 0x00, 0x00}, true},  {EIS_TIME, {0x17, 0x3B, 0x3B}, true},
+      {EIS_TIME, {0xF7, 0x3B, 0x3B}, true},  {EIS_TIME, {0x2C, 0x1E, 0x00}, true},
+      {EIS_TIME, {0x18, 0x00, 0x00}, false}, {EIS_TIME, {0x00, 0xFF, 0xFF}, false},
+      {EIS_TIME, {0xFF, 0xFF, 0xFF}, false}, {EIS_TIME, {0x0C, 0x3C, 0x00}, false},
+      {EIS_TIME, {0x0C, 0x00, 0x3C}, false}, {EIS_TIME, {0xF8, 0x00, 0x00}, false},
+      {EIS_DATE, {17, 12, 26}, true},        {EIS_DATE, {31, 1, 0}, true},
+      {EIS_DATE, {29, 2, 28}, true},         {EIS_DATE, {29, 2, 0}, true},
+      {EIS_DATE, {31, 12, 99}, true},        {EIS_DATE, {31, 2, 26}, false},
+      {EIS_DATE, {29, 2, 26}, false},        {EIS_DATE, {31, 4, 26}, false},
+      {EIS_DATE, {0, 0, 0}, false},          {EIS_DATE, {0, 1, 26}, false},
+      {EIS_DATE, {1, 13, 26}, false},        {EIS_DATE, {32, 1, 26}, false},
+      {EIS_DATE, {1, 1, 100}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << int{c.eis} << " " << Hex(c.bytes));
+    uint8_t data[EIS_DATA_SIZE] = {};
+    std::copy(c.bytes.begin(), c.bytes.end(), data);
+    EXPECT_EQ(EisDataIsNumber(c.eis, GetEisLength(c.eis), data), c.value);
+    if (c.eis == EIS_TIME) {
+      EXPECT_EQ(EisCarries(EIS_TIME, DecodeEisValue(EIS_TIME, data)), c.value);
+    } else {
+      EXPECT_EQ(EisIsDate(data[0], data[1], data[2]), c.value);
+    }
+  }
+  EXPECT_FALSE(EisCarries(EIS_TIME, 65535)) << "00:255:255";
+  EXPECT_FALSE(EisCarries(EIS_TIME, 16777215));
+  EXPECT_TRUE(EisCarries(EIS_TIME, 0x173B3B + 0.5)) << "the fraction is dropped";
 }
 
 struct Float16Case {

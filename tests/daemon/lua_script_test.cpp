@@ -605,6 +605,25 @@ TEST_F(LuaScriptTest, AValueThatIsNoNumberIsWrittenNowhere) {
   EXPECT_EQ(DecodeEisValue(EIS_FLOAT2, written.data), 21.5);
 }
 
+// A time beyond the last the script writes goes out as that last time,
+// Sunday 23:59:59, as a number beyond any type's range goes out as its
+// nearest end: never as bytes that are no time (FF FF FF).
+TEST_F(LuaScriptTest, ATimeBeyondTheLastGoesOutAsTheLastTime) {
+  m_config.EibUnits().Replace({Unit("TM3", 5, 0, 6, EIS_TIME)});
+  Script(
+      "done = 0\n"
+      "function OnTimer(ms)\n"
+      "  if ms == 100 and done == 0 then qzl_write_var('TM3', 1e9, 1); done = 1 end\n"
+      "end\n");
+  Load();
+  Steps(10);
+  const auto sent = Sent();
+  ASSERT_EQ(sent.size(), 1u);
+  const uint8_t last[3] = {0xF7, 0x3B, 0x3B};
+  EXPECT_EQ(0, memcmp(sent[0].tel.data, last, sizeof(last)));
+  EXPECT_TRUE(EisDataIsNumber(EIS_TIME, sent[0].tel.len, sent[0].tel.data));
+}
+
 // The script reads a 1-byte percentage as the whole percent nearest to its
 // byte, by qzl_get_var and in OnNetvar: the byte 84 (32.94 %) is 33, and
 // the 33 it writes goes out as a byte that reads back as 33.

@@ -46,6 +46,7 @@ constexpr Addr3 kLinkedA{5, 1, 1};
 constexpr Addr3 kLinkedB{5, 1, 2};
 constexpr Addr3 kLinkedSwitch{5, 1, 4};
 constexpr Addr3 kBus{1, 2, 3};
+constexpr Addr3 kSwitchHeard{20, 3, 1};
 constexpr Addr3 kAll255{255, 255, 255};
 constexpr Addr3 kPart255{255, 1, 255};
 constexpr Addr3 kUdpMarker{30, 0, 0};
@@ -58,7 +59,9 @@ const char kUnits[] =
     "[Linked_A]\nEis_Typ=9\nAddr_Write=5:1:1\n"
     "[Linked_B]\nEis_Typ=9\nAddr_Write=5:1:2\n"
     "[Linked_C]\nEis_Typ=9\nAddr_Write=5:1:3\n"
-    "[Linked_Switch]\nEis_Typ=1\nAddr_Write=5:1:4\n";
+    "[Linked_Switch]\nEis_Typ=1\nAddr_Write=5:1:4\n"
+    "[Switch_Heard]\nEis_Typ=1\nAddr_Write=20:3:1\n"
+    "[Float_Hearing_Switch]\nEis_Typ=5\nAddr_Write=20:3:2\nAddr_Listen_0=20:3:1\n";
 
 const char kLogic[] =
     "[Control_0]\nUseIt=1\nTyp=1\nActive=1\nName=Inputs\n"
@@ -771,6 +774,21 @@ TEST_F(RouterRules, AWriteWhoseLengthDoesNotFitItsDataPointIsNoValue) {
         if (from_script) on.eis = EIS_SWITCH;
       },
       "of length 1 does not fit");
+}
+
+// A 1-bit write to a switch's address that a 2-byte float point listens to
+// as well is the switch's value: the float point keeps its own, and the
+// switch, the panels and the logic get the bit.
+TEST_F(RouterRules, AListenerOfAnotherTypeDoesNotStopTheValueForTheOthers) {
+  const RouteCase settings = {"", 0, 1, 1, 1, Entry::Part, 0, kBus, W, 0, {}, false, 0, 0, 0, 0};
+  ASSERT_NO_FATAL_FAILURE(StartDaemon(settings));
+  const uint8_t group[3] = {kSwitchHeard.a, kSwitchHeard.b, kSwitchHeard.c};
+  _eib_telegram on;
+  on.init(CMD_WRITE, group, kTestSender, EIS_SWITCH, 1);
+  daemon->SendNetvar(on, 0);
+  ASSERT_NO_FATAL_FAILURE(ExpectPanelMessages({{kSwitchHeard, W, FROM_DAEMON}}));
+  EXPECT_EQ(UnitValue(*daemon, "Switch_Heard"), 1);
+  EXPECT_EQ(UnitValue(*daemon, "Float_Hearing_Switch"), 0);
 }
 
 // A telegram whose command is no read, response or write (a controller's

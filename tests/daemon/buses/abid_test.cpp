@@ -666,6 +666,27 @@ TEST_F(AbiLink, EveryByteAfterAMessageIsAnsweredAndTheNextMessageReceived) {
   EXPECT_EQ(comm.status_var(AbiTable::Faults, 0, 0).value, 1.0);
 }
 
+// A state the panel reports reaches its data point only as a value of the
+// point's type: a fault bound to a date point publishes nothing (not the
+// date 0.0.0), with one line, while the common fault on a switch goes out.
+TEST_F(AbiLink, AStateReachesItsDataPointOnlyAsAValueOfItsType) {
+  LogCapture log;
+  char fault[64];
+  char common[64];
+  CAbi_Comm::status_name(AbiTable::Faults, 0, 0, fault, sizeof(fault));
+  CAbi_Comm::status_name(AbiTable::Faults, ABI_FAULTS - 1, 0, common, sizeof(common));
+  config.EibUnits().Replace({Unit(fault, 1, 0, 5, EIS_DATE), Unit(common, 1, 0, 6, EIS_SWITCH)});
+  comm.init_vars();
+  panel_sends(frame(0x00, 0x27, 0, {0x01, 0x00}));
+  ASSERT_EQ(pty.read(1), Bytes{0x06});
+  ASSERT_TRUE(wait_until([&] { return router.count() == 1; }));
+  EXPECT_EQ(router.at(0).t.dest[2], 6);
+  EXPECT_EQ(router.at(0).t.data[0], 1);
+  EXPECT_EQ(log.count(std::string("(") + fault + ") is no date: 1\n"), 1);
+  comm.close();
+  EXPECT_EQ(router.count(), 1u);
+}
+
 TEST_F(AbiLink, MalformedMessagesAreRefusedOrLeftUnanswered) {
   LogCapture log;
   comm.peer_log().set_period_ms(0);  // every line of the cases written

@@ -152,6 +152,17 @@ TEST(ReadingGate, TelegramsCarryWhatTheDeviceGaveAsThePointsType) {
       {EIS_DATE, DeviceValue::Text("32.12.26"), {}, "is no date: 32.12.26"},
       {EIS_DATE, DeviceValue::Number(17.1226), {}, "is no date: 17.1226"},
       {EIS_DATE, DeviceValue::Date(0, 1, 1), {}, "is no date: 0.1.01"},
+      // A date or time is one of the calendar and the clock.
+      {EIS_DATE, DeviceValue::Text("31.02.2026"), {}, "is no date: 31.02.2026"},
+      {EIS_DATE, DeviceValue::Text("29.02.2028"), {29, 2, 28}, nullptr},
+      {EIS_DATE, DeviceValue::Text("1.1.1999"), {}, "is no date: 1.1.1999"},
+      {EIS_DATE, DeviceValue::Date(29, 2, 27), {}, "is no date: 29.2.27"},
+      {EIS_TEXT, DeviceValue::Date(0, 0, 0), {}, "is no date: 0.0.00"},
+      {EIS_TEXT, DeviceValue::Date(31, 4, 26), {}, "is no date: 31.4.26"},
+      {EIS_TIME, DeviceValue::Number(0x0C1E05), {0x0C, 0x1E, 0x05}, nullptr},
+      {EIS_TIME, DeviceValue::Text("65535"), {}, "is no time: 65535"},
+      {EIS_TIME, DeviceValue::Text("16777215"), {}, "is no time: 16777215"},
+      {EIS_TIME, DeviceValue::Number(-1), {}, "is no time: -1"},
       {EIS_COUNTER16,
        DeviceValue::Text("70000"),
        {},
@@ -469,5 +480,20 @@ TEST(DeviceReadings, EveryLinkPublishesOnlyWhatTheDataPointsTypeCarries) {
     EXPECT_EQ(published, (std::vector<double>{12, 13}));
     EXPECT_EQ(log.count(std::string(l.gate) + " - value "), 1);
     EXPECT_EQ(log.count(" does not fit EIS type 14 (0 to 255): 300\n"), 1);
+  }
+}
+
+// A time point takes only a time of the clock: 65535 (00:255:255) is no
+// time and publishes nothing, with one line; 00:14:05 and 00:14:06 are
+// published as they are.
+TEST(DeviceReadings, EveryLinkPublishesOnlyATimeOfTheClockOnATimePoint) {
+  const double first = 0x000E05;
+  for (const Link& l : links()) {
+    SCOPED_TRACE(l.link);
+    LogCapture log;
+    const std::vector<double> published = l.run(EIS_TIME, {"3589", "65535", "3590"});
+    EXPECT_EQ(published, (std::vector<double>{first, first + 1}));
+    EXPECT_EQ(log.count(std::string(l.gate) + " - value "), 1);
+    EXPECT_EQ(log.count(" is no time: 65535\n"), 1);
   }
 }

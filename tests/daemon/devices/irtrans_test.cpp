@@ -256,6 +256,26 @@ TEST_F(IrTransSocket, DatagramsBecomeCodesFromTheirReceiver) {
   EXPECT_EQ(panels[0].second, "K");
 }
 
+// A key's value reaches its data point only as a value of the point's
+// type: a number on a date point and 65535 (00:255:255) on a time point are
+// sent to nobody, with one line each; a time of the clock is sent.
+TEST_F(IrTransSocket, AKeysValueGoesOutOnlyAsAValueOfItsDataPointsType) {
+  LogCapture log;
+  config.EibUnits().Replace({make_unit("Day", 5, EIS_DATE, 0), make_unit("Clock", 6, EIS_TIME, 0),
+                             make_unit("Lamp", 1, EIS_SWITCH, 0)});
+  key(0, 0, 1, {"D", "C", "T", "L"}, {"Day", "Clock", "Clock", "Lamp"}, {1, 65535, 790021, 1});
+  part.open();
+  Receiver r;
+  for (const char* code : {"D", "C", "T", "L"}) r.press(port, code);
+  ASSERT_TRUE(wait_until([&] { return sent_count() == 2; }));
+  std::vector<Sent> s = sent_copy();
+  EXPECT_EQ(s[0].sub, 6);
+  EXPECT_DOUBLE_EQ(s[0].value, 790021);
+  EXPECT_EQ(s[1].sub, 1);
+  EXPECT_EQ(LogCapture::count("CQuarzel_IRTrans - value 65797 (Day) is no date: 1\n"), 1);
+  EXPECT_EQ(LogCapture::count("CQuarzel_IRTrans - value 65798 (Clock) is no time: 65535\n"), 1);
+}
+
 TEST_F(IrTransSocket, LongDatagramCodeIsCutAndPatternLogged) {
   LogCapture log;
   part.open();

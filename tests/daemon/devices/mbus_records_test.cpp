@@ -420,8 +420,9 @@ TEST(MbusRecords, OnlyValuesTheDataPointsCarryArePublished) {
 // A date record (DIF 2, VIF 6C: a date of 2 bytes; DIF 4, VIF 6D: a date
 // and time of 4 bytes) is published as that date on a date point and as its
 // text on a text point; a date on a number point, a number on a date point,
-// a date the meter marks invalid and one of no calendar publish nothing, with
-// one line per data point and outage.
+// a date the meter marks invalid (on a text point too) and one of no
+// calendar (month 13, 31 February) publish nothing, with one line per data
+// point and outage.
 TEST(MbusRecords, DateRecordsArePublishedAsDatesOnDatePoints) {
   CConfig config;
   _mbus_config& cfg = meter_at_5(config);
@@ -451,6 +452,10 @@ TEST(MbusRecords, DateRecordsArePublishedAsDatesOnDatePoints) {
        "is no date: 0.0.00"},
       {"month 13",                  {0x02, 0x6C, 0x51, 0x3D}, 2, 1, EIS_DATE, {},
        "is no date: 17.13.26"},
+      {"31 February",               {0x02, 0x6C, 0x5F, 0x32}, 2, 1, EIS_DATE, {},
+       "is no date: 31.2.26"},
+      {"a date marked invalid on a text point", {0x04, 0x6D, 0x9E, 0x0C, 0x38, 0x36}, 2, 1,
+       EIS_TEXT, {}, "is no date: 0.0.00"},
       {"a date on a 2-byte float",  {0x02, 0x6C, 0x51, 0x3C}, 2, 1, EIS_FLOAT2, {},
        "is no number: 17.12.26"},
       {"a date on a 4-byte counter", {0x04, 0x6D, 0x1E, 0x0C, 0x38, 0x36}, 2, 1, EIS_COUNTER32, {},
@@ -481,5 +486,5 @@ TEST(MbusRecords, DateRecordsArePublishedAsDatesOnDatePoints) {
       got.emplace_back(t.data, t.data + sizeof(t.data));
     EXPECT_EQ(got, std::vector<Bytes>(2, want));
   }
-  EXPECT_EQ(LogCapture::count("CQuarzel_MBUSD - value "), 5);
+  EXPECT_EQ(LogCapture::count("CQuarzel_MBUSD - value "), 7);
 }
