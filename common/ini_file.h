@@ -129,9 +129,6 @@ class CIniFile {
   int Write();
   // The text Write writes.
   std::string Text() const;
-  // The object cleared, then content read as Read reads a file's; the
-  // path and the modified flag stay.
-  void ReadText(const std::string& content);
   // True when the file at the path holds exactly that text (false when it
   // cannot be read): writing it would change nothing.
   bool SameAsFile() const;

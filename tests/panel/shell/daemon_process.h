@@ -8,7 +8,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <string>
 #include <mutex>
