@@ -486,13 +486,25 @@ TEST_F(BacnetClient, ADeviceThatStopsAnsweringIsSilentAndAskedAgainAtASlowPace) 
   }
   CManualClock clock;  // earlier than the fast one: the probe is due
   SetClock(&clock);
+  // A read that ends at once; one that waits for an answer (which this
+  // clock never times out) is given up after a deadline: -1.
+  std::atomic<bool> give_up{false};
+  client.set_abort([&] { return give_up.load(); });
+  const auto read_now = [&] {
+    auto r = std::async(std::launch::async, read);
+    if (r.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return r.get();
+    give_up.store(true);
+    r.get();
+    give_up.store(false);
+    return -1;
+  };
   // Unbound: one Who-Is asks for it; the read ends at once.
-  EXPECT_EQ(read(), 1);
+  EXPECT_EQ(read_now(), 1);
   EXPECT_EQ(client.last_heard(), DeviceHeard::Silent);
   Bytes who = device.receive();
   ASSERT_GT(who.size(), 11u);
   EXPECT_EQ(who[1], 0x0B);  // a broadcast: the Who-Is
-  EXPECT_EQ(read(), 1);
+  EXPECT_EQ(read_now(), 1);
   EXPECT_TRUE(device.receive(0).empty()) << "asked once a period";
 
   // Its I-Am binds it, but tells nothing of its answers: the next read goes
@@ -506,7 +518,7 @@ TEST_F(BacnetClient, ADeviceThatStopsAnsweringIsSilentAndAskedAgainAtASlowPace) 
     });
   };
   ASSERT_TRUE(announce());
-  EXPECT_EQ(read(), 1);
+  EXPECT_EQ(read_now(), 1);
   EXPECT_EQ(client.last_heard(), DeviceHeard::Silent);
   Bytes probe = device.receive();
   ASSERT_GT(probe.size(), 14u);
@@ -515,7 +527,7 @@ TEST_F(BacnetClient, ADeviceThatStopsAnsweringIsSilentAndAskedAgainAtASlowPace) 
   // until the period has passed.
   for (int k = 0; k < 3; k++) {
     ASSERT_TRUE(announce());
-    EXPECT_EQ(read(), 1);
+    EXPECT_EQ(read_now(), 1);
     EXPECT_EQ(client.last_heard(), DeviceHeard::Silent);
     EXPECT_TRUE(device.receive(0).empty()) << k;
   }
@@ -523,7 +535,7 @@ TEST_F(BacnetClient, ADeviceThatStopsAnsweringIsSilentAndAskedAgainAtASlowPace) 
   // next read is waited for and answered.
   clock.advance_ms(kProbeMs);
   ASSERT_TRUE(announce());
-  EXPECT_EQ(read(), 1);
+  EXPECT_EQ(read_now(), 1);
   probe = device.receive();
   ASSERT_GT(probe.size(), 14u);
   EXPECT_EQ(probe[9], 0x0C);
