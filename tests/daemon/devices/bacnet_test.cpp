@@ -960,12 +960,12 @@ TEST_F(BacnetPart, TheRepublishSendsAWriteTheDeviceTookOverAnEarlierRead) {
   const Bytes k21_5 = {0x44, 0x41, 0xAC, 0x00, 0x00};
   struct Case {
     const char* name;
-    Bytes (*answer)(uint8_t invoke);  // the device's answer to the write
+    Bytes answer;  // the device's answer to the write, its invoke id at [1]
     float republished;
   } cases[] = {
-      {"acknowledged", [](uint8_t id) { return Bytes{0x20, id, 0x0F}; }, 30.0f},
+      {"acknowledged", {0x20, 0, 0x0F}, 30.0f},
       // write-access-denied: the device keeps 21.5
-      {"refused", [](uint8_t id) { return Bytes{0x50, id, 0x0F, 0x91, 0x02, 0x91, 0x28}; }, 21.5f},
+      {"refused", {0x50, 0, 0x0F, 0x91, 0x02, 0x91, 0x28}, 21.5f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -993,7 +993,9 @@ TEST_F(BacnetPart, TheRepublishSendsAWriteTheDeviceTookOverAnEarlierRead) {
       Bytes write = device.receive();
       ASSERT_GT(write.size(), 9u);
       ASSERT_EQ(write[9], 0x0F);
-      device.answer(c.answer(write[8]));
+      Bytes answer = c.answer;
+      answer[1] = write[8];
+      device.answer(answer);
     }
     // Published: 21.5 when read, then at the republish the device's value.
     const auto to_point = [&] {
