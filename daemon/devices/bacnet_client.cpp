@@ -409,6 +409,8 @@ int CBacnetClient::transact(uint32_t device, uint8_t service, const PropertyRef&
       }
     } else if (unbound_s > timeout_s) {
       if (fall_silent()) write_log("\rBACnet::Error: APDU Timeout!\r\n");
+      // Its Who-Is went unanswered: its I-Am lets the next request out.
+      m_sought.insert(device);
       m_error = true;
       break;
     }

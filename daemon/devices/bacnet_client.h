@@ -210,8 +210,8 @@ class CBacnetClient {
   CSilentDevices<uint32_t> m_silent{kSilentProbeMs};
   // The probes of silent devices still unanswered, by device.
   std::map<uint32_t, Probe> m_probes;
-  // Silent devices asked for by Who-Is: once their I-Am bound them, their
-  // next request is the probe, without waiting another period.
+  // Silent devices asked for by Who-Is in vain: once their I-Am bound
+  // them, their next request is the probe, without waiting another period.
   std::set<uint32_t> m_sought;
   bool m_acknowledged = false;
   std::function<bool()> m_abort;

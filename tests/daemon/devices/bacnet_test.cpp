@@ -564,6 +564,41 @@ TEST_F(BacnetClient, ADeviceThatStopsAnsweringIsSilentAndAskedAgainAtASlowPace) 
   EXPECT_EQ(log.count("\rBACnet::Error: TSM Timeout!\r\n"), 2);
 }
 
+// A device not found by its Who-Is is silent until its I-Am comes: then its
+// next request goes out at once (not waited for), and its answer ends the
+// silence, without waiting for the slow pace.
+TEST_F(BacnetClient, ADeviceNotFoundIsAskedAsSoonAsItAnnouncesItself) {
+  constexpr int64_t kProbeMs = 3600000;
+  client.set_silent_probe_ms(kProbeMs);
+  {
+    FastClock fast;
+    auto lost = std::async(std::launch::async,
+                           [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+    ASSERT_EQ(lost.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(lost.get(), 1);
+  }
+  CManualClock clock;  // half a pace after the fast clock's start
+  clock.advance_ms(kProbeMs / 2);
+  SetClock(&clock);
+  EXPECT_TRUE(client.is_silent(1234));
+  ASSERT_GT(device.receive().size(), 11u);  // the Who-Is
+  device.i_am();
+  ASSERT_TRUE(wait_until([&] {
+    client.poll();
+    bacnet::Address a;
+    return client.find_binding(1234, a);
+  }));
+  EXPECT_EQ(client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll), 1);
+  Bytes req = device.receive();
+  ASSERT_GT(req.size(), 14u);
+  EXPECT_EQ(req[9], 0x0C);
+  device.answer(rp_ack(req[8], {0x44, 0x41, 0xAC, 0x00, 0x00}));
+  EXPECT_TRUE(wait_until([&] {
+    client.poll();
+    return !client.is_silent(1234);
+  }));
+}
+
 TEST_F(BacnetClient, AnswersWhoIsAndReadsOfItsDeviceObject) {
   // Who-Is without a range: I-Am of 4194303 to the broadcast address.
   Bytes who = {0x81, 0x0A, 0x00, 0x08, 0x01, 0x00, 0x10, 0x08};
