@@ -121,9 +121,10 @@ void CQuarzel_BACNET::read_due_entries() {
 }
 
 void CQuarzel_BACNET::republish_all() {
-  // Each data point once, with the value last read for it: entries that
-  // were not read (write entries, a device that never answered, a reading
-  // the gate refused) send nothing.
+  // Each data point once, with the value last read for it or written to
+  // the device and acknowledged, whichever came later: entries that were
+  // neither (a device that never answered, a reading the gate refused)
+  // send nothing.
   struct Due {
     CGatedTelegram gated;
     uint64_t order;
@@ -159,6 +160,7 @@ void CQuarzel_BACNET::work(const _eib_telegram& tel) {
   for (int i = 0; i < BACNET_ENTRY_COUNT; i++) {
     EntryRequest req{};
     double value = 0;
+    _eib_unit written;
     {
       std::lock_guard<std::mutex> lock(m_state);
       _bacnet_config& c = *m_cfg;
@@ -168,13 +170,24 @@ void CQuarzel_BACNET::work(const _eib_telegram& tel) {
       if (!u.is_write_addr(tel.dest)) continue;
       tel.get_data(u.Value);
       value = u.get_value();
+      written = u;
       req = {static_cast<uint32_t>(c.Device_Address[i]), static_cast<uint32_t>(c.Object_Type[i]),
              static_cast<uint32_t>(c.Object_Index[i]), static_cast<uint32_t>(c.Object_Property[i])};
     }
     m_pending_entry = i;
     m_client.WriteValue(req.device, req.type, req.instance, req.property, bacnet::kArrayAll, value);
     device_heard(i, m_client.last_heard());
+    if (m_client.acknowledged()) keep_written(i, written, value);
   }
+}
+
+void CQuarzel_BACNET::keep_written(int i, const _eib_unit& unit, double value) {
+  // What the device took is the entry's value now: the minute's republish
+  // sends it rather than a reading from before the write. Its data point
+  // holds it already (the write came from there), so nothing is published.
+  std::lock_guard<std::mutex> lock(m_state);
+  CGatedTelegram kept;
+  readings().telegram(i, unit, DeviceValue::Number(value), CMD_WRITE, m_own_addr, &kept);
 }
 
 void CQuarzel_BACNET::on_read_answer(const bacnet::PropertyRef& ref,

@@ -2,7 +2,8 @@
 // data points. Read entries are read cyclically with ReadProperty and a
 // changed value is published on router channel 38; write entries get a
 // WriteProperty whenever a write telegram reaches their data point. Every
-// 60 seconds the part republishes the values of all its data points.
+// 60 seconds the part republishes the values of all its data points: the
+// last one read or acknowledged by the device as written.
 //
 // A device that does not answer is silent after one failed request and is
 // asked for again at a slow pace; its entries are not waited for, so it
@@ -51,6 +52,8 @@ class CQuarzel_BACNET : public CDaemonPart {
   // Hands a telegram the reading gate made to the router.
   void publish(const CGatedTelegram& gated);
   void read_due_entries();
+  // Entry i's write of value, with unit its data point, was acknowledged.
+  void keep_written(int i, const _eib_unit& unit, double value);
   void republish_all();
 
   CConfig& m_config;

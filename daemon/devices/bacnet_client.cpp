@@ -347,15 +347,10 @@ int CBacnetClient::transact(uint32_t device, uint8_t service, const PropertyRef&
   const int timeout_s = std::max(1, m_settings.apdu_timeout_ms / 1000);
   CClock& clock = GetClock();
   bool bound = find_binding(device, m_target);
-  if (!bound && m_silent.silent(device)) {
-    // A device that does not answer is not waited for: it is asked for by
-    // Who-Is at a slow pace, and its I-Am (taken between requests) makes
-    // the next request go out.
-    const int64_t now_ms = clock.monotonic_ms();
-    if (!m_silent.waiting(device, now_ms)) {
-      broadcast_apdu(WhoIsApdu(device, device));
-      m_silent.not_answered(device, now_ms);
-    }
+  if (m_silent.silent(device)) {
+    // A device that does not answer is not waited for, also while its I-Am
+    // binds it: an I-Am tells nothing of its answers.
+    ask_silent(device, bound, build);
     m_heard = DeviceHeard::Silent;
     m_error = true;
     return 1;
@@ -381,6 +376,7 @@ int CBacnetClient::transact(uint32_t device, uint8_t service, const PropertyRef&
       last = now;
     }
     if (m_error) {
+      m_silent.answered(device);
       m_heard = DeviceHeard::Answered;  // a reject or an abort
       break;
     }
@@ -413,12 +409,49 @@ int CBacnetClient::transact(uint32_t device, uint8_t service, const PropertyRef&
       }
     } else if (unbound_s > timeout_s) {
       if (fall_silent()) write_log("\rBACnet::Error: APDU Timeout!\r\n");
+      // Its Who-Is went unanswered: its I-Am lets the next request out.
+      m_sought.insert(device);
       m_error = true;
       break;
     }
     receive_once(100);
   }
   return m_error ? 1 : 0;
+}
+
+void CBacnetClient::ask_silent(uint32_t device, bool bound, const ApduBuilder& build) {
+  const int64_t now_ms = GetClock().monotonic_ms();
+  // A device that our Who-Is found again is asked at once.
+  const bool found = bound && m_sought.count(device) != 0;
+  if (m_silent.waiting(device, now_ms) && !found) return;
+  m_sought.erase(device);
+  if (bound) {
+    // The request goes out once and is not waited for: an answer, taken
+    // between requests, ends the silence, and the entry's next request is
+    // waited for again.
+    Probe probe;
+    probe.invoke_id = next_invoke_id();
+    probe.dest = m_target;
+    send(Frame(BVLC_ORIGINAL_UNICAST, m_target, true, build(probe.invoke_id)), m_target, false);
+    m_probes[device] = probe;
+  } else {
+    broadcast_apdu(WhoIsApdu(device, device));
+    m_sought.insert(device);
+  }
+  m_silent.not_answered(device, now_ms);
+}
+
+bool CBacnetClient::answers_probe(const Packet& p, const ApduHeader& h) {
+  for (auto it = m_probes.begin(); it != m_probes.end(); ++it) {
+    if (it->second.invoke_id != h.invoke_id || it->second.dest != p.src) continue;
+    // Whatever it says (an acknowledgement, an error, a reject): the device
+    // answers again. What it holds is taken at the entry's next read.
+    m_silent.answered(it->first);
+    m_sought.erase(it->first);
+    m_probes.erase(it);
+    return true;
+  }
+  return false;
 }
 
 int CBacnetClient::ReadValue(uint32_t device, uint32_t object_type, uint32_t instance,
@@ -428,6 +461,7 @@ int CBacnetClient::ReadValue(uint32_t device, uint32_t object_type, uint32_t ins
               object_type, instance, property);
   }
   m_error = false;
+  m_acknowledged = false;
   m_heard = DeviceHeard::Nothing;
   if (m_pending_invoke_id != 0) free_invoke_id();
   m_pending_invoke_id = 0;
@@ -469,6 +503,7 @@ int CBacnetClient::WriteValue(uint32_t device, uint32_t object_type, uint32_t in
               value, device, object_type, instance, property);
   }
   m_error = false;
+  m_acknowledged = false;
   m_heard = DeviceHeard::Nothing;
   if (m_pending_invoke_id != 0) free_invoke_id();
   m_pending_invoke_id = 0;
@@ -647,8 +682,10 @@ bool CBacnetClient::answers_request(const ApduHeader& h, const PropertyRef* ref)
 }
 
 void CBacnetClient::handle_answer(const Packet& p, const ApduHeader& h) {
-  // Only the answer to the pending request from its target counts.
+  // Only the answer to the pending request from its target counts, or one
+  // to a silent device's probe.
   if (!m_tsm.active || m_tsm.failed || h.invoke_id != m_pending_invoke_id || p.src != m_target) {
+    answers_probe(p, h);
     return;
   }
   switch (h.type) {
@@ -664,15 +701,19 @@ void CBacnetClient::handle_answer(const Packet& p, const ApduHeader& h) {
                         "BACnet: malformed ReadProperty answer dropped\n");
       } else if (!answers_request(h, &ref)) {
         m_error = true;
-      } else if (m_read_handler) {
-        m_read_handler(ref, values);
+      } else {
+        m_acknowledged = true;
+        if (m_read_handler) m_read_handler(ref, values);
       }
       break;
     }
     case PDU_SIMPLE_ACK:
       if (!answers_request(h, nullptr)) {
         m_error = true;
-      } else if (h.service == SERVICE_WRITE_PROPERTY) {
+        break;
+      }
+      m_acknowledged = true;
+      if (h.service == SERVICE_WRITE_PROPERTY) {
         write_log("\r\nBACnet::WriteProperty Acknowledged!\r\n");
       }
       break;

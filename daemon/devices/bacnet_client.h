@@ -5,14 +5,17 @@
 // the client is a foreign device of it: it registers and renews the
 // registration, and its broadcasts go to the BBMD for distribution;
 // unicasts go straight to their devices. A device whose request found no
-// answer is silent: its later requests end at once, unsent, and it is asked
-// for by Who-Is at a slow pace until its I-Am comes. All of it runs on the
-// thread that calls ReadValue, WriteValue and poll; the installed read
+// answer is silent, bound or not, whatever its I-Am says: its later
+// requests end at once, unsent, and it is asked again at a slow pace, by a
+// Who-Is while it is unbound, else by one of its requests that is sent but
+// not waited for; any answer to that ends its silence. All of it runs on
+// the thread that calls ReadValue, WriteValue and poll; the installed read
 // handler is called from inside them.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -74,12 +77,14 @@ class CBacnetClient {
   void set_log_period_ms(int64_t ms) { m_log_limit.set_period_ms(ms); }
   // Writes the counts of the bounded log lines still open (the link stops).
   void flush_log() { m_log_limit.flush_all(); }
-  // How often a device that does not answer is asked for again by Who-Is
-  // (tests shorten it). Its requests meanwhile are not sent and not waited
-  // for: they end at once with the device silent, so that a dead device
-  // holds no other.
+  // How often a device that does not answer is asked again (tests shorten
+  // it). Its requests meanwhile are not sent and not waited for: they end
+  // at once with the device silent, so that a dead device holds no other,
+  // also one that keeps announcing itself by I-Am.
   static constexpr int64_t kSilentProbeMs = 30000;
   void set_silent_probe_ms(int64_t ms) { m_silent.set_period(ms); }
+  // Whether the device is silent now.
+  bool is_silent(uint32_t device) const { return m_silent.silent(device); }
   // Asked while a transaction waits: true makes it give up at once (the
   // part stops).
   void set_abort(std::function<bool()> abort) { m_abort = std::move(abort); }
@@ -94,6 +99,10 @@ class CBacnetClient {
   int WriteValue(uint32_t device, uint32_t object_type, uint32_t instance, uint32_t property,
                  uint32_t array_index, double value);
 
+  // Whether the last ReadValue or WriteValue got the acknowledgement of
+  // what it asked (a ReadProperty-ACK, a SimpleACK): the device took the
+  // request. False after an error, a reject, an abort or no answer.
+  bool acknowledged() const { return m_acknowledged; }
   // What the last ReadValue or WriteValue learned of its device: nothing
   // (the request was refused before it went out), that it answered (also
   // with a reject or an abort) or that it did not (no answer, no I-Am).
@@ -139,10 +148,23 @@ class CBacnetClient {
     int retries_left = 0;
   };
 
+  // The one request sent unwaited to a silent bound device when it was due
+  // to be asked again.
+  struct Probe {
+    uint8_t invoke_id = 0;
+    bacnet::Address dest;
+  };
+
   using ApduBuilder = std::function<std::vector<uint8_t>(uint8_t invoke_id)>;
   // One confirmed request of service for the property ref of device.
   int transact(uint32_t device, uint8_t service, const bacnet::PropertyRef& ref,
                const ApduBuilder& build, const char* tsm_timeout_line);
+  // A request to a silent device: when it is due to be asked again, a
+  // Who-Is (unbound) or the request itself, sent and not waited for.
+  void ask_silent(uint32_t device, bool bound, const ApduBuilder& build);
+  // Whether h from the source src answers a silent device's probe; the
+  // device's silence then ends.
+  bool answers_probe(const bacnet::Packet& p, const bacnet::ApduHeader& h);
   // Whether the answer h (from the pending request's device, with its
   // invoke id) answers what the pending request asked: its service and,
   // for a ReadProperty-ACK, the object and property (ref, decoded).
@@ -183,9 +205,15 @@ class CBacnetClient {
   bool m_error = false;
   DeviceHeard m_heard = DeviceHeard::Nothing;
   // Devices whose last transaction timed out and was logged, with when
-  // they are next asked for by Who-Is (monotonic ms): a device that stays
-  // away is logged once, not at every read, and not waited for.
+  // they are next asked again (monotonic ms): a device that stays away is
+  // logged once, not at every read, and not waited for.
   CSilentDevices<uint32_t> m_silent{kSilentProbeMs};
+  // The probes of silent devices still unanswered, by device.
+  std::map<uint32_t, Probe> m_probes;
+  // Silent devices asked for by Who-Is in vain: once their I-Am bound
+  // them, their next request is the probe, without waiting another period.
+  std::set<uint32_t> m_sought;
+  bool m_acknowledged = false;
   std::function<bool()> m_abort;
   std::set<uint32_t> m_configured;
   CLogLimit m_log_limit;

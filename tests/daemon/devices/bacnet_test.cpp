@@ -462,60 +462,141 @@ TEST_F(BacnetClient, ConfiguredDevicesKeepTheirPlaceAndFloodsAreLoggedBounded) {
   EXPECT_LT(log.lines().size(), 12u);
 }
 
-// A device that stops answering is silent after one failed request: its
-// next requests are neither sent nor waited for, and it is asked for by
-// Who-Is at a slow pace; its I-Am makes the next request go out. The outage
-// is logged once.
-TEST_F(BacnetClient, ADeviceThatStopsAnsweringIsSilentAndAskedForAtASlowPace) {
+// A device that stops answering is silent after one failed request, bound
+// or not: its next requests are neither sent nor waited for, also while it
+// announces itself by I-Am, and it is asked again at a slow pace, by Who-Is
+// while unbound, else by one request sent and not waited for. An answer to
+// that ends the silence. The outage is logged once.
+TEST_F(BacnetClient, ADeviceThatStopsAnsweringIsSilentAndAskedAgainAtASlowPace) {
   LogCapture log;
-  FastClock fast;  // a second of the clock in about 20 ms
-  client.set_silent_probe_ms(60000);
-  // Bound, then the device falls silent: the request and its retry go
-  // unanswered.
-  auto first = std::async(std::launch::async,
-                          [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
-  ASSERT_FALSE(device.bind_and_receive().empty());
-  ASSERT_EQ(first.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-  EXPECT_EQ(first.get(), 1);
-  EXPECT_EQ(log.count("\rBACnet::Error: TSM Timeout!\r\n"), 1);
-  while (!device.receive(0).empty()) {
+  constexpr int64_t kProbeMs = 60000;
+  client.set_silent_probe_ms(kProbeMs);
+  const auto read = [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); };
+  {
+    // Bound, then the device falls silent: the request and its retry go
+    // unanswered.
+    FastClock fast;  // a second of the clock in about 20 ms
+    auto first = std::async(std::launch::async, read);
+    ASSERT_FALSE(device.bind_and_receive().empty());
+    ASSERT_EQ(first.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(first.get(), 1);
+    EXPECT_EQ(log.count("\rBACnet::Error: TSM Timeout!\r\n"), 1);
+    while (!device.receive(0).empty()) {
+    }
   }
-
-  // Silent: a read ends at once and sends nothing, until the probe's time
-  // has come; then one Who-Is asks for the device, and the read still ends
-  // at once.
-  EXPECT_EQ(client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll), 1);
+  CManualClock clock;  // earlier than the fast one: the probe is due
+  SetClock(&clock);
+  // A read that ends at once; one that waits for an answer (which this
+  // clock never times out) is given up after a deadline: -1.
+  std::atomic<bool> give_up{false};
+  client.set_abort([&] { return give_up.load(); });
+  const auto read_now = [&] {
+    auto r = std::async(std::launch::async, read);
+    if (r.wait_for(std::chrono::seconds(5)) == std::future_status::ready) return r.get();
+    give_up.store(true);
+    r.get();
+    give_up.store(false);
+    return -1;
+  };
+  // Unbound: one Who-Is asks for it; the read ends at once.
+  EXPECT_EQ(read_now(), 1);
   EXPECT_EQ(client.last_heard(), DeviceHeard::Silent);
-  EXPECT_TRUE(device.receive(0).empty());
-  Bytes who;
-  for (int k = 0; k < 2000 && who.empty(); k++) {
-    EXPECT_EQ(client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll), 1);
-    who = device.receive(5);
-  }
+  Bytes who = device.receive();
   ASSERT_GT(who.size(), 11u);
   EXPECT_EQ(who[1], 0x0B);  // a broadcast: the Who-Is
+  EXPECT_EQ(read_now(), 1);
+  EXPECT_TRUE(device.receive(0).empty()) << "asked once a period";
+
+  // Its I-Am binds it, but tells nothing of its answers: the next read goes
+  // out once, not waited for (no retry).
+  const auto announce = [&] {
+    device.i_am();
+    return wait_until([&] {
+      client.poll();
+      bacnet::Address a;
+      return client.find_binding(1234, a);
+    });
+  };
+  ASSERT_TRUE(announce());
+  EXPECT_EQ(read_now(), 1);
+  EXPECT_EQ(client.last_heard(), DeviceHeard::Silent);
+  Bytes probe = device.receive();
+  ASSERT_GT(probe.size(), 14u);
+  EXPECT_EQ(probe[9], 0x0C);
+  // Unanswered: however often it announces itself, its reads send nothing
+  // until the period has passed.
+  for (int k = 0; k < 3; k++) {
+    ASSERT_TRUE(announce());
+    EXPECT_EQ(read_now(), 1);
+    EXPECT_EQ(client.last_heard(), DeviceHeard::Silent);
+    EXPECT_TRUE(device.receive(0).empty()) << k;
+  }
+  // Then one read goes out again; its answer ends the silence, and the
+  // next read is waited for and answered.
+  clock.advance_ms(kProbeMs);
+  ASSERT_TRUE(announce());
+  EXPECT_EQ(read_now(), 1);
+  probe = device.receive();
+  ASSERT_GT(probe.size(), 14u);
+  EXPECT_EQ(probe[9], 0x0C);
+  EXPECT_TRUE(client.is_silent(1234));
+  device.answer(rp_ack(probe[8], {0x44, 0x41, 0xAC, 0x00, 0x00}));
+  ASSERT_TRUE(wait_until([&] {
+    client.poll();
+    return !client.is_silent(1234);
+  }));
+  auto back = std::async(std::launch::async, read);
+  Bytes req = device.receive();
+  ASSERT_GT(req.size(), 8u);
+  EXPECT_NE(req[8], probe[8]);
+  device.answer(rp_ack(req[8], {0x44, 0x41, 0xAC, 0x00, 0x00}));
+  ASSERT_EQ(back.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(back.get(), 0);
+  EXPECT_TRUE(client.acknowledged());
+  EXPECT_EQ(numbers, std::vector<double>{21.5}) << "the probe's answer is no reading";
   EXPECT_EQ(log.count("BACnet::Error: "), 1);
 
-  // Back again: its I-Am binds it, the next read goes out and is answered,
-  // and a later outage is logged again.
+  // A later outage is logged again.
+  FastClock fast;
+  auto gone = std::async(std::launch::async, read);
+  ASSERT_EQ(gone.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+  EXPECT_EQ(gone.get(), 1);
+  EXPECT_EQ(log.count("\rBACnet::Error: TSM Timeout!\r\n"), 2);
+}
+
+// A device not found by its Who-Is is silent until its I-Am comes: then its
+// next request goes out at once (not waited for), and its answer ends the
+// silence, without waiting for the slow pace.
+TEST_F(BacnetClient, ADeviceNotFoundIsAskedAsSoonAsItAnnouncesItself) {
+  constexpr int64_t kProbeMs = 3600000;
+  client.set_silent_probe_ms(kProbeMs);
+  {
+    FastClock fast;
+    auto lost = std::async(std::launch::async,
+                           [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+    ASSERT_EQ(lost.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(lost.get(), 1);
+  }
+  CManualClock clock;  // half a pace after the fast clock's start
+  clock.advance_ms(kProbeMs / 2);
+  SetClock(&clock);
+  EXPECT_TRUE(client.is_silent(1234));
+  ASSERT_GT(device.receive().size(), 11u);  // the Who-Is
   device.i_am();
   ASSERT_TRUE(wait_until([&] {
     client.poll();
     bacnet::Address a;
     return client.find_binding(1234, a);
   }));
-  auto back = std::async(std::launch::async,
-                         [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
+  EXPECT_EQ(client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll), 1);
   Bytes req = device.receive();
-  ASSERT_GT(req.size(), 8u);
+  ASSERT_GT(req.size(), 14u);
+  EXPECT_EQ(req[9], 0x0C);
   device.answer(rp_ack(req[8], {0x44, 0x41, 0xAC, 0x00, 0x00}));
-  ASSERT_EQ(back.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-  EXPECT_EQ(back.get(), 0);
-  auto gone = std::async(std::launch::async,
-                         [&] { return client.ReadValue(1234, 0, 1, 85, bacnet::kArrayAll); });
-  ASSERT_EQ(gone.wait_for(std::chrono::seconds(20)), std::future_status::ready);
-  EXPECT_EQ(gone.get(), 1);
-  EXPECT_EQ(log.count("\rBACnet::Error: TSM Timeout!\r\n"), 2);
+  EXPECT_TRUE(wait_until([&] {
+    client.poll();
+    return !client.is_silent(1234);
+  }));
 }
 
 TEST_F(BacnetClient, AnswersWhoIsAndReadsOfItsDeviceObject) {
@@ -907,6 +988,65 @@ TEST_F(BacnetPart, TwoEntriesOnOnePointRepublishTheValueReadOnce) {
   }
 }
 
+// A read-and-write entry read at second 40 (21.5), then written 30.0 by
+// a panel: the minute's republish sends what the device holds, the value
+// written when the device acknowledged the write, else the one read.
+TEST_F(BacnetPart, TheRepublishSendsAWriteTheDeviceTookOverAnEarlierRead) {
+  const Bytes k21_5 = {0x44, 0x41, 0xAC, 0x00, 0x00};
+  struct Case {
+    const char* name;
+    Bytes answer;  // the device's answer to the write, its invoke id at [1]
+    float republished;
+  } cases[] = {
+      {"acknowledged", {0x20, 0, 0x0F}, 30.0f},
+      // write-access-denied: the device keeps 21.5
+      {"refused", {0x50, 0, 0x0F, 0x91, 0x02, 0x91, 0x28}, 21.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_t before = recorder.size();
+    entry(0, 2, 40, 1);  // analog-input 1 read every 40 s and written from 5/0/1
+    entry(1, 0, 0, 2);   // analog-input 2 read every second: the test's pace
+    config.m_bacnet_config.Object_Index[1] = 2;
+    make_part();
+    ASSERT_EQ(part->start(), 1);
+    ASSERT_TRUE(wait_until([&] { return part->local_port() != 0; }));
+    for (int s = 1; s <= 60; s++) {
+      clock.advance_ms(1000);
+      for (int k = 0; k < (s == 40 ? 2 : 1); k++) {
+        Bytes r = s == 1 ? device.bind_and_receive() : device.receive();
+        ASSERT_GT(r.size(), 14u) << "second " << s;
+        device.answer(r[14] == 1 ? rp_ack(r[8], k21_5) : rp_ack(r[8], {0x91, 0x01}, 0x55, 0, 2));
+      }
+      if (s != 40) continue;
+      _eib_telegram w(CMD_WRITE);
+      w.set_dest_addr(5, 0, 1);
+      w.eis = 9;
+      w.len = GetEisLength(9);
+      WriteFloat32BE(30.0, w.data);
+      part->OnNetvar(w);
+      Bytes write = device.receive();
+      ASSERT_GT(write.size(), 9u);
+      ASSERT_EQ(write[9], 0x0F);
+      Bytes answer = c.answer;
+      answer[1] = write[8];
+      device.answer(answer);
+    }
+    // Published: 21.5 when read, then at the republish the device's value.
+    const auto to_point = [&] {
+      std::vector<float> sent;
+      std::vector<Routed> all = recorder.all();
+      for (size_t n = before; n < all.size(); n++) {
+        if (all[n].t.dest[2] == 1) sent.push_back(ReadFloat32BE(all[n].t.data));
+      }
+      return sent;
+    };
+    ASSERT_TRUE(wait_until([&] { return to_point().size() == 2; }));
+    EXPECT_EQ(to_point(), (std::vector<float>{21.5f, c.republished}));
+    part.reset();
+  }
+}
+
 // What a device reads reaches the panels as that value in the data point's
 // type: published when it changed, not at every read, and republished as it
 // was read; a value that is no number is not published.
@@ -1122,10 +1262,13 @@ TEST_F(BacnetPart, AnAnswerFillsOnlyTheDataPointOfItsRequest) {
   }
 }
 
-// A device that is switched off, holding ten entries, beside one that
-// answers at once and is read every second: the live device is read on its
-// cycle, a write to it goes out at once, and the part ends within a few
-// seconds. The clock is the real one: the dead device's time-out is real.
+// A dead device holding ten entries, beside one that answers at once and
+// is read every second: switched off, or announcing itself by I-Am (as
+// every workstation's Who-Is makes it do) but answering no request. The
+// live device is read on its cycle, a write to it goes out at once, the
+// dead one is asked again only now and then, and the part ends within a
+// few seconds. The clock is the real one: the dead device's time-out is
+// real.
 TEST_F(BacnetPart, ADeadDeviceHoldsNoOther) {
   SetClock(nullptr);
   entry(0, 0, 1, 1);  // the live device 1234, read every second
@@ -1134,54 +1277,81 @@ TEST_F(BacnetPart, ADeadDeviceHoldsNoOther) {
     entry(i, 0, 1, static_cast<uint8_t>(10 + i));
     config.m_bacnet_config.Device_Address[i] = 999;  // never answers
   }
-  part = MakePart<CQuarzel_BACNET>(config, recorder.outlets(), link_to(device));
-  // The live device: an I-Am to the Who-Is for it, an answer to each read
-  // (counted) and to the write (its time noted).
-  using Clock = std::chrono::steady_clock;
-  std::atomic<int> reads{0};
-  std::atomic<bool> serving{true};
-  std::atomic<bool> written{false};
-  std::thread peer([&] {
-    const Bytes kLive = {0x04, 0xD2};
-    while (serving.load()) {
-      Bytes r = device.receive(50);
-      if (r.size() < 10) continue;
-      if (r[1] == 0x0B) {  // a broadcast: the Who-Is for 1234 or 999
-        if (std::search(r.begin() + 6, r.end(), kLive.begin(), kLive.end()) != r.end()) {
-          device.i_am();
+  BacnetLinkSettings link = link_to(device);
+  link.apdu_timeout_ms = 3000;  // a dead device waited for would hold the others for long
+  for (const bool announcing : {false, true}) {
+    SCOPED_TRACE(announcing ? "announcing itself" : "switched off");
+    LogCapture log;
+    part = MakePart<CQuarzel_BACNET>(config, recorder.outlets(), link);
+    // The live device: an I-Am to the Who-Is for it, an answer to each read
+    // (counted) and to the write (its time noted).
+    using Clock = std::chrono::steady_clock;
+    std::atomic<int> reads{0};
+    std::atomic<bool> serving{true};
+    std::atomic<bool> written{false};
+    std::thread peer([&] {
+      const Bytes kLive = {0x04, 0xD2};
+      while (serving.load()) {
+        Bytes r = device.receive(50);
+        if (r.size() < 10) continue;
+        if (r[1] == 0x0B) {  // a broadcast: the Who-Is for 1234 or 999
+          if (std::search(r.begin() + 6, r.end(), kLive.begin(), kLive.end()) != r.end()) {
+            device.i_am();
+          }
+        } else if (r[9] == 0x0C) {  // ReadProperty
+          ++reads;
+          device.answer(rp_ack(r[8], {0x44, 0x41, 0xAC, 0x00, 0x00}));
+        } else if (r[9] == 0x0F) {  // WriteProperty: a simple ACK
+          written.store(true);
+          device.answer({0x20, r[8], 0x0F});
         }
-      } else if (r[9] == 0x0C) {  // ReadProperty
-        ++reads;
-        device.answer(rp_ack(r[8], {0x44, 0x41, 0xAC, 0x00, 0x00}));
-      } else if (r[9] == 0x0F) {  // WriteProperty: a simple ACK
-        written.store(true);
-        device.answer({0x20, r[8], 0x0F});
       }
-    }
-  });
-  ASSERT_EQ(part->start(), 1);
-  ASSERT_TRUE(wait_until([&] { return reads.load() >= 1; }, 20000));
-  // Five more reads of the live device take about five seconds.
-  const int from = reads.load();
-  const Clock::time_point read_begin = Clock::now();
-  EXPECT_TRUE(wait_until([&] { return reads.load() >= from + 5; }, 30000));
-  EXPECT_LT(Clock::now() - read_begin, std::chrono::seconds(12));
-  // A write telegram reaches the device at once.
-  _eib_telegram w(CMD_WRITE);
-  w.set_dest_addr(5, 0, 2);
-  w.eis = 9;
-  w.len = GetEisLength(9);
-  WriteFloat32BE(3.0, w.data);
-  const Clock::time_point write_begin = Clock::now();
-  part->OnNetvar(w);
-  EXPECT_TRUE(wait_until([&] { return written.load(); }, 30000));
-  EXPECT_LT(Clock::now() - write_begin, std::chrono::seconds(3));
-  // The part ends within a few seconds.
-  const Clock::time_point stop_begin = Clock::now();
-  part.reset();
-  EXPECT_LT(Clock::now() - stop_begin, std::chrono::seconds(5));
-  serving.store(false);
-  peer.join();
+    });
+    ASSERT_EQ(part->start(), 1);
+    ASSERT_TRUE(wait_until([&] { return part->local_port() != 0; }));
+    // The dead device, when it announces itself: an I-Am every 100 ms; the
+    // requests it gets are counted and left unanswered.
+    Device dead(INADDR_LOOPBACK);
+    std::atomic<int> dead_asked{0};
+    std::thread dead_peer([&, to = nettest::loopback(part->local_port())] {
+      Clock::time_point next = Clock::now();
+      while (announcing && serving.load()) {
+        if (Clock::now() >= next) {
+          dead.send_to(i_am_frame(999), to);
+          next = Clock::now() + std::chrono::milliseconds(100);
+        }
+        if (dead.receive(20).size() > 9) ++dead_asked;
+      }
+    });
+    // Its first request found no answer: it is silent from now on.
+    ASSERT_TRUE(wait_until([&] { return log.count("BACnet::Error: ") >= 1; }, 20000));
+    ASSERT_GE(reads.load(), 1);
+    // Five more reads of the live device take about five seconds.
+    const int from = reads.load();
+    const Clock::time_point read_begin = Clock::now();
+    EXPECT_TRUE(wait_until([&] { return reads.load() >= from + 5; }, 30000));
+    EXPECT_LT(Clock::now() - read_begin, std::chrono::seconds(12));
+    // A write telegram reaches the device at once.
+    _eib_telegram w(CMD_WRITE);
+    w.set_dest_addr(5, 0, 2);
+    w.eis = 9;
+    w.len = GetEisLength(9);
+    WriteFloat32BE(3.0, w.data);
+    const Clock::time_point write_begin = Clock::now();
+    part->OnNetvar(w);
+    EXPECT_TRUE(wait_until([&] { return written.load(); }, 30000));
+    EXPECT_LT(Clock::now() - write_begin, std::chrono::seconds(3));
+    // The part ends within a few seconds.
+    const Clock::time_point stop_begin = Clock::now();
+    part.reset();
+    EXPECT_LT(Clock::now() - stop_begin, std::chrono::seconds(5));
+    serving.store(false);
+    peer.join();
+    dead_peer.join();
+    // One request and its retry, then a probe now and then: not one for
+    // each of its entries.
+    EXPECT_LT(dead_asked.load(), 10);
+  }
   SetClock(&clock);
 }
 
