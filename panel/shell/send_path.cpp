@@ -564,7 +564,11 @@ void CUnsentFiles::sent(const QString& name, const QByteArray& base) {
   // than this many behind.
   constexpr int kMostInFlight = 1000;
   if (m_in_flight.size() >= kMostInFlight) m_in_flight.removeFirst();
-  m_in_flight << InFlight{OpenConfig(), name, base};
+  InFlight file;
+  file.dir = OpenConfig();
+  file.name = name;
+  file.base = base;
+  m_in_flight << file;
 }
 
 QString CUnsentFiles::stored() {

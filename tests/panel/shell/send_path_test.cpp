@@ -592,7 +592,9 @@ TEST_F(PanelSendPath, AKeptSaveThatCrossesAnotherPanelsSaveGoesOverItAgain) {
     }
     ASSERT_TRUE(Delivered(daemon));
     EXPECT_EQ(Puts(daemon).size(), c.sent ? 2u : 1u) << "nothing more goes";
-    if (!c.sent) EXPECT_EQ(ReadAll(ConfigPath(kName)), mine);
+    if (!c.sent) {
+      EXPECT_EQ(ReadAll(ConfigPath(kName)), mine);
+    }
     EndWithoutUnsentFiles();
   }
 }
