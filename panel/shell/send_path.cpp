@@ -598,6 +598,9 @@ bool CUnsentFiles::in_flight(const QString& name) const {
   for (const InFlight& file : m_in_flight) {
     if (file.dir == dir && file.name == name) return true;
   }
+  for (const Kept& kept : m_kept) {
+    if (kept.dir == dir && kept.name == name && kept.held) return true;
+  }
   return false;
 }
 

@@ -174,8 +174,9 @@ class CUnsentFiles {
   // save's do; a merge that changes nothing of the file sends nothing.
   // Its name, or an empty text when none was sent.
   QString stored();
-  // Whether name of the open configuration was sent on this link and its
-  // answer has not come.
+  // Whether name of the open configuration is on its way to the daemon on
+  // this link: sent and not yet answered, or saved and held until the
+  // daemon's copy it goes over comes.
   bool in_flight(const QString& name) const;
   static constexpr int kRetryMs = 60000;
   // The kept files of the open configuration, in the order kept.
