@@ -52,7 +52,8 @@ bool ParseDate(std::string_view text, uint8_t out[3]);
 // router refuses).
 // The origin of a reading as the reading gate made it: the router takes
 // such a telegram as a device's reading and gives it its own origin.
-constexpr uint8_t FROM_DEVICE_READING = 12;
+constexpr uint8_t FROM_DEVICE_READING = 13;
+static_assert(FROM_DEVICE_READING != FROM_LOGIC_READ_BACK, "a reading is no logic read-back");
 
 class CGatedTelegram {
  public:
