@@ -109,6 +109,14 @@ void CAbi_Comm::thread_abi_reader() {
       continue;
     }
     const bool sent = outcome == SendOutcome::Sent;
+    if (!sent && !msg.poll) {
+      // The panel did not take the command: it stays at the head of the
+      // queue, ahead of later ones, and goes when the panel answers again.
+      // Polls are repeated by the poll round and are dropped instead.
+      if (!m_send_failing) write_log("\nerror write mesage, command stays queued\n\n");
+      m_send_failing = true;
+      continue;
+    }
     bool drained = false;
     {
       std::lock_guard<std::mutex> g(m_queue_lock);

@@ -88,6 +88,7 @@ class CAbi_Comm {
   // Returns 0.
   int queue_poll(uint8_t function, uint8_t number, int count, const uint8_t* data);
   // Queues the command message F 0x88, N 0 with three data bytes. Returns 1.
+  // A command the panel does not take stays queued until it answers again.
   int queue_command(uint8_t b0, uint8_t b1, uint8_t b2);
 
   size_t queue_size() const;
@@ -173,7 +174,7 @@ class CAbi_Comm {
   std::atomic<int> m_life_count{0};
   std::atomic<bool> m_running{false};
   std::atomic<bool> m_stop{false};
-  bool m_send_failing = false;  // link thread only: the last message was given up
+  bool m_send_failing = false;  // link thread only: the last message did not go through
 
   mutable std::mutex m_queue_lock;
   std::deque<_abi_msg> m_queue;

@@ -5,6 +5,7 @@
 #include <termios.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -608,6 +609,28 @@ TEST_F(AbiLink, ASilentPanelIsLoggedOnceUntilAMessageGoesThroughAgain) {
   comm.queue_poll(0x95, 0, 0, nullptr);
   EXPECT_EQ(pty.read(3), Bytes(3, 0x05));
   ASSERT_TRUE(LogCapture::wait_for(kGivingUp, 2));
+}
+
+// Commands given while the panel is silent for longer than the three tries
+// stay queued: once it answers again each arrives once, in the order given.
+TEST_F(AbiLink, CommandsGivenWhileThePanelIsSilentGoOnceWhenItAnswersAgain) {
+  LogCapture log;
+  comm.queue_command(0x10, 0x20, 0x00);
+  comm.queue_command(0x10, 0x21, 0x01);
+  ASSERT_EQ(pty.read(1), Bytes{0x05});
+  // Two seconds of silence: every ENQ of the link goes unanswered.
+  const auto quiet_until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (std::chrono::steady_clock::now() < quiet_until) pty.read(64, 20);
+  ASSERT_TRUE(LogCapture::wait_for("\nerror write mesage, command stays queued\n\n"));
+  EXPECT_EQ(comm.queue_size(), 2u);
+
+  AckingPanel panel(pty);
+  ASSERT_TRUE(wait_until([&] { return comm.queue_size() == 0 && panel.count() >= 2; }));
+  EXPECT_TRUE(pty.silent(300));
+  EXPECT_EQ(panel.frames(), (std::vector<Bytes>{frame(0x00, 0x88, 0, {0x10, 0x20, 0x00}),
+                                                frame(0x00, 0x88, 0, {0x10, 0x21, 0x01})}));
+  EXPECT_EQ(LogCapture::count("command stays queued"), 1);
+  EXPECT_EQ(LogCapture::count("giving up"), 0);
 }
 
 // An unplugged line: every message the link sends fails, for as long as it
