@@ -92,6 +92,9 @@ class CAbi_Comm {
   int queue_command(uint8_t b0, uint8_t b1, uint8_t b2);
 
   size_t queue_size() const;
+  // True when nothing waits to be sent but the commands held while the
+  // panel is silent: the next poll may be queued.
+  bool poll_slot_free() const;
   std::vector<_abi_msg> queued() const;
   // Called on the link thread each time it has sent the last queued
   // message (set before the link starts).
@@ -178,6 +181,7 @@ class CAbi_Comm {
 
   mutable std::mutex m_queue_lock;
   std::deque<_abi_msg> m_queue;
+  size_t m_held = 0;  // commands at the queue's head the silent panel did not take
 
   mutable std::mutex m_vars_lock;
   CAbiTables m_vars;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -618,18 +619,31 @@ TEST_F(AbiLink, CommandsGivenWhileThePanelIsSilentGoOnceWhenItAnswersAgain) {
   comm.queue_command(0x10, 0x20, 0x00);
   comm.queue_command(0x10, 0x21, 0x01);
   ASSERT_EQ(pty.read(1), Bytes{0x05});
-  // Two seconds of silence: every ENQ of the link goes unanswered.
+  // At least two seconds of silence, and until the link has given up its
+  // tries: every ENQ goes unanswered.
+  const char* kStaysQueued = "\nerror write mesage, command stays queued\n\n";
   const auto quiet_until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (std::chrono::steady_clock::now() < quiet_until) pty.read(64, 20);
-  ASSERT_TRUE(LogCapture::wait_for("\nerror write mesage, command stays queued\n\n"));
+  ASSERT_TRUE(wait_until([&] {
+    pty.read(64, 20);
+    return std::chrono::steady_clock::now() >= quiet_until && LogCapture::count(kStaysQueued) > 0;
+  }));
   EXPECT_EQ(comm.queue_size(), 2u);
+  EXPECT_TRUE(comm.poll_slot_free());  // the polls go on looking for the panel
+  comm.queue_poll(0x91, 0, 0, nullptr);
+  comm.queue_command(0x10, 0x22, 0x02);  // waits behind the held ones
 
   AckingPanel panel(pty);
-  ASSERT_TRUE(wait_until([&] { return comm.queue_size() == 0 && panel.count() >= 2; }));
-  EXPECT_TRUE(pty.silent(300));
-  EXPECT_EQ(panel.frames(), (std::vector<Bytes>{frame(0x00, 0x88, 0, {0x10, 0x20, 0x00}),
-                                                frame(0x00, 0x88, 0, {0x10, 0x21, 0x01})}));
-  EXPECT_EQ(LogCapture::count("command stays queued"), 1);
+  ASSERT_TRUE(wait_until([&] { return comm.queue_size() == 0 && panel.count() >= 3; }));
+  // The poll goes at most once, wherever it found the panel again; the
+  // commands each once, in the order given.
+  std::vector<Bytes> frames = panel.frames();
+  const Bytes poll = frame(0x00, 0x91, 0, {});
+  EXPECT_LE(std::count(frames.begin(), frames.end(), poll), 1);
+  frames.erase(std::remove(frames.begin(), frames.end(), poll), frames.end());
+  EXPECT_EQ(frames, (std::vector<Bytes>{frame(0x00, 0x88, 0, {0x10, 0x20, 0x00}),
+                                        frame(0x00, 0x88, 0, {0x10, 0x21, 0x01}),
+                                        frame(0x00, 0x88, 0, {0x10, 0x22, 0x02})}));
+  EXPECT_EQ(LogCapture::count(kStaysQueued), 1);
   EXPECT_EQ(LogCapture::count("giving up"), 0);
 }
 
