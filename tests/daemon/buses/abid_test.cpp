@@ -880,6 +880,22 @@ TEST_F(AbiPart, EveryPolledPanelThatAnswersNothingPutsItsLampOut) {
   }
 }
 
+// A command held for a silent panel does not stop the polls: the panel's
+// lamp still goes out, and the command is still waiting.
+TEST_F(AbiPart, AHeldCommandLeavesThePollsToFindASilentPanel) {
+  LogCapture log;
+  make_part();
+  part->link().port().set_read_attempts(3);  // the panel stays silent: short waits
+  ASSERT_EQ(part->start(), 1);
+  part->link().queue_command(0x10, 0x20, 0x00);
+  EXPECT_TRUE(wait_until([&] { return !part->reports_running(); }, 4 * nettest::kWaitMs));
+  EXPECT_TRUE(wait_until([&] { return LogCapture::count("ABI::error communication\n") >= 1; }));
+  const std::vector<_abi_msg> queued = part->link().queued();
+  ASSERT_FALSE(queued.empty());
+  EXPECT_EQ(wire_of(queued.front()), frame(0x00, 0x88, 0, {0x10, 0x20, 0x00}));
+  part.reset();
+}
+
 TEST_F(AbiPart, AllStatesAreSentAgainEverySixtySeconds) {
   CManualClock clock(1700000000000LL);
   SetClock(&clock);
