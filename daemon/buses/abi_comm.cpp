@@ -63,6 +63,11 @@ int CAbi_Comm::queue_command(uint8_t b0, uint8_t b1, uint8_t b2) {
   return 1;
 }
 
+bool CAbi_Comm::poll_slot_free() const {
+  std::lock_guard<std::mutex> g(m_queue_lock);
+  return m_queue.size() == m_held;
+}
+
 size_t CAbi_Comm::queue_size() const {
   std::lock_guard<std::mutex> g(m_queue_lock);
   return m_queue.size();
@@ -88,12 +93,21 @@ void CAbi_Comm::thread_abi_reader() {
     if (read_byte(&byte) == 1) serve_enq(byte);
 
     _abi_msg msg;
+    size_t at = 0;  // where msg stands in the queue
     {
       std::lock_guard<std::mutex> g(m_queue_lock);
+      // Commands the silent panel did not take are held at the head; later
+      // commands join them unsent, so all keep their order, while the polls
+      // behind them go out to find the panel again. With nothing but held
+      // commands queued, the first of them is tried again.
+      if (m_held > 0) {
+        while (m_held < m_queue.size() && !m_queue[m_held].poll) ++m_held;
+      }
+      at = m_held < m_queue.size() ? m_held : 0;
       if (m_queue.empty()) {
         msg.wire_count = 0;
       } else {
-        msg = m_queue.front();
+        msg = m_queue[at];
       }
     }
     if (msg.wire_count == 0) {
@@ -102,27 +116,37 @@ void CAbi_Comm::thread_abi_reader() {
     }
     int tries = 0;
     const SendOutcome outcome = send_first_message(msg, &tries);
+    bool drained = false;
+    {
+      std::lock_guard<std::mutex> g(m_queue_lock);  // only this thread removes
+      if (outcome == SendOutcome::PanelFirst || outcome == SendOutcome::Sent) {
+        m_held = 0;  // the panel answers: the held commands go next, in order
+      }
+      if (outcome == SendOutcome::Sent || (outcome == SendOutcome::Failed && msg.poll)) {
+        if (at < m_queue.size()) m_queue.erase(m_queue.begin() + static_cast<std::ptrdiff_t>(at));
+      } else if (outcome == SendOutcome::Failed && m_held == 0) {
+        m_held = 1;
+      }
+      drained = outcome != SendOutcome::PanelFirst && m_queue.size() == m_held;
+    }
     if (outcome == SendOutcome::PanelFirst) {
-      // The panel's message went first; this one stays at the head of the
-      // queue and is sent in the next turn.
+      // The panel's message went first; this one stays queued and is sent
+      // in the next turn.
       if (log_write()) write_log("ABI::panel sent first, message stays queued\n");
       continue;
     }
-    const bool sent = outcome == SendOutcome::Sent;
-    bool drained = false;
-    {
-      std::lock_guard<std::mutex> g(m_queue_lock);
-      if (!m_queue.empty()) m_queue.pop_front();  // only this thread removes
-      drained = m_queue.empty();
-    }
     if (drained && m_on_drained) m_on_drained();
-    if (sent) {
+    if (outcome == SendOutcome::Sent) {
       if (log_write()) write_log("ABI::OK, trys: %d\n", tries);
       m_send_failing = false;
     } else if (!m_send_failing) {
       // A panel that stays silent is logged once, not at every poll, until
       // a message goes through again.
-      write_log("\nerror write mesage, giving up after %d trys\n\n", kSendTries);
+      if (msg.poll) {
+        write_log("\nerror write mesage, giving up after %d trys\n\n", kSendTries);
+      } else {
+        write_log("\nerror write mesage, command stays queued\n\n");
+      }
       m_send_failing = true;
     }
   }

@@ -88,9 +88,13 @@ class CAbi_Comm {
   // Returns 0.
   int queue_poll(uint8_t function, uint8_t number, int count, const uint8_t* data);
   // Queues the command message F 0x88, N 0 with three data bytes. Returns 1.
+  // A command the panel does not take stays queued until it answers again.
   int queue_command(uint8_t b0, uint8_t b1, uint8_t b2);
 
   size_t queue_size() const;
+  // True when nothing waits to be sent but the commands held while the
+  // panel is silent: the next poll may be queued.
+  bool poll_slot_free() const;
   std::vector<_abi_msg> queued() const;
   // Called on the link thread each time it has sent the last queued
   // message (set before the link starts).
@@ -173,10 +177,11 @@ class CAbi_Comm {
   std::atomic<int> m_life_count{0};
   std::atomic<bool> m_running{false};
   std::atomic<bool> m_stop{false};
-  bool m_send_failing = false;  // link thread only: the last message was given up
+  bool m_send_failing = false;  // link thread only: the last message did not go through
 
   mutable std::mutex m_queue_lock;
   std::deque<_abi_msg> m_queue;
+  size_t m_held = 0;  // commands at the queue's head the silent panel did not take
 
   mutable std::mutex m_vars_lock;
   CAbiTables m_vars;

@@ -52,11 +52,11 @@ bool CQuarzel_ABID::poll_step_ready() const {
   const int state = m_poll_state.load();
   switch (m_config.m_abi_config.m_typ) {
     case 1:
-      return (state != 0 && state != 1) || m_comm.queue_size() == 0;
+      return (state != 0 && state != 1) || m_comm.poll_slot_free();
     case 2:
       return false;  // nothing is polled
     default:
-      return state < 0 || state >= kMc1500PollSteps || m_comm.queue_size() == 0;
+      return state < 0 || state >= kMc1500PollSteps || m_comm.poll_slot_free();
   }
 }
 
@@ -77,7 +77,7 @@ void CQuarzel_ABID::work(const _eib_telegram& tel) {
 void CQuarzel_ABID::poll_mc1500() {
   const int state = m_poll_state.load();
   if (state >= 0 && state < kMc1500PollSteps) {
-    if (m_comm.queue_size() == 0) {
+    if (m_comm.poll_slot_free()) {
       m_comm.queue_poll(static_cast<uint8_t>(0x90 + state), 0, 0, nullptr);
       m_poll_state.store(state + 1);
     }
@@ -99,7 +99,7 @@ void CQuarzel_ABID::end_poll_round() {
 void CQuarzel_ABID::poll_mc1200() {
   const int state = m_poll_state.load();
   if (state == 0 || state == 1) {
-    if (m_comm.queue_size() == 0) {
+    if (m_comm.poll_slot_free()) {
       m_comm.queue_poll(state == 0 ? 0xAE : 0x9E, 0, 0, nullptr);
       m_poll_state.store(state + 1);
     }

@@ -42,7 +42,7 @@ class CQuarzel_ABID : public CDaemonPart {
   bool open_device() override;
   void turn() override;
   // 1 when a poll step can queue its message; else the thread sleeps until
-  // the link's queue empties (the link wakes it) or the next whole second,
+  // the link's queue holds nothing but held commands (the link wakes it) or the next whole second,
   // at which the 60 s refresh is counted.
   int turns_until_turn_work() override;
   void work(const _eib_telegram& tel) override;

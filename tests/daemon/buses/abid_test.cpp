@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -610,6 +612,41 @@ TEST_F(AbiLink, ASilentPanelIsLoggedOnceUntilAMessageGoesThroughAgain) {
   ASSERT_TRUE(LogCapture::wait_for(kGivingUp, 2));
 }
 
+// Commands given while the panel is silent for longer than the three tries
+// stay queued: once it answers again each arrives once, in the order given.
+TEST_F(AbiLink, CommandsGivenWhileThePanelIsSilentGoOnceWhenItAnswersAgain) {
+  LogCapture log;
+  comm.queue_command(0x10, 0x20, 0x00);
+  comm.queue_command(0x10, 0x21, 0x01);
+  ASSERT_EQ(pty.read(1), Bytes{0x05});
+  // At least two seconds of silence, and until the link has given up its
+  // tries: every ENQ goes unanswered.
+  const char* kStaysQueued = "\nerror write mesage, command stays queued\n\n";
+  const auto quiet_until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  ASSERT_TRUE(wait_until([&] {
+    pty.read(64, 20);
+    return std::chrono::steady_clock::now() >= quiet_until && LogCapture::count(kStaysQueued) > 0;
+  }));
+  EXPECT_EQ(comm.queue_size(), 2u);
+  EXPECT_TRUE(comm.poll_slot_free());  // the polls go on looking for the panel
+  comm.queue_poll(0x91, 0, 0, nullptr);
+  comm.queue_command(0x10, 0x22, 0x02);  // waits behind the held ones
+
+  AckingPanel panel(pty);
+  ASSERT_TRUE(wait_until([&] { return comm.queue_size() == 0 && panel.count() >= 3; }));
+  // The poll goes at most once, wherever it found the panel again; the
+  // commands each once, in the order given.
+  std::vector<Bytes> frames = panel.frames();
+  const Bytes poll = frame(0x00, 0x91, 0, {});
+  EXPECT_LE(std::count(frames.begin(), frames.end(), poll), 1);
+  frames.erase(std::remove(frames.begin(), frames.end(), poll), frames.end());
+  EXPECT_EQ(frames, (std::vector<Bytes>{frame(0x00, 0x88, 0, {0x10, 0x20, 0x00}),
+                                        frame(0x00, 0x88, 0, {0x10, 0x21, 0x01}),
+                                        frame(0x00, 0x88, 0, {0x10, 0x22, 0x02})}));
+  EXPECT_EQ(LogCapture::count(kStaysQueued), 1);
+  EXPECT_EQ(LogCapture::count("giving up"), 0);
+}
+
 // An unplugged line: every message the link sends fails, for as long as it
 // is gone. The log grows by the line of the port that went (its device is
 // closed and opened again when it is back) and the one of the panel that
@@ -841,6 +878,22 @@ TEST_F(AbiPart, EveryPolledPanelThatAnswersNothingPutsItsLampOut) {
     }
     part.reset();
   }
+}
+
+// A command held for a silent panel does not stop the polls: the panel's
+// lamp still goes out, and the command is still waiting.
+TEST_F(AbiPart, AHeldCommandLeavesThePollsToFindASilentPanel) {
+  LogCapture log;
+  make_part();
+  part->link().port().set_read_attempts(3);  // the panel stays silent: short waits
+  ASSERT_EQ(part->start(), 1);
+  part->link().queue_command(0x10, 0x20, 0x00);
+  EXPECT_TRUE(wait_until([&] { return !part->reports_running(); }, 4 * nettest::kWaitMs));
+  EXPECT_TRUE(wait_until([&] { return LogCapture::count("ABI::error communication\n") >= 1; }));
+  const std::vector<_abi_msg> queued = part->link().queued();
+  ASSERT_FALSE(queued.empty());
+  EXPECT_EQ(wire_of(queued.front()), frame(0x00, 0x88, 0, {0x10, 0x20, 0x00}));
+  part.reset();
 }
 
 TEST_F(AbiPart, AllStatesAreSentAgainEverySixtySeconds) {
