@@ -59,6 +59,18 @@ int CAbi_Comm::queue_poll(uint8_t function, uint8_t number, int count, const uin
 
 int CAbi_Comm::queue_command(uint8_t b0, uint8_t b1, uint8_t b2) {
   const uint8_t data[3] = {b0, b1, b2};
+  {
+    // A panel that stays silent holds every command given meanwhile: a
+    // flood of them waits in a bounded queue.
+    std::lock_guard<std::mutex> g(m_queue_lock);
+    const size_t commands = static_cast<size_t>(std::count_if(
+        m_queue.begin(), m_queue.end(), [](const _abi_msg& msg) { return !msg.poll; }));
+    if (commands >= kMostCommands) {
+      write_log("ABI::%zu commands wait for the panel, command %02X %02X %02X not taken\n",
+                commands, b0, b1, b2);
+      return 0;
+    }
+  }
   enqueue(_abi_msg::make(m_address.load(), 0x88, 0, data, 3, false));
   return 1;
 }

@@ -88,8 +88,10 @@ class CAbi_Comm {
   // Returns 0.
   int queue_poll(uint8_t function, uint8_t number, int count, const uint8_t* data);
   // Queues the command message F 0x88, N 0 with three data bytes. Returns 1.
-  // A command the panel does not take stays queued until it answers again.
+  // A command the panel does not take stays queued until it answers again;
+  // while kMostCommands wait, a further one is not taken (logged): returns 0.
   int queue_command(uint8_t b0, uint8_t b1, uint8_t b2);
+  static constexpr size_t kMostCommands = 64;
 
   size_t queue_size() const;
   // True when nothing waits to be sent but the commands held while the

@@ -553,6 +553,17 @@ class AbiLink : public ::testing::Test {
   CAbi_Comm comm{config, router.sink()};
 };
 
+// A panel that never answers holds the commands given meanwhile, but no
+// more than the bound: a further one is refused and logged.
+TEST_F(AbiLink, CommandsForASilentPanelWaitInABoundedQueue) {
+  LogCapture log;
+  for (size_t i = 0; i < CAbi_Comm::kMostCommands; i++)
+    ASSERT_EQ(comm.queue_command(0x10, 0x20, static_cast<uint8_t>(i)), 1) << i;
+  EXPECT_EQ(comm.queue_command(0x10, 0x21, 0x00), 0);
+  EXPECT_EQ(LogCapture::count("commands wait for the panel, command 10 21 00 not taken"), 1);
+  EXPECT_EQ(comm.queue_size(), CAbi_Comm::kMostCommands);
+}
+
 TEST_F(AbiLink, SendsAQueuedMessageUnderEnqAckControl) {
   LogCapture log;
   config.m_daemon_config.LogSerialWrite = 1;
