@@ -212,10 +212,9 @@ void CQuarzel_CSYSD::on_csys_telegram(const _eib_telegram& tel, const sockaddr_i
   if (!from_controller(from.sin_addr.s_addr)) {
     char sender[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &from.sin_addr, sender, sizeof(sender));
-    m_net.peer_log().log("CQuarzel_CSYSD::on_csys_telegram - sender is no controller",
-                         GetClock().monotonic_ms(),
-                         "CQuarzel_CSYSD::on_csys_telegram - sender is no controller: %s\n",
-                         sender);
+    m_net.peer_log().log(
+        "CQuarzel_CSYSD::on_csys_telegram - sender is no controller", GetClock().monotonic_ms(),
+        "CQuarzel_CSYSD::on_csys_telegram - sender is no controller: %s\n", sender);
     return;
   }
   // Any controller may send for any served main group; an
