@@ -134,6 +134,9 @@ class CConfig : public _main_settings {
   // Saved value of one data point (read from disk at every call); a
   // constant gives its number, an empty name 0.
   double ReadDebitValue(const char* name) const;
+  // True when a value of the data point was saved (read from disk at every
+  // call); a constant has its number, an empty name none.
+  bool HasDebitValue(const char* name) const;
   // Saves the value of one data point (not for constants or empty names).
   void WriteDebitValue(const char* name, double value) const;
 

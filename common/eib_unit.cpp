@@ -276,6 +276,14 @@ double CConfig::ReadDebitValue(const char* name) const {
   return debit.GetDouble(kDebitSection, name, 0.0);
 }
 
+bool CConfig::HasDebitValue(const char* name) const {
+  if (name == nullptr || name[0] == '\0') return false;
+  if (name[0] == '#') return true;
+  CIniFile debit(GetConfigDir() + SettingsFileName(SETTINGS_FILE_DEBIT_VALUES));
+  const CIniSection* section = debit.FindSection(kDebitSection);
+  return section != nullptr && section->Find(name) != nullptr;
+}
+
 void CConfig::WriteDebitValue(const char* name, double value) const {
   if (name == nullptr || name[0] == '\0' || name[0] == '#') return;
   CIniFile debit(GetConfigDir() + SettingsFileName(SETTINGS_FILE_DEBIT_VALUES));

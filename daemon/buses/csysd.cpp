@@ -59,6 +59,12 @@ bool CQuarzel_CSYSD::prepare_start() {
     served[main / 64] |= uint64_t{1} << (main % 64);
   }
   for (int w = 0; w < 4; w++) m_served[w].store(served[w]);
+  {
+    // The controllers are the slots in use now: an address only an earlier
+    // start knew sends nothing that is taken.
+    std::lock_guard<std::mutex> lock(m_ack_lock);
+    m_acks_for.clear();
+  }
   for (int i = 0; i < CSYSD_FILTER_COUNT; i++) {
     in_addr address{};
     // Acknowledgements are counted for the controllers' addresses only: a
@@ -192,7 +198,25 @@ void CQuarzel_CSYSD::send_to_controllers(const _eib_telegram& tel) {
   for (const auto& d : due) consume_acks(d.first);
 }
 
+bool CQuarzel_CSYSD::from_controller(uint32_t host) {
+  std::lock_guard<std::mutex> lock(m_ack_lock);
+  for (const auto& target : m_acks_for) {
+    if (target.second.reach.reaches(host)) return true;
+  }
+  return false;
+}
+
 void CQuarzel_CSYSD::on_csys_telegram(const _eib_telegram& tel, const sockaddr_in& from) {
+  // Only a controller speaks to the part: a host no slot's address reaches
+  // routes nothing and acknowledges nothing.
+  if (!from_controller(from.sin_addr.s_addr)) {
+    char sender[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &from.sin_addr, sender, sizeof(sender));
+    m_net.peer_log().log(
+        "CQuarzel_CSYSD::on_csys_telegram - sender is no controller", GetClock().monotonic_ms(),
+        "CQuarzel_CSYSD::on_csys_telegram - sender is no controller: %s\n", sender);
+    return;
+  }
   // Any controller may send for any served main group; an
   // acknowledgement is its sender's.
   if (tel.cmd == CMD_CSYS_ACK) {

@@ -42,7 +42,8 @@ class CQuarzel_CSYSD : public CDaemonPart {
   explicit CQuarzel_CSYSD(const CConfig& config, PartOutlets outlets = {});
   ~CQuarzel_CSYSD() override;
 
-  // From the reader: one telegram a controller sent.
+  // From the reader: one telegram a controller sent. A sender that no
+  // slot's address reaches is refused with a bounded log line.
   void on_csys_telegram(const _eib_telegram& tel, const sockaddr_in& from);
   // Sends tel to every slot in use that serves its main group (every slot
   // in use for 255/255/255), then waits for their acknowledgements together
@@ -79,6 +80,8 @@ class CQuarzel_CSYSD : public CDaemonPart {
   // Takes anew which senders target reaches (the net of a broadcast
   // address); their acknowledgements are counted from now on.
   void watch_target(uint32_t target);
+  // True when host (network order) is one a slot's address reaches.
+  bool from_controller(uint32_t host);
   // Counts them: the next wait needs new ones.
   void consume_acks(uint32_t target);
   // Waits (on the clock seam) until each controller in due has sent as many

@@ -19,6 +19,12 @@
 
 namespace {
 
+// An entry of this function writes its data point's value to the slave.
+bool writes_value(int function_code) {
+  return function_code == MODBUS_FC_WRITE_SINGLE_COIL ||
+         function_code == MODBUS_FC_WRITE_SINGLE_REGISTER;
+}
+
 // The number truncated toward zero; false for NaN and values outside int32.
 bool truncate_to_int32(double value, int32_t& out) {
   if (!std::isfinite(value)) return false;
@@ -305,6 +311,21 @@ bool CQuarzel_MODBUSD::open_device() {
   line.stop_bits = cfg.stopbit == 1 ? 2 : 1;
 
   std::lock_guard<std::mutex> lock(m_state);
+  bool known[FIELDBUS_UNIT_COUNT] = {};
+  for (int i = 0; i < FIELDBUS_UNIT_COUNT; i++) {
+    // A data point keeps the value it was given while the part ran (at a
+    // reload, whichever entry holds it now); else it has the value it was
+    // saved with, or none.
+    const char* name = cfg.Unit[i].eib_name.Name;
+    for (int k = 0; k < FIELDBUS_UNIT_COUNT && !known[i]; k++) {
+      known[i] = m_known[k] && strcmp(m_units[k].eib_name.Name, name) == 0;
+    }
+    // Only a write entry asks (the saved values are read from disk).
+    if (!known[i] && writes_value(cfg.Unit[i].function_code)) {
+      known[i] = m_config.HasDebitValue(name);
+    }
+  }
+  memcpy(m_known, known, sizeof(m_known));
   for (int i = 0; i < FIELDBUS_UNIT_COUNT; i++) {
     m_units[i] = cfg.Unit[i];
     // An entry that is never served has no slave to wait for.
@@ -368,6 +389,12 @@ void CQuarzel_MODBUSD::serve_entry(int i) {
     // and its entries wait without a request (no time-out each).
     const time_t now = GetClock().now();
     if (m_silent.waiting(u.modbus_addr, now)) return;
+    // A write entry whose data point holds no value yet has nothing to
+    // write (a 0 would be none the installer gave).
+    if (writes_value(u.function_code) && !m_known[i]) {
+      u.interval_counter = 0;  // due again once it holds one
+      return;
+    }
     std::string why;
     const int ok = m_link.Read(u.modbus_addr, u.function_code, u.register_addr, u.eib_name, &why);
     // A slave that does not answer keeps the part's lamp off until it
@@ -416,5 +443,7 @@ void CQuarzel_MODBUSD::work(const _eib_telegram& tel) {
   std::lock_guard<std::mutex> lock(m_state);
   // A write entry writes what a write or response gave its data point; a
   // read request to it writes nothing.
-  for (_modbus_unit& u : m_units) TakeRoutedValue(tel, u.eib_name);
+  for (int i = 0; i < FIELDBUS_UNIT_COUNT; i++) {
+    if (TakeRoutedValue(tel, m_units[i].eib_name)) m_known[i] = true;
+  }
 }

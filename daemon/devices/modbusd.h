@@ -149,6 +149,10 @@ class CQuarzel_MODBUSD : public CDaemonPart {
   _modbus_unit m_units[FIELDBUS_UNIT_COUNT];
   uint8_t m_own_addr[3] = {};
   CModbusLink m_link;
+  // Entries whose data point holds a value (one routed to it since the
+  // part started, or one the daemon saved): a write entry writes nothing
+  // before.
+  bool m_known[FIELDBUS_UNIT_COUNT] = {};
   // Entries whose last transfer failed (logged once until one works).
   bool m_failing[FIELDBUS_UNIT_COUNT] = {};
   // Slaves that did not answer (clock seconds): their entries wait without

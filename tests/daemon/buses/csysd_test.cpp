@@ -412,7 +412,7 @@ TEST_F(CsysdPart, ASilentControllerHoldsNoTelegramOfAnother) {
 
 TEST_F(CsysdPart, ReceivedTelegramsAreRoutedOnlyForServedMainGroups) {
   set_slot(0, 1, "127.0.0.1");
-  set_slot(1, 9, "10.0.0.9");  // the sender's address is not compared
+  set_slot(1, 9, "10.0.0.9");  // any controller may send for any served main group
   make_part();
   ASSERT_EQ(part->start(), 1);
 
@@ -453,6 +453,37 @@ TEST_F(CsysdPart, ReceivedTelegramsAreRoutedOnlyForServedMainGroups) {
   ASSERT_TRUE(wait_until([&] { return recorder.size() >= 2; }));
   EXPECT_EQ(recorder.at(1).t.dest[1], 7);
   EXPECT_EQ(recorder.size(), 2u);
+}
+
+// A host that is no slot's controller (127.0.0.3) is heard by nobody: its
+// telegrams to served main groups are not routed, its acknowledgements end
+// no wait, and it is logged once however often it sends; the controller is
+// still heard.
+TEST_F(CsysdPart, TelegramsFromAHostThatIsNoControllerAreRefused) {
+  Controller stranger;
+  if (!stranger.bind_at("127.0.0.3", controller.port)) GTEST_SKIP() << "no 127.0.0.3";
+  set_slot(0, 21, "127.0.0.1");
+  set_slot(1, 22, "127.0.0.2");
+  make_part();
+  ASSERT_EQ(part->start(), 1);
+  LogCapture log;
+  for (int k = 0; k < 5; ++k) {
+    ASSERT_TRUE(stranger.send_to_part(controller_datagram(telegram_to(21, 0, 3))));
+    ASSERT_TRUE(stranger.send_to_part(controller_datagram(telegram_to(22, 0, 3))));
+    ASSERT_TRUE(stranger.send_to_part(controller_datagram(telegram_to(0, 0, 0, CMD_CSYS_ACK))));
+  }
+  ASSERT_TRUE(controller.send_to_part(controller_datagram(telegram_to(21, 0, 9))));
+  // The reader takes the datagrams in order: the controller's is the first
+  // routed, so none of the stranger's was.
+  ASSERT_TRUE(wait_until([&] { return recorder.size() >= 1; }));
+  EXPECT_EQ(recorder.size(), 1u);
+  EXPECT_EQ(recorder.at(0).t.dest[2], 9);
+  EXPECT_EQ(part->ack_count(), 0);
+  EXPECT_EQ(LogCapture::count("CQuarzel_CSYSD::on_csys_telegram - sender is no controller: "
+                              "127.0.0.3\n"),
+            1);
+  part->stop();
+  EXPECT_EQ(LogCapture::count("sender is no controller ... and 14 more\n"), 1);
 }
 
 // A controller answers a text in the very form the part sent it (the

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "daemon_flags.h"
 #include "daemon/devices/modbus_test_util.h"
 #include "devices/modbusd.h"
+#include "common/settings_test_dir.h"
 #include "settings_gate.h"
 #include "test_support/units.h"
 #include "test_support/part_test.h"
@@ -207,8 +210,9 @@ TEST_F(ModbusPart, ServesReadAndWriteEntriesOverRtu) {
   EXPECT_EQ(log.count("CQuarzel_MODBUSD::open() - OK\n"), 1);
   EXPECT_TRUE(part->reports_running());
 
-  // The first turn serves both entries (countdowns start at 0).
-  ASSERT_TRUE(wait_until([&] { return recorder.size() == 1 && slave.requests() == 2; }));
+  // The first turn serves the read entry; the write entry's data point
+  // holds no value yet.
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 1 && slave.requests() == 1; }));
   std::vector<Routed> r = recorder.all();
   EXPECT_EQ(r[0].channel, 41);
   EXPECT_EQ(r[0].t.cmd, CMD_WRITE);
@@ -222,20 +226,25 @@ TEST_F(ModbusPart, ServesReadAndWriteEntriesOverRtu) {
   t.init(CMD_WRITE, target.Addr_Listen[0], config.m_eibd_config.Addr_Sender, 9, 7);
   part->OnNetvar(t);
   ASSERT_TRUE(wait_until([&] { return part->entry(1).eib_name.get_value() == 7; }));
+  // Written at the next turn.
+  next_second();
+  ASSERT_TRUE(wait_until([&] { return recorder.size() == 2 && slave.requests() == 3; }));
+  EXPECT_EQ(slave.reg(20), 7);
+  slave.set_reg(20, 0);
 
   // The write entry is served every interval (2 s), the read entry every
   // second: the slave is asked once for each, in entry order.
   for (int cycle = 0; cycle < 2; cycle++) {
     next_second();
-    ASSERT_TRUE(wait_until([&] { return recorder.size() == 2u + 2 * cycle; }));
-    ASSERT_TRUE(wait_until([&] { return slave.requests() == 3 + 3 * cycle; }));
+    ASSERT_TRUE(wait_until([&] { return recorder.size() == 3u + 2 * cycle; }));
+    ASSERT_TRUE(wait_until([&] { return slave.requests() == 4 + 3 * cycle; }));
     EXPECT_EQ(slave.reg(20), 0);  // not yet due
     next_second();
     ASSERT_TRUE(wait_until([&] { return slave.reg(20) == 7; }));  // due after 2 s
-    EXPECT_TRUE(wait_until([&] { return slave.requests() == 5 + 3 * cycle; }));
+    EXPECT_TRUE(wait_until([&] { return slave.requests() == 6 + 3 * cycle; }));
     slave.set_reg(20, 0);
   }
-  EXPECT_EQ(slave.requests(), 2 + 3 + 3);  // entry 2 never asked the slave
+  EXPECT_EQ(slave.requests(), 1 + 2 + 3 + 3);  // entry 2 never asked the slave
   for (const Routed& x : recorder.all()) EXPECT_EQ(x.t.dest[2], 1);
 }
 
@@ -298,7 +307,6 @@ TEST_F(ModbusPart, AReadRequestToAWriteEntryWritesNothingNew) {
   set_entry(0, 5, 6, 20, target, 0);  // write every second
   make_part();
   ASSERT_EQ(part->open(), 1);
-  ASSERT_TRUE(wait_until([&] { return slave.requests() == 1; }));  // the first turn's write
   const uint8_t sender[3] = {1, 1, 77};
   const auto routed = [&](uint8_t cmd, double value) {
     _eib_telegram t;
@@ -320,6 +328,66 @@ TEST_F(ModbusPart, AReadRequestToAWriteEntryWritesNothingNew) {
   EXPECT_EQ(part->entry(0).eib_name.get_value(), 7);
   routed(CMD_RESPONSE, 9);
   ASSERT_NO_FATAL_FAILURE(served(9));
+}
+
+// A write entry writes nothing while its data point holds no value: not
+// at the start, nor once a reload added it; one saved by the daemon is
+// written from the first turn, and one routed to the point at the next.
+TEST_F(ModbusPart, AWriteEntryWritesOnlyAValueItsDataPointHolds) {
+  ASSERT_TRUE(pty.ok());
+  SettingsTestDir tmp;
+  std::filesystem::create_directories(tmp.path + "cfg");
+  CopyText(config.BaseDir, sizeof(config.BaseDir), tmp.path.c_str());
+  config.SetPathConfig("cfg/");
+  tmp.Put((std::string("cfg/") + SettingsFileName(SETTINGS_FILE_DEBIT_VALUES)).c_str(),
+          "[Value]\nsaved=5.000000\n");
+  ModbusSlave slave(pty.master.fd, 5);
+  const uint16_t kUntouched = 0x5555;
+  for (int reg = 20; reg <= 22; reg++) slave.set_reg(reg, kUntouched);
+  set_entry(0, 5, 3, 10, point(9, 1), 0);  // a read every turn: the turns are counted
+  const _eib_unit fresh = test_support::Unit("fresh", 3, 1, 2, 9);
+  set_entry(1, 5, 6, 20, fresh, 0);
+  _eib_unit saved = test_support::Unit("saved", 3, 1, 3, 9);
+  saved.set_value(5);  // as the daemon restored it
+  set_entry(2, 5, 6, 21, saved, 0);
+  make_part();
+  ASSERT_EQ(part->open(), 1);
+  // Each turn: the read, and the write of the saved value.
+  int asked = 2;
+  ASSERT_TRUE(wait_until([&] { return slave.requests() == asked; }));
+  EXPECT_EQ(slave.reg(21), 5);
+  const auto turns = [&](int n, int per_turn) {
+    for (int k = 0; k < n; k++) {
+      next_second();
+      asked += per_turn;
+      ASSERT_TRUE(wait_until([&] { return slave.requests() == asked; })) << k;
+    }
+  };
+  ASSERT_NO_FATAL_FAILURE(turns(2, 2));
+  EXPECT_EQ(slave.reg(20), kUntouched);
+
+  // A reload adds a write entry whose data point holds no value.
+  {
+    CSettingsReload reload(kSettingsReloadWaitMs);
+    ASSERT_TRUE(reload);
+    set_entry(3, 5, 6, 22, test_support::Unit("added", 3, 1, 4, 9), 0);
+  }
+  part->close();
+  slave.set_reg(21, kUntouched);
+  ASSERT_EQ(part->open(), 1);
+  ASSERT_NO_FATAL_FAILURE(turns(3, 2));
+  EXPECT_EQ(slave.reg(20), kUntouched);
+  EXPECT_EQ(slave.reg(21), 5);
+  EXPECT_EQ(slave.reg(22), kUntouched);
+
+  // A value routed to the point is written from the next turn on.
+  _eib_telegram t;
+  t.init(CMD_WRITE, fresh.Addr_Write, config.m_eibd_config.Addr_Sender, 9, 7);
+  part->OnNetvar(t);
+  ASSERT_TRUE(wait_until([&] { return part->entry(1).eib_name.get_value() == 7; }));
+  ASSERT_NO_FATAL_FAILURE(turns(1, 3));
+  EXPECT_EQ(slave.reg(20), 7);
+  EXPECT_EQ(slave.reg(22), kUntouched);
 }
 
 // What a slave holds reaches the panels as that value, in the data point's
