@@ -292,7 +292,9 @@ std::string AppendLines(const QMap<QString, QString>& missing) {
 const QSet<QString>& EnglishSourceTexts() {
   static const QSet<QString> texts = {
       QStringLiteral("Edit mode (KNX nicht aktiv!)):\n%1"), QStringLiteral("Test mode: %1\n%2"),
-      QStringLiteral("Test mode:\n%1"), QStringLiteral("Edit Mode (offline)")};
+      QStringLiteral("Test mode:\n%1"), QStringLiteral("Edit Mode (offline)"),
+      QStringLiteral("Parity"), QStringLiteral("Parity (none)"), QStringLiteral("none"),
+      QStringLiteral("even"), QStringLiteral("odd")};
   return texts;
 }
 
