@@ -76,10 +76,11 @@ void ShowPictureNameFromStart(QComboBox* combo) {
     if (QLineEdit* edit = combo->lineEdit()) edit->setCursorPosition(0);
   };
   QObject::connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), combo, to_start);
-  QObject::connect(combo, &QComboBox::currentTextChanged, combo, [combo, to_start](const QString& text) {
-    combo->setToolTip(text);
-    if (combo->lineEdit() && !combo->lineEdit()->hasFocus()) to_start();
-  });
+  QObject::connect(combo, &QComboBox::currentTextChanged, combo,
+                   [combo, to_start](const QString& text) {
+                     combo->setToolTip(text);
+                     if (combo->lineEdit() && !combo->lineEdit()->hasFocus()) to_start();
+                   });
 }
 
 }  // namespace

@@ -132,8 +132,8 @@ void CSettingsForm::Build(QWidget* page, QGridLayout* grid, const char* context,
 }
 
 const char* const kFormParities[3] = {QT_TRANSLATE_NOOP("CSettingsForm", "none"),
-                                     QT_TRANSLATE_NOOP("CSettingsForm", "even"),
-                                     QT_TRANSLATE_NOOP("CSettingsForm", "odd")};
+                                      QT_TRANSLATE_NOOP("CSettingsForm", "even"),
+                                      QT_TRANSLATE_NOOP("CSettingsForm", "odd")};
 
 void CSettingsForm::BuildOne(QWidget* page, QGridLayout* grid, const char* context,
                              const FormRow& row, size_t index, int element) {

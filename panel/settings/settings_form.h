@@ -39,7 +39,7 @@ struct FormRow {
   const char* const* items = nullptr;  // entries of a choice
   int item_count = 0;
   bool items_translated = false;  // entries shown in the panel's language
-  bool follows_use = true;  // enabled only while the Use row is checked
+  bool follows_use = true;        // enabled only while the Use row is checked
   // Repeated rows: element r at row + r % per_column and column +
   // column_step * (r / per_column); the label gets r + 1 for its "%1".
   int per_column = 0, column_step = 0;
