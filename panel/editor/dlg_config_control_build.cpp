@@ -69,6 +69,20 @@ CQDoubleSpinBox* ValueField(QWidget* parent, int decimals) {
   return box;
 }
 
+// A picture combo shows the start of the chosen name, where the names
+// differ, and the whole name as its tooltip; typing is left as it is.
+void ShowPictureNameFromStart(QComboBox* combo) {
+  auto to_start = [combo] {
+    if (QLineEdit* edit = combo->lineEdit()) edit->setCursorPosition(0);
+  };
+  QObject::connect(combo, QOverload<int>::of(&QComboBox::currentIndexChanged), combo, to_start);
+  QObject::connect(combo, &QComboBox::currentTextChanged, combo,
+                   [combo, to_start](const QString& text) {
+                     combo->setToolTip(text);
+                     if (combo->lineEdit() && !combo->lineEdit()->hasFocus()) to_start();
+                   });
+}
+
 }  // namespace
 
 // --- rows ------------------------------------------------------------------------------
@@ -422,6 +436,8 @@ void CDlg_Config_Control::build_control_tree() {
   m_combo_image_off =
       add_tree_row(t, group, tr("Grafik AUS"), new QComboBox(t), &QComboBox::textActivated,
                    &D::slot_combo_image_off_activated, &m_item_image_off);
+  ShowPictureNameFromStart(m_combo_image_on);
+  ShowPictureNameFromStart(m_combo_image_off);
   m_checkbox_scale = add_tree_row(t, group, tr("Grafik Zoomen"), new QCheckBox(t), clicked,
                                   &D::slot_checkbox_scale);
   m_button_remove_image_config =

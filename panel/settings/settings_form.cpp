@@ -131,6 +131,10 @@ void CSettingsForm::Build(QWidget* page, QGridLayout* grid, const char* context,
   }
 }
 
+const char* const kFormParities[3] = {QT_TRANSLATE_NOOP("CSettingsForm", "none"),
+                                      QT_TRANSLATE_NOOP("CSettingsForm", "even"),
+                                      QT_TRANSLATE_NOOP("CSettingsForm", "odd")};
+
 void CSettingsForm::BuildOne(QWidget* page, QGridLayout* grid, const char* context,
                              const FormRow& row, size_t index, int element) {
   const IniField& f = row.field;
@@ -181,7 +185,10 @@ void CSettingsForm::BuildOne(QWidget* page, QGridLayout* grid, const char* conte
     case IniWidget::Choice:
     case IniWidget::NumberChoice: {
       auto* combo = new QComboBox(page);
-      for (int i = 0; i < row.item_count; ++i) combo->addItem(QString::fromUtf8(row.items[i]));
+      for (int i = 0; i < row.item_count; ++i) {
+        combo->addItem(row.items_translated ? QCoreApplication::translate(context, row.items[i])
+                                            : QString::fromUtf8(row.items[i]));
+      }
       input = combo;
       break;
     }

@@ -38,7 +38,8 @@ struct FormRow {
   const char* style = nullptr;         // style sheet of the input
   const char* const* items = nullptr;  // entries of a choice
   int item_count = 0;
-  bool follows_use = true;  // enabled only while the Use row is checked
+  bool items_translated = false;  // entries shown in the panel's language
+  bool follows_use = true;        // enabled only while the Use row is checked
   // Repeated rows: element r at row + r % per_column and column +
   // column_step * (r / per_column); the label gets r + 1 for its "%1".
   int per_column = 0, column_step = 0;
@@ -58,8 +59,17 @@ struct FormRow {
   constexpr FormRow Items(const char* const (&list)[N]) const {
     FormRow r = *this; r.items = list; r.item_count = static_cast<int>(N); return r;
   }
+  // Entries that are words, shown in the panel's language (the record
+  // stores the index).
+  template <size_t N>
+  constexpr FormRow TranslatedItems(const char* const (&list)[N]) const {
+    FormRow r = Items(list); r.items_translated = true; return r;
+  }
   // clang-format on
 };
+
+// The parities of a serial line, in the order of their stored number.
+extern const char* const kFormParities[3];
 
 // A table of rows: an array of them, or none.
 struct FormRows {

@@ -34,7 +34,6 @@ const char* const kBaudrates[] = {"110",   "300",   "600",    "1200",   "2400",
                                   "56000", "57600", "115200", "128000", "256000"};
 const char* const kDatabits[] = {"7", "8"};
 const char* const kStopbits[] = {"1", "2"};
-const char* const kParities[] = {"none", "even", "odd"};
 
 struct FunctionCode {
   int code;
@@ -66,7 +65,7 @@ const FormRow kLineRows[] = {
     FormChoice(BUS(m_baudrate), 1, 3, TR("Baudrate")).Items(kBaudrates),
     FormChoice(BUS(m_databit), 1, 5, TR("Datenbits")).Items(kDatabits),
     FormChoice(BUS(stopbit), 1, 7, TR("Stopbits")).Items(kStopbits),
-    FormChoice(BUS(m_parity), 1, 9, TR("Parity")).Items(kParities),
+    FormChoice(BUS(m_parity), 1, 9, TR("Parity")).TranslatedItems(kFormParities),
 };
 #undef BUS
 #undef TR

@@ -45,7 +45,6 @@ constexpr int kControlRequest = 0x7B;
 const char* const kBaudrates[] = {"300", "600", "1200", "2400", "4800", "9600"};
 const char* const kDatabits[] = {"7", "8"};
 const char* const kStopbits[] = {"1", "2"};
-const char* const kParities[] = {"none", "even", "odd"};
 
 // Meter types of the submenu; the index is the type number. Not translated.
 const char* const kMeterTypes[CQFrame_Sys_Settings_MBus::kMeterTypeCount] = {
@@ -128,7 +127,7 @@ const FormRow kRows[] = {
     FormChoice(MBUS(m_baudrate), 1, 3, TR("Baudrate")).Items(kBaudrates),
     FormChoice(MBUS(m_databit), 1, 5, TR("Datenbits")).Items(kDatabits),
     FormChoice(MBUS(stopbit), 1, 7, TR("Stopbits")).Items(kStopbits),
-    FormChoice(MBUS(m_parity), 1, 9, TR("Parity")).Items(kParities),
+    FormChoice(MBUS(m_parity), 1, 9, TR("Parity")).TranslatedItems(kFormParities),
 };
 #undef MBUS
 #undef TR

@@ -19,7 +19,6 @@ const char* const kBaudRates[] = {"110",   "300",   "600",    "1200",   "2400",
                                   "56000", "57600", "115200", "128000", "256000"};
 const char* const kDataBits[] = {"7", "8"};
 const char* const kStopBits[] = {"1", "2"};
-const char* const kParities[] = {"none", "even", "odd"};
 
 // Before and after the protocol's button; the labels are the page's own.
 #define DEVICE(m) INI_AT(_serial_device_config<1>, m)
@@ -32,7 +31,7 @@ const FormRow kLineRows[] = {
     FormLine(DEVICE(m_comm_port), 1, 1).Width(130),
     FormChoice(DEVICE(m_baudrate), 1, 3).Items(kBaudRates),
     FormChoice(DEVICE(m_databit), 1, 5).Items(kDataBits),
-    FormChoice(DEVICE(m_parity), 1, 9).Items(kParities),
+    FormChoice(DEVICE(m_parity), 1, 9).TranslatedItems(kFormParities),
     FormChoice(DEVICE(stopbit), 1, 7).Items(kStopBits),
 };
 #undef DEVICE

@@ -6,10 +6,12 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTimer>
@@ -115,8 +117,9 @@ int AskUnasked(const QString& text) { return AskYesNo(text, QMessageBox::No, QMe
 namespace {
 
 // Where a box of size goes on area (global) clear of keep_clear: the free
-// place nearest to the area's centre, else below and right of the items,
-// kept on the area as far as it reaches.
+// place nearest to the area's centre, else below and right of the items.
+// The box lies wholly on the area, over the items if it must (its top-left
+// corner wins where the box is larger than the area).
 QPoint ClearPlace(const QRect& area, const QSize& size, const std::vector<QRect>& keep_clear) {
   constexpr int kGap = 8;
   const QPoint centred(area.center().x() - size.width() / 2, area.center().y() - size.height() / 2);
@@ -125,8 +128,20 @@ QPoint ClearPlace(const QRect& area, const QSize& size, const std::vector<QRect>
   }
   QRect items;
   for (const QRect& item : keep_clear) items |= item;
-  return QPoint(std::max(area.left(), std::min(items.right() + kGap, area.right() - size.width())),
-                items.bottom() + kGap);
+  const QPoint beside = items.isNull() ? centred : items.bottomRight() + QPoint(kGap, kGap);
+  return QPoint(std::max(area.left(), std::min(beside.x(), area.right() + 1 - size.width())),
+                std::max(area.top(), std::min(beside.y(), area.bottom() + 1 - size.height())));
+}
+
+// The part of the window's screen a box may use: the window (with its
+// frame) where that lies on the screen, else the screen's free area.
+QRect BoxArea(const QWidget* window) {
+  const QRect window_rect = window->frameGeometry();
+  const QScreen* screen = window->screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return window_rect;
+  const QRect on_screen = window_rect & screen->availableGeometry();
+  return on_screen.isEmpty() ? screen->availableGeometry() : on_screen;
 }
 
 }  // namespace
@@ -163,8 +178,9 @@ int AskUnaskedClearOf(const QString& title, const QString& text, QWidget* over,
   layout->addWidget(buttons);
   box.adjustSize();
   if (window) {
-    box.move(ClearPlace(QRect(window->mapToGlobal(QPoint(0, 0)), window->size()), box.size(),
-                        keep_clear));
+    // Its native window made first: the place is for the box with its frame.
+    box.winId();
+    box.move(ClearPlace(BoxArea(window), box.frameGeometry().size(), keep_clear));
   }
   no->setFocus();
   return Prompt()->run(PromptKind::Question, &box, text) == QMessageBox::Yes ? QMessageBox::Yes

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QLineEdit>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -135,6 +136,29 @@ TEST_F(EditorImages, ListsOfferNoPictureTheBuiltInsThenTheConfigurationsOwn) {
   Select(page->m_controls[0]);
   m_dlg->update_control();
   EXPECT_STREQ(page->m_controls[0]->m_eib_control.Image1, "weg.png");
+}
+
+// A chosen picture's name shows from its start in the narrow box, whole
+// as the box's tooltip: for a control's own picture and for one picked by
+// key.
+TEST_F(EditorImages, ChosenPictureNameShowsFromItsStart) {
+  const QString name = BuiltinControlPictureNames().last();
+  _eib_control c = Named(1, "A", 10, 10);
+  CopyText(c.Image2, sizeof(c.Image2), name.toLatin1().constData());
+  CQFrame_Eib_Control_Container* page = ShownPage({c});
+  Select(page->m_controls[0]);
+  QComboBox* combo = m_dlg->m_combo_image_on;
+  ASSERT_NE(combo->lineEdit(), nullptr);
+  EXPECT_EQ(combo->currentText(), name);
+  EXPECT_EQ(combo->lineEdit()->cursorPosition(), 0);
+  EXPECT_EQ(combo->toolTip(), name);
+
+  combo->setCurrentIndex(1);
+  combo->lineEdit()->setCursorPosition(combo->currentText().size());
+  QTest::keyClick(combo->lineEdit(), Qt::Key_Down);
+  EXPECT_EQ(combo->currentIndex(), 2);
+  EXPECT_EQ(combo->lineEdit()->cursorPosition(), 0);
+  EXPECT_EQ(combo->toolTip(), combo->itemText(2));
 }
 
 TEST_F(EditorImages, ControlPictureImportStoresPngOnceAndReportsRepeats) {

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -1151,6 +1152,43 @@ TEST_F(LogicGuiTest, ArrivingFileQuestionIsFramedAndLeavesTheNewBlockInView) {
       << "box " << box_rect.x() << "," << box_rect.y() << " " << box_rect.width() << "x"
       << box_rect.height() << " covers the block at " << block_rect.x() << "," << block_rect.y();
   EXPECT_EQ(gui->controls().size(), 1u) << "Return answered No: the new block stays";
+}
+
+// On a sheet whose view is full of blocks the question finds no free place:
+// it still lies wholly on the screen, its Yes and No in reach.
+TEST_F(LogicGuiTest, ArrivingFileQuestionOnAFullSheetLiesOnTheScreen) {
+  CQFrame_Logic_GUI* gui = MakeGui();
+  ASSERT_TRUE(gui->slot_button_add("slot_button_add_or_2n"));
+  QScrollArea* area = gui->scroll_area(gui->controls()[0]->m_control.Page);
+  ASSERT_NE(area, nullptr);
+  const QSize step = gui->controls()[0]->size();
+  const QRect view = area->viewport()->rect();
+  // Blocks side by side over the whole view.
+  for (int y = 0; y < view.height(); y += step.height()) {
+    for (int x = 0; x < view.width(); x += step.width()) {
+      if (x > 0 || y > 0) ASSERT_TRUE(gui->slot_button_add("slot_button_add_or_2n"));
+      CQFrame_Logic_GUI_Control* block = gui->controls().back().get();
+      const QPoint at = block->parentWidget()->mapFrom(area->viewport(), QPoint(x, y));
+      block->move_to(at.x(), at.y());
+    }
+  }
+  QApplication::processEvents();
+
+  QRect box_rect, screen_rect;
+  m_prompt.push_fn([&](QDialog* box) {
+    QApplication::processEvents();
+    box_rect = QRect(box->mapToGlobal(QPoint(0, 0)), box->size());
+    screen_rect = box->screen()->availableGeometry();
+    return PressReturnOnTheBox(box);
+  });
+  const QByteArray msg = FileMessage(LOGIC_FILE_NAME);
+  m_main_logic.dispatch(MSG_FILE, msg.size(), msg.constData());
+  ASSERT_EQ(m_prompt.asked().size(), 1u);
+  EXPECT_FALSE(box_rect.isEmpty());
+  EXPECT_TRUE(screen_rect.contains(box_rect))
+      << "box " << box_rect.x() << "," << box_rect.y() << " " << box_rect.width() << "x"
+      << box_rect.height() << " off the screen " << screen_rect.width() << "x"
+      << screen_rect.height();
 }
 
 // "Adressen bearbeiten" edits the book in the editor's chooser, which

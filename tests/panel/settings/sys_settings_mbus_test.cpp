@@ -544,6 +544,35 @@ TEST_F(MbusPage, TheMeterTableHeadersReadWhole) {
   }
 }
 
+// The line's parity reads in the panel's language, its label and its
+// choices.
+TEST_F(MbusPage, TheParityReadsInThePanelsLanguage) {
+  struct Case {
+    const char* table;
+    const char* label;
+    QStringList items;
+  };
+  const Case cases[] = {{"deutsch.txt", "Parität", {"keine", "gerade", "ungerade"}},
+                        {"english.txt", "Parity", {"none", "even", "odd"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    const ShippedLanguage language(c.table);
+    ASSERT_TRUE(language.loaded());
+    auto* page = new Page(&m_tabs);
+    m_tabs.addTab(page, "M-Bus");
+    m_tabs.setCurrentWidget(page);
+    m_tabs.show();
+    ASSERT_TRUE(page->IsCreated());
+    QStringList items;
+    for (int i = 0; i < page->m_parity->count(); ++i) items << page->m_parity->itemText(i);
+    EXPECT_EQ(items, c.items);
+    QStringList labels;
+    for (const QLabel* label : page->findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains(QString::fromUtf8(c.label))) << labels.join('|').toStdString();
+    delete page;
+  }
+}
+
 TEST_F(MbusPage, FrameLinesAndFileMessages) {
   ShowPage();
   const _mbus_frame out = CMBus_Frames::request_frame(5, 0x7B);

@@ -290,9 +290,15 @@ std::string AppendLines(const QMap<QString, QString>& missing) {
 // status in edit mode): the German table gives them in German. Every other
 // source text is German and the German table gives it back as it stands.
 const QSet<QString>& EnglishSourceTexts() {
-  static const QSet<QString> texts = {
-      QStringLiteral("Edit mode (KNX nicht aktiv!)):\n%1"), QStringLiteral("Test mode: %1\n%2"),
-      QStringLiteral("Test mode:\n%1"), QStringLiteral("Edit Mode (offline)")};
+  static const QSet<QString> texts = {QStringLiteral("Edit mode (KNX nicht aktiv!)):\n%1"),
+                                      QStringLiteral("Test mode: %1\n%2"),
+                                      QStringLiteral("Test mode:\n%1"),
+                                      QStringLiteral("Edit Mode (offline)"),
+                                      QStringLiteral("Parity"),
+                                      QStringLiteral("Parity (none)"),
+                                      QStringLiteral("none"),
+                                      QStringLiteral("even"),
+                                      QStringLiteral("odd")};
   return texts;
 }
 
