@@ -1166,7 +1166,9 @@ TEST_F(LogicGuiTest, ArrivingFileQuestionOnAFullSheetLiesOnTheScreen) {
   // Blocks side by side over the whole view.
   for (int y = 0; y < view.height(); y += step.height()) {
     for (int x = 0; x < view.width(); x += step.width()) {
-      if (x > 0 || y > 0) ASSERT_TRUE(gui->slot_button_add("slot_button_add_or_2n"));
+      if (x > 0 || y > 0) {
+        ASSERT_TRUE(gui->slot_button_add("slot_button_add_or_2n"));
+      }
       CQFrame_Logic_GUI_Control* block = gui->controls().back().get();
       const QPoint at = block->parentWidget()->mapFrom(area->viewport(), QPoint(x, y));
       block->move_to(at.x(), at.y());
